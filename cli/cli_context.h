@@ -1,0 +1,44 @@
+#pragma once
+
+#include "protocol/kt7200_adv.h"
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+namespace kt::cli {
+
+struct GlobalOptions {
+    std::string port;
+    unsigned baud = 19200;
+    unsigned address = 1;
+    unsigned advAddress = 0x0200;
+    bool json = false;
+};
+
+// What a command works with: the global options, the output streams and, on demand, the
+// controller on the command port.
+class CliContext {
+public:
+    CliContext(GlobalOptions options, std::ostream& out, std::ostream& err);
+    ~CliContext();
+
+    const GlobalOptions& options() const { return options_; }
+    std::ostream& out() { return out_; }
+    std::ostream& err() { return err_; }
+
+    // Opens --port and hands it to the controller object as its command interface. Null
+    // after writing a message when there is no port or it cannot be opened.
+    protocol::TKT7200Adv* controller();
+
+    // Writes "kt7200: <message>" to the error stream and gives the usage exit code.
+    int usageError(const std::string& message);
+
+private:
+    GlobalOptions options_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::unique_ptr<protocol::TKT7200Adv> controller_;
+};
+
+} // namespace kt::cli

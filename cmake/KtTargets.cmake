@@ -1,0 +1,40 @@
+# Shared helpers for the programs, tests and benchmarks of the project.
+
+# The serial module's functions are part of each program's public face: other programs
+# find them with dlsym/GetProcAddress. They live in the static core, so the linker must be
+# told to keep them even where the program itself never calls them.
+set(KT_EXPORTED_SERIAL_FUNCTIONS
+    AccessCOM OpenCOM CloseCOM SetModLns GetModLns PurgeCOM FlushCOM
+    GetMaskCOM SetMaskCOM WaitEventCOM RxFrame TxFrame)
+
+function(kt_add_program name)
+    add_executable(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE kt7200core)
+    set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+    if(NOT WIN32)
+        foreach(symbol IN LISTS KT_EXPORTED_SERIAL_FUNCTIONS)
+            target_link_options(${name} PRIVATE "LINKER:--undefined=${symbol}")
+        endforeach()
+    endif()
+endfunction()
+
+# A test program made of the given sources, linked with the core and the test support
+# library, its cases registered with CTest one by one.
+function(kt_add_test name)
+    add_executable(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE kt7200core kt_test_support GTest::gtest_main GTest::gmock)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
+
+# Adds every direct child folder of the current source folder that has a CMakeLists.txt.
+function(kt_add_child_folders)
+    file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+         ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    list(SORT children)
+    foreach(child IN LISTS children)
+        if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
+           AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()

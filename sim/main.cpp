@@ -1,0 +1,56 @@
+// kt7200-sim: the virtual controller on two pseudo-terminals, until interrupted.
+
+#include "sim_arguments.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (const auto& arg : args)
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kt::sim::kSimUsage;
+            return 0;
+        }
+    kt::sim::SimArguments parsed;
+    std::string error;
+    if (!kt::sim::ParseSimArguments(args, parsed, error)) {
+        std::cerr << "kt7200-sim: " << error << "\n" << kt::sim::kSimUsage;
+        return 2;
+    }
+
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr); // before the server's thread starts
+
+    try {
+        kt::sim::SimServer server(parsed.options, parsed.faults);
+        std::cout << server.commandPortPath() << "\n" << server.freeRunPortPath() << std::endl;
+        if (!parsed.portsFile.empty()) {
+            std::string temporary = parsed.portsFile + ".tmp";
+            {
+                std::ofstream file(temporary, std::ios::trunc);
+                file << server.commandPortPath() << "\n" << server.freeRunPortPath() << "\n";
+                if (!file) {
+                    std::cerr << "kt7200-sim: cannot write " << parsed.portsFile << "\n";
+                    return 1;
+                }
+            }
+            if (std::rename(temporary.c_str(), parsed.portsFile.c_str()) != 0) {
+                std::cerr << "kt7200-sim: cannot write " << parsed.portsFile << "\n";
+                return 1;
+            }
+        }
+        int received = 0;
+        sigwait(&signals, &received);
+    } catch (const std::exception& failure) {
+        std::cerr << "kt7200-sim: " << failure.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+namespace kt::sim {
+
+// A pseudo-terminal whose slave side plays the controller's serial port. The pair keeps
+// its own raw-mode slave descriptor open, so a client may open and close the port as often
+// as it likes without the master seeing a hang-up, and so the slave keeps its settings.
+class PtyPair {
+public:
+    PtyPair();
+    ~PtyPair();
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+
+    int master() const { return master_; }
+    const std::string& slavePath() const { return slavePath_; }
+    // The baud rate a client last set on the port, 0 when unknown.
+    unsigned baudRate() const;
+
+private:
+    int master_ = -1;
+    int heldSlave_ = -1;
+    std::string slavePath_;
+};
+
+} // namespace kt::sim

@@ -1,0 +1,101 @@
+#include "sim_arguments.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace kt::sim {
+
+const char* const kSimUsage =
+    "usage: kt7200-sim [options]\n"
+    "  --firmware 332|333|334|340   firmware generation (default 334)\n"
+    "  --address N                  network address 0..127 (default 1)\n"
+    "  --adv HEX                    extended address (default 0200)\n"
+    "  --interface rs232|rs485      interface the controller reports (default rs232)\n"
+    "  --baud-code 0..4             9600, 19200, 38400, 57600, 115200 (default 1)\n"
+    "  --unit k|c                   temperature unit option (default k)\n"
+    "  --serial N                   serial number (default 1234)\n"
+    "  --noise N                    garbage bytes before every reply\n"
+    "  --drop P                     probability 0..1 that a reply is lost\n"
+    "  --corrupt P                  probability 0..1 that a reply has a bad CRC\n"
+    "  --delay-ms D                 delay before every reply\n"
+    "  --wire-time                  pace replies at the port's baud rate\n"
+    "  --seed N                     seed of the fault generator\n"
+    "  --ports-file F               also write the two port paths to F\n";
+
+namespace {
+
+template <typename T> bool parseInt(const std::string& text, T& out, long lo, long hi, int base = 10) {
+    long value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (ec != std::errc() || end != text.data() + text.size() || value < lo || value > hi)
+        return false;
+    out = static_cast<T>(value);
+    return true;
+}
+
+bool parseProbability(const std::string& text, double& out) {
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(value >= 0.0 && value <= 1.0)) return false;
+    out = value;
+    return true;
+}
+
+} // namespace
+
+bool ParseSimArguments(const std::vector<std::string>& args, SimArguments& out,
+                       std::string& error) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& name = args[i];
+        if (name == "--wire-time") {
+            out.faults.wireTime = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            error = name.rfind("--", 0) == 0 ? "missing value after " + name
+                                              : "unexpected argument " + name;
+            return false;
+        }
+        const std::string& value = args[++i];
+        bool ok = true;
+        if (name == "--firmware")
+            ok = parseInt(value, out.options.firmware, 300, 999);
+        else if (name == "--address")
+            ok = parseInt(value, out.options.address, 0, 127);
+        else if (name == "--adv")
+            ok = parseInt(value, out.options.advAddress, 0, 0xFFFF, 16);
+        else if (name == "--interface") {
+            ok = value == "rs232" || value == "rs485" || value == "0" || value == "1";
+            out.options.interface = (value == "rs485" || value == "1") ? 1 : 0;
+        } else if (name == "--baud-code")
+            ok = parseInt(value, out.options.baudCode, 0, 4);
+        else if (name == "--unit") {
+            ok = value == "k" || value == "c" || value == "0" || value == "1";
+            out.options.unit = (value == "c" || value == "1") ? 1 : 0;
+        } else if (name == "--serial")
+            ok = parseInt(value, out.options.serialNumber, 0, 32767);
+        else if (name == "--noise")
+            ok = parseInt(value, out.faults.noiseBytes, 0, 100000);
+        else if (name == "--drop")
+            ok = parseProbability(value, out.faults.dropProbability);
+        else if (name == "--corrupt")
+            ok = parseProbability(value, out.faults.corruptProbability);
+        else if (name == "--delay-ms")
+            ok = parseInt(value, out.faults.delayMs, 0, 600000);
+        else if (name == "--seed")
+            ok = parseInt(value, out.faults.seed, 0, 0x7FFFFFFF);
+        else if (name == "--ports-file")
+            out.portsFile = value;
+        else {
+            error = "unknown option " + name;
+            return false;
+        }
+        if (!ok) {
+            error = "bad value for " + name + ": " + value;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace kt::sim

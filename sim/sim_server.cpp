@@ -1,0 +1,94 @@
+#include "sim_server.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace kt::sim {
+
+SimServer::SimServer(SimOptions options, FaultOptions faults)
+    : firmware_(options), faults_(faults), random_(faults.seed) {
+    if (pipe2(stopPipe_, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+    thread_ = std::thread([this] { serve(); });
+}
+
+SimServer::~SimServer() {
+    char stop = 1;
+    (void)!::write(stopPipe_[1], &stop, 1);
+    thread_.join();
+    ::close(stopPipe_[0]);
+    ::close(stopPipe_[1]);
+}
+
+void SimServer::serve() {
+    wake::FrameParser parser;
+    std::uint8_t buffer[1024];
+    for (;;) {
+        pollfd fds[2] = {{command_.master(), POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[1].revents) return;
+        if (!(fds[0].revents & POLLIN)) continue;
+        ssize_t got = ::read(command_.master(), buffer, sizeof buffer);
+        if (got <= 0) continue;
+        for (ssize_t i = 0; i < got; ++i) {
+            auto frame = parser.feed(buffer[i]);
+            broken_.store(parser.brokenFrames());
+            if (!frame) continue;
+            ++served_;
+            answer(*frame);
+        }
+    }
+}
+
+void SimServer::answer(const wake::Frame& request) {
+    auto reply = firmware_.Handle(request);
+    if (!reply) return;
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    if (faults_.dropProbability > 0 && chance(random_) < faults_.dropProbability) return;
+
+    std::vector<std::uint8_t> bytes;
+    std::uniform_int_distribution<int> noise(0, 0xBF); // never FEND
+    for (unsigned i = 0; i < faults_.noiseBytes; ++i) bytes.push_back(std::uint8_t(noise(random_)));
+    auto frame = wake::encodeFrame(reply->address, reply->command, reply->data.data(),
+                                   reply->data.size());
+    if (faults_.corruptProbability > 0 && chance(random_) < faults_.corruptProbability)
+        frame.back() ^= 0x01;
+    bytes.insert(bytes.end(), frame.begin(), frame.end());
+
+    if (faults_.delayMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(faults_.delayMs));
+    if (faults_.wireTime) {
+        // Ten bit times a byte: start, eight data bits, stop.
+        unsigned baud = command_.baudRate();
+        if (baud)
+            std::this_thread::sleep_for(std::chrono::microseconds(
+                std::uint64_t(bytes.size()) * 10'000'000ull / baud));
+    }
+    writeAll(bytes);
+}
+
+void SimServer::writeAll(const std::vector<std::uint8_t>& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(command_.master(), bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd out{command_.master(), POLLOUT, 0};
+            if (poll(&out, 1, 1000) <= 0) return; // nobody reads the port: drop the rest
+            continue;
+        }
+        return;
+    }
+}
+
+} // namespace kt::sim

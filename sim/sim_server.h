@@ -1,0 +1,57 @@
+#pragma once
+// The virtual controller on two pseudo-terminals: the command interface, answering WAKE
+// frames through the firmware model, and the free-running interface. The line can be made
+// unreliable on purpose, for the link's reliability tests.
+
+#include "firmware.h"
+#include "pty_pair.h"
+
+#include <atomic>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <thread>
+
+namespace kt::sim {
+
+struct FaultOptions {
+    unsigned noiseBytes = 0;         // garbage bytes (never FEND) sent before each reply
+    double dropProbability = 0;      // a reply is not sent at all
+    double corruptProbability = 0;   // a reply goes out with a broken CRC
+    unsigned delayMs = 0;            // [ms] before each reply
+    bool wireTime = false;           // pace replies at the baud rate the client set
+    std::uint32_t seed = 1;
+};
+
+class SimServer {
+public:
+    SimServer(SimOptions options, FaultOptions faults = {});
+    ~SimServer();
+    SimServer(const SimServer&) = delete;
+    SimServer& operator=(const SimServer&) = delete;
+
+    const std::string& commandPortPath() const { return command_.slavePath(); }
+    const std::string& freeRunPortPath() const { return freeRun_.slavePath(); }
+    SimFirmware& firmware() { return firmware_; }
+
+    // Frames received so far, broken frames included in the second count.
+    std::uint64_t framesServed() const { return served_.load(); }
+    std::uint64_t brokenFrames() const { return broken_.load(); }
+
+private:
+    void serve();
+    void answer(const wake::Frame& request);
+    void writeAll(const std::vector<std::uint8_t>& bytes);
+
+    SimFirmware firmware_;
+    FaultOptions faults_;
+    std::mt19937 random_;
+    PtyPair command_;
+    PtyPair freeRun_;
+    int stopPipe_[2] = {-1, -1};
+    std::atomic<std::uint64_t> served_{0};
+    std::atomic<std::uint64_t> broken_{0};
+    std::thread thread_;
+};
+
+} // namespace kt::sim

@@ -1,0 +1,130 @@
+#pragma once
+// The link layer of the controller object: which port carries commands and which the
+// free-running output, the controller's network address, one lock around every exchange,
+// and the status word and flags of the last exchange.
+
+#include "protocol/byte_codec.h"
+#include "serial/win32_types.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace kt::protocol {
+
+// Flags word of the last exchange: the reply's status word in bits 0..15, link bits above.
+constexpr std::uint32_t kFlagCommandMismatch = 0x00040000; // reply answered another command
+constexpr std::uint32_t kFlagNoReply = 0x00080000;         // no valid reply after all attempts
+constexpr std::uint32_t kReplyErrorMask = 0x000F0002;      // link bits + unknown command
+constexpr std::uint32_t kTelemetryErrorMask = 0x000F0006;  // ... + no ready telemetry
+
+// Device error bits of the status word's low byte.
+constexpr std::uint8_t kStatusEeprom = 0x01;
+constexpr std::uint8_t kStatusUnknownCommand = 0x02;
+constexpr std::uint8_t kStatusNoTelemetry = 0x04;
+constexpr std::uint8_t kStatusZMeterVoltage = 0x08;
+constexpr std::uint8_t kStatusBadParameters = 0x10;
+constexpr std::uint8_t kStatusRs232Overflow = 0x20;
+constexpr std::uint8_t kStatusRs485Overflow = 0x40;
+constexpr std::uint8_t kStatusSupplyVoltage = 0x80;
+
+constexpr std::size_t kRequestCapacity = 64;
+constexpr std::size_t kReplyCapacity = 255;
+constexpr std::size_t kMaxAcceptedReply = 64; // longer replies are refused by the status check
+constexpr std::uint16_t kDefaultAdvAddress = 0x0200;
+constexpr DWORD kReplyByteTimeoutMs = 800;
+
+// One port of the controller object: slot 0 commands, slot 1 free-running output.
+struct PortSlot {
+    std::uint32_t portNumber = 0;
+    std::uint32_t portNumber2 = 0;
+    std::uint32_t baudRate = 19200;
+    HANDLE handle = nullptr;
+    DCB lineSettings{};
+    COMMTIMEOUTS timeouts{};
+    bool open = false;
+    bool addressed = false; // a device address above 0 is in use
+    bool wakeMode = false;  // false "BIN", true "SYM"
+};
+
+// Request and reply of one exchange.
+struct CommandFrame {
+    std::uint8_t address = 0;
+    std::uint8_t command = 0;
+    std::uint8_t length = 0;
+    std::uint8_t request[kRequestCapacity] = {};
+    ByteWriter writer{request, kRequestCapacity};
+
+    std::uint8_t replyAddress = 0;
+    std::uint8_t replyCommand = 0;
+    std::uint8_t replyLength = 0;
+    std::uint8_t reply[kReplyCapacity + 1] = {}; // + the zero stored after the last byte
+    // True once a reply frame arrived; an exchange refused or unanswered leaves it false and
+    // the command methods then decode nothing.
+    bool replied = false;
+    // Reads the reply from its first byte; the status word at its end stays counted in the
+    // length, so decoders never run off the frame.
+    ByteReader reader{reply, 0};
+
+    CommandFrame() = default;
+    explicit CommandFrame(std::uint8_t code) : command(code) {}
+    CommandFrame(const CommandFrame&) = delete;
+    CommandFrame& operator=(const CommandFrame&) = delete;
+};
+
+class CKt7200Device {
+public:
+    CKt7200Device();
+    virtual ~CKt7200Device();
+    CKt7200Device(const CKt7200Device&) = delete;
+    CKt7200Device& operator=(const CKt7200Device&) = delete;
+
+    bool SetPortSlots(const PortSlot* slot0, const PortSlot* slot1);
+    PortSlot& GetPortSlot(int index);
+
+    void SetAddress(std::uint8_t address, std::uint32_t advAddress);
+    std::uint8_t GetAddress() const { return address_; }
+    std::uint32_t GetAdvAddress() const { return advAddress_; }
+    std::uint32_t GetFlags() const { return flags_.load(std::memory_order_relaxed); }
+    std::uint16_t GetLastStatus() const { return lastStatus_.load(std::memory_order_relaxed); }
+    std::uint16_t GetTelemetryMask() const { return telemetryMask_.load(); }
+
+    void BeginRequest(CommandFrame& frame) const;
+    bool Transact(CommandFrame& frame, int attempts);
+    bool ProbeDevice();
+    virtual bool CloseAllPorts();
+
+    // Whether a command method may decode its reply: a reply arrived and the exchange
+    // either succeeded or failed with none of the bits of `errorMask` set.
+    bool ReplyReadable(const CommandFrame& frame, bool result,
+                       std::uint32_t errorMask = kReplyErrorMask) const;
+
+    // Appends one line per device error bit, counts the non-serious ones into `errors`;
+    // false when a serious bit (EEPROM, Z-metering voltage, supply voltage) is set.
+    static bool StatusText(int& errors, std::string& text, std::uint8_t statusLow);
+
+    std::uint16_t firmwareVersion = 0;
+    std::int16_t serialNumber = 0;
+    std::uint8_t unitCodeLow = 0;
+    std::uint8_t unitCodeHigh = 0;
+
+protected:
+    void SetTelemetryMask(std::uint16_t mask) { telemetryMask_.store(mask); }
+    std::mutex& LinkLock() { return lock_; }
+
+private:
+    bool exchangeOnce(CommandFrame& frame);
+    bool readStatus(CommandFrame& frame);
+
+    std::uint8_t address_ = 1;
+    std::uint32_t advAddress_ = kDefaultAdvAddress;
+    std::atomic<std::uint16_t> telemetryMask_{0};
+    std::array<PortSlot, 3> slots_;
+    std::mutex lock_;
+    std::atomic<std::uint16_t> lastStatus_{0};
+    std::atomic<std::uint32_t> flags_{0};
+};
+
+} // namespace kt::protocol

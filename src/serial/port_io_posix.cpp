@@ -1,0 +1,485 @@
+// POSIX back end of the serial module: termios for line settings, poll() for the Win32
+// time-out rules, flock + TIOCEXCL for exclusive access.
+#ifndef _WIN32
+
+#include "serial/port_io.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <linux/serial.h>
+#endif
+
+namespace kt::serial {
+namespace {
+
+thread_local std::uint32_t lastErrorCode = 0;
+
+bool fail(int error) {
+    lastErrorCode = static_cast<std::uint32_t>(error);
+    return false;
+}
+
+bool failWithErrno() { return fail(errno); }
+
+using Clock = std::chrono::steady_clock;
+
+// What one open port is in this back end. termios cannot hold every DCB member (limits,
+// special characters, the DTR/RTS control modes), so the last applied record is kept
+// here and merged with what the driver reports.
+struct PosixPort {
+    int fd = -1;
+    DCB dcb{};
+    COMMTIMEOUTS timeouts{};
+    std::atomic<DWORD> eventMask{0};
+    std::atomic<unsigned> maskGeneration{0};
+    // Bytes already taken from the driver but not yet handed to a reader. Single-byte
+    // reads are the WAKE receiver's normal case; serving them from here saves a system
+    // call per byte. Purging the input clears it together with the driver queue.
+    std::uint8_t ahead[512];
+    std::size_t aheadStart = 0;
+    std::size_t aheadEnd = 0;
+};
+
+PosixPort* portOf(HANDLE handle) { return static_cast<PosixPort*>(handle); }
+
+struct BaudPair {
+    DWORD rate;
+    speed_t code;
+};
+
+constexpr BaudPair kBaudRates[] = {
+    {50, B50},         {75, B75},         {110, B110},       {134, B134},
+    {150, B150},       {200, B200},       {300, B300},       {600, B600},
+    {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
+    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
+    {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
+    {576000, B576000}, {921600, B921600}, {1000000, B1000000}};
+
+bool speedCodeOf(DWORD rate, speed_t& code) {
+    for (const auto& pair : kBaudRates)
+        if (pair.rate == rate) {
+            code = pair.code;
+            return true;
+        }
+    return false;
+}
+
+DWORD rateOf(speed_t code) {
+    for (const auto& pair : kBaudRates)
+        if (pair.code == code) return pair.rate;
+    return 0;
+}
+
+DCB initialDcb() {
+    DCB dcb{};
+    dcb.DCBlength = sizeof(DCB);
+    dcb.fBinary = 1;
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fTXContinueOnXoff = 1;
+    dcb.XonLim = 2048;
+    dcb.XoffLim = 512;
+    dcb.XonChar = 0x11;
+    dcb.XoffChar = 0x13;
+    return dcb;
+}
+
+// Modem lines follow the DCB's control modes where the driver has modem lines at all;
+// pseudo-terminals and some adapters have none, which is not a failure of the settings.
+void applyModemLines(int fd, const DCB& dcb) {
+    auto setLine = [fd](int line, bool on) {
+        ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &line);
+    };
+    if (dcb.fDtrControl != DTR_CONTROL_HANDSHAKE)
+        setLine(TIOCM_DTR, dcb.fDtrControl == DTR_CONTROL_ENABLE);
+    if (dcb.fRtsControl == RTS_CONTROL_DISABLE || dcb.fRtsControl == RTS_CONTROL_ENABLE)
+        setLine(TIOCM_RTS, dcb.fRtsControl == RTS_CONTROL_ENABLE);
+}
+
+// Milliseconds left until the deadline, for poll(); -1 waits without limit.
+int remainingMs(const Clock::time_point* deadline) {
+    if (!deadline) return -1;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Waits until the port has input or the deadline passes. False on time-out or error.
+bool waitReadable(PosixPort& port, const Clock::time_point* deadline) {
+    for (;;) {
+        pollfd entry{port.fd, POLLIN, 0};
+        int ready = poll(&entry, 1, remainingMs(deadline));
+        if (ready > 0) return true;
+        if (ready == 0) return false;
+        if (errno != EINTR) return false;
+    }
+}
+
+// Takes whatever is queued, without waiting. -1 on a driver error.
+long takeQueued(PosixPort& port, std::uint8_t* out, std::size_t wanted) {
+    if (port.aheadStart == port.aheadEnd) {
+        ssize_t got;
+        do {
+            got = ::read(port.fd, port.ahead, sizeof port.ahead);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+        port.aheadStart = 0;
+        port.aheadEnd = static_cast<std::size_t>(got);
+    }
+    std::size_t n = std::min(wanted, port.aheadEnd - port.aheadStart);
+    std::memcpy(out, port.ahead + port.aheadStart, n);
+    port.aheadStart += n;
+    return static_cast<long>(n);
+}
+
+} // namespace
+
+std::uint32_t lastError() { return lastErrorCode; }
+
+HANDLE openPort(const char* path) {
+    if (!path) {
+        fail(EINVAL);
+        return nullptr;
+    }
+    int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        failWithErrno();
+        return nullptr;
+    }
+    if (!isatty(fd)) {
+        ::close(fd);
+        fail(ENOTTY);
+        return nullptr;
+    }
+    // flock keeps out every other program that plays by the lock, root included;
+    // TIOCEXCL also refuses opens by programs that do not.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        fail(EBUSY);
+        return nullptr;
+    }
+    ioctl(fd, TIOCEXCL);
+    auto* port = new PosixPort;
+    port->fd = fd;
+    port->dcb = initialDcb();
+    port->timeouts = COMMTIMEOUTS{};
+    return port;
+}
+
+bool closePort(HANDLE handle) {
+    PosixPort* port = portOf(handle);
+    if (!port) return fail(EBADF);
+    ioctl(port->fd, TIOCNXCL);
+    int result = ::close(port->fd);
+    int error = errno;
+    delete port;
+    return result == 0 ? true : fail(error);
+}
+
+bool getState(HANDLE handle, DCB& dcb) {
+    PosixPort* port = portOf(handle);
+    if (!port) return fail(EBADF);
+    termios tio{};
+    if (tcgetattr(port->fd, &tio) != 0) return failWithErrno();
+    dcb = port->dcb;
+    dcb.DCBlength = sizeof(DCB);
+    dcb.fBinary = 1;
+    dcb.BaudRate = rateOf(cfgetospeed(&tio));
+    switch (tio.c_cflag & CSIZE) {
+    case CS5: dcb.ByteSize = 5; break;
+    case CS6: dcb.ByteSize = 6; break;
+    case CS7: dcb.ByteSize = 7; break;
+    default: dcb.ByteSize = 8; break;
+    }
+    if (!(tio.c_cflag & PARENB))
+        dcb.Parity = NOPARITY;
+    else if (tio.c_cflag & CMSPAR)
+        dcb.Parity = (tio.c_cflag & PARODD) ? MARKPARITY : SPACEPARITY;
+    else
+        dcb.Parity = (tio.c_cflag & PARODD) ? ODDPARITY : EVENPARITY;
+    if (tio.c_cflag & CSTOPB)
+        dcb.StopBits = dcb.ByteSize == 5 ? ONE5STOPBITS : TWOSTOPBITS;
+    else
+        dcb.StopBits = ONESTOPBIT;
+    dcb.fParity = (tio.c_iflag & INPCK) ? 1 : 0;
+    bool hardwareFlow = (tio.c_cflag & CRTSCTS) != 0;
+    dcb.fOutxCtsFlow = hardwareFlow ? 1 : 0;
+    if (hardwareFlow)
+        dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
+    else if (dcb.fRtsControl == RTS_CONTROL_HANDSHAKE)
+        dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fOutX = (tio.c_iflag & IXON) ? 1 : 0;
+    dcb.fInX = (tio.c_iflag & IXOFF) ? 1 : 0;
+    dcb.XonChar = static_cast<char>(tio.c_cc[VSTART]);
+    dcb.XoffChar = static_cast<char>(tio.c_cc[VSTOP]);
+    return true;
+}
+
+bool setState(HANDLE handle, const DCB& dcb) {
+    PosixPort* port = portOf(handle);
+    if (!port) return fail(EBADF);
+    speed_t speed;
+    if (!speedCodeOf(dcb.BaudRate, speed) || dcb.ByteSize < 5 || dcb.ByteSize > 8 ||
+        dcb.Parity > SPACEPARITY || dcb.StopBits > TWOSTOPBITS)
+        return fail(EINVAL);
+    termios tio{};
+    if (tcgetattr(port->fd, &tio) != 0) return failWithErrno();
+
+    // Always raw: the controller's frames are binary and must pass untouched.
+    tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
+                     IXANY | INPCK);
+    tio.c_oflag &= ~OPOST;
+    tio.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CLOCAL | CREAD;
+    static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+    tio.c_cflag |= kSizes[dcb.ByteSize - 5];
+    switch (dcb.Parity) {
+    case ODDPARITY: tio.c_cflag |= PARENB | PARODD; break;
+    case EVENPARITY: tio.c_cflag |= PARENB; break;
+    case MARKPARITY: tio.c_cflag |= PARENB | PARODD | CMSPAR; break;
+    case SPACEPARITY: tio.c_cflag |= PARENB | CMSPAR; break;
+    default: break;
+    }
+    if (dcb.StopBits != ONESTOPBIT) tio.c_cflag |= CSTOPB;
+    if (dcb.fParity) tio.c_iflag |= INPCK;
+    if (dcb.fOutxCtsFlow || dcb.fRtsControl == RTS_CONTROL_HANDSHAKE) tio.c_cflag |= CRTSCTS;
+    if (dcb.fOutX) tio.c_iflag |= IXON;
+    if (dcb.fInX) tio.c_iflag |= IXOFF;
+    tio.c_cc[VSTART] = static_cast<cc_t>(dcb.XonChar);
+    tio.c_cc[VSTOP] = static_cast<cc_t>(dcb.XoffChar);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    cfsetispeed(&tio, speed);
+    cfsetospeed(&tio, speed);
+    if (tcsetattr(port->fd, TCSANOW, &tio) != 0) return failWithErrno();
+    applyModemLines(port->fd, dcb);
+    port->dcb = dcb;
+    return true;
+}
+
+bool getTimeouts(HANDLE handle, COMMTIMEOUTS& timeouts) {
+    PosixPort* port = portOf(handle);
+    if (!port) return fail(EBADF);
+    timeouts = port->timeouts;
+    return true;
+}
+
+bool setTimeouts(HANDLE handle, const COMMTIMEOUTS& timeouts) {
+    PosixPort* port = portOf(handle);
+    if (!port) return fail(EBADF);
+    port->timeouts = timeouts;
+    return true;
+}
+
+bool setQueueSizes(HANDLE handle, DWORD, DWORD) {
+    // The tty layer sizes its own queues; the request is accepted as a hint.
+    return portOf(handle) ? true : fail(EBADF);
+}
+
+bool readPort(HANDLE handle, void* buffer, DWORD wanted, DWORD& got) {
+    got = 0;
+    PosixPort* port = portOf(handle);
+    if (!port) return fail(EBADF);
+    if (wanted == 0) return true;
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    const COMMTIMEOUTS& t = port->timeouts;
+
+    auto take = [&]() -> bool {
+        long n = takeQueued(*port, out + got, wanted - got);
+        if (n < 0) return false;
+        got += static_cast<DWORD>(n);
+        return true;
+    };
+
+    // MAXDWORD / 0 / 0: return at once with whatever is queued.
+    if (t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == 0 &&
+        t.ReadTotalTimeoutConstant == 0)
+        return take() ? true : failWithErrno();
+
+    // MAXDWORD / MAXDWORD / c: what is queued at once, else the first byte to arrive
+    // within c ms together with whatever came with it.
+    if (t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == MAXDWORD &&
+        t.ReadTotalTimeoutConstant != 0 && t.ReadTotalTimeoutConstant != MAXDWORD) {
+        if (!take()) return failWithErrno();
+        if (got > 0) return true;
+        auto deadline = Clock::now() + std::chrono::milliseconds(t.ReadTotalTimeoutConstant);
+        while (got == 0 && waitReadable(*port, &deadline))
+            if (!take()) return failWithErrno();
+        return true;
+    }
+
+    // General rule: a total limit of multiplier × wanted + constant (none when both are
+    // 0) and an interval limit between bytes once the first has arrived (none when 0).
+    const std::uint64_t totalMs = std::uint64_t(t.ReadTotalTimeoutMultiplier) * wanted +
+                                  t.ReadTotalTimeoutConstant;
+    const bool hasTotal = totalMs != 0;
+    const Clock::time_point totalDeadline =
+        Clock::now() + std::chrono::milliseconds(hasTotal ? totalMs : 0);
+    for (;;) {
+        if (!take()) return failWithErrno();
+        if (got == wanted) return true;
+        Clock::time_point deadline = totalDeadline;
+        bool limited = hasTotal;
+        if (got > 0 && t.ReadIntervalTimeout != 0 && t.ReadIntervalTimeout != MAXDWORD) {
+            auto interval = Clock::now() + std::chrono::milliseconds(t.ReadIntervalTimeout);
+            if (!limited || interval < deadline) deadline = interval;
+            limited = true;
+        }
+        if (!waitReadable(*port, limited ? &deadline : nullptr)) return true;
+    }
+}
+
+bool writePort(HANDLE handle, const void* data, DWORD length, DWORD& written) {
+    written = 0;
+    PosixPort* port = portOf(handle);
+    if (!port) return fail(EBADF);
+    const COMMTIMEOUTS& t = port->timeouts;
+    const std::uint64_t totalMs =
+        std::uint64_t(t.WriteTotalTimeoutMultiplier) * length + t.WriteTotalTimeoutConstant;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(totalMs);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (written < length) {
+        ssize_t n = ::write(port->fd, bytes + written, length - written);
+        if (n > 0) {
+            written += static_cast<DWORD>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return failWithErrno();
+        pollfd entry{port->fd, POLLOUT, 0};
+        int ready = poll(&entry, 1, totalMs ? remainingMs(&deadline) : -1);
+        if (ready == 0) return true; // time-out: the caller sees the short count
+        if (ready < 0 && errno != EINTR) return failWithErrno();
+    }
+    return true;
+}
+
+bool purgePort(HANDLE handle, DWORD flags) {
+    PosixPort* port = portOf(handle);
+    if (!port) return fail(EBADF);
+    bool input = flags & (PURGE_RXABORT | PURGE_RXCLEAR);
+    bool output = flags & (PURGE_TXABORT | PURGE_TXCLEAR);
+    if (input) port->aheadStart = port->aheadEnd = 0;
+    int queue = input && output ? TCIOFLUSH : input ? TCIFLUSH : output ? TCOFLUSH : -1;
+    if (queue >= 0 && tcflush(port->fd, queue) != 0) return failWithErrno();
+    return true;
+}
+
+bool flushPort(HANDLE handle) {
+    PosixPort* port = portOf(handle);
+    if (!port) return fail(EBADF);
+    return tcdrain(port->fd) == 0 ? true : failWithErrno();
+}
+
+bool escapeFunction(HANDLE handle, DWORD function) {
+    PosixPort* port = portOf(handle);
+    if (!port) return fail(EBADF);
+    int line = 0;
+    int result = 0;
+    switch (function) {
+    case SETXOFF: result = tcflow(port->fd, TCOOFF); break;
+    case SETXON: result = tcflow(port->fd, TCOON); break;
+    case SETRTS: line = TIOCM_RTS; result = ioctl(port->fd, TIOCMBIS, &line); break;
+    case CLRRTS: line = TIOCM_RTS; result = ioctl(port->fd, TIOCMBIC, &line); break;
+    case SETDTR: line = TIOCM_DTR; result = ioctl(port->fd, TIOCMBIS, &line); break;
+    case CLRDTR: line = TIOCM_DTR; result = ioctl(port->fd, TIOCMBIC, &line); break;
+    case RESETDEV: return true; // meaningful for printers only
+    case SETBREAK: result = ioctl(port->fd, TIOCSBRK); break;
+    case CLRBREAK: result = ioctl(port->fd, TIOCCBRK); break;
+    default: return fail(EINVAL);
+    }
+    return result == 0 ? true : failWithErrno();
+}
+
+bool modemStatus(HANDLE handle, DWORD& status) {
+    PosixPort* port = portOf(handle);
+    if (!port) return fail(EBADF);
+    int lines = 0;
+    if (ioctl(port->fd, TIOCMGET, &lines) != 0) return failWithErrno();
+    status = ((lines & TIOCM_CTS) ? MS_CTS_ON : 0) | ((lines & TIOCM_DSR) ? MS_DSR_ON : 0) |
+             ((lines & TIOCM_RI) ? MS_RING_ON : 0) | ((lines & TIOCM_CD) ? MS_RLSD_ON : 0);
+    return true;
+}
+
+bool getEventMask(HANDLE handle, DWORD& mask) {
+    PosixPort* port = portOf(handle);
+    if (!port) return fail(EBADF);
+    mask = port->eventMask.load();
+    return true;
+}
+
+bool setEventMask(HANDLE handle, DWORD mask) {
+    PosixPort* port = portOf(handle);
+    if (!port) return fail(EBADF);
+    port->eventMask.store(mask);
+    port->maskGeneration.fetch_add(1); // ends a wait in progress, as on Windows
+    return true;
+}
+
+bool waitEvent(HANDLE handle, DWORD& events) {
+    events = 0;
+    PosixPort* port = portOf(handle);
+    if (!port) return fail(EBADF);
+    const unsigned generation = port->maskGeneration.load();
+    DWORD mask = port->eventMask.load();
+    if (mask == 0) return fail(EINVAL);
+
+    DWORD modem = 0;
+    const bool watchModem = mask & (EV_CTS | EV_DSR | EV_RLSD | EV_RING);
+    if (watchModem && !modemStatus(handle, modem)) return false;
+    int outputQueued = 0;
+    ioctl(port->fd, TIOCOUTQ, &outputQueued);
+
+    constexpr int kPassMs = 20; // how soon a changed mask or a modem line is noticed
+    for (;;) {
+        if (port->maskGeneration.load() != generation) return true;
+        if ((mask & EV_RXCHAR) && port->aheadStart != port->aheadEnd) events |= EV_RXCHAR;
+        pollfd entry{port->fd, static_cast<short>((mask & EV_RXCHAR) ? POLLIN : 0), 0};
+        int ready = poll(&entry, 1, events ? 0 : kPassMs);
+        if (ready < 0 && errno != EINTR) return failWithErrno();
+        if (ready > 0 && (entry.revents & POLLIN)) events |= EV_RXCHAR;
+        if (watchModem) {
+            DWORD now = 0;
+            if (!modemStatus(handle, now)) return false;
+            DWORD changed = now ^ modem;
+            if ((mask & EV_CTS) && (changed & MS_CTS_ON)) events |= EV_CTS;
+            if ((mask & EV_DSR) && (changed & MS_DSR_ON)) events |= EV_DSR;
+            if ((mask & EV_RLSD) && (changed & MS_RLSD_ON)) events |= EV_RLSD;
+            if ((mask & EV_RING) && (changed & MS_RING_ON)) events |= EV_RING;
+            modem = now;
+        }
+        if (mask & EV_TXEMPTY) {
+            int queued = 0;
+            ioctl(port->fd, TIOCOUTQ, &queued);
+            if (outputQueued > 0 && queued == 0) events |= EV_TXEMPTY;
+            outputQueued = queued;
+        }
+        if (events) return true;
+    }
+}
+
+void requestLowLatency(HANDLE handle) {
+#ifdef __linux__
+    PosixPort* port = portOf(handle);
+    if (!port) return;
+    serial_struct info{};
+    if (ioctl(port->fd, TIOCGSERIAL, &info) != 0) return;
+    info.flags |= ASYNC_LOW_LATENCY;
+    ioctl(port->fd, TIOCSSERIAL, &info);
+#else
+    (void)handle;
+#endif
+}
+
+} // namespace kt::serial
+
+#endif
