@@ -38,3 +38,9 @@ function(kt_add_child_folders)
         endif()
     endforeach()
 endfunction()
+
+# The test program of one tests/<subsystem> folder: every *_test.cpp in it.
+function(kt_add_folder_tests name)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    kt_add_test(${name} ${sources})
+endfunction()
