@@ -33,6 +33,7 @@ SimFirmware::SimFirmware(SimOptions options) : options_(options) {
 }
 
 void SimFirmware::AddCommand(std::uint8_t code, CommandHandler handler) {
+    std::lock_guard lock(mutex_);
     handlers_[code] = std::move(handler);
 }
 

@@ -49,9 +49,11 @@ PtyPair::~PtyPair() {
     if (master_ >= 0) ::close(master_);
 }
 
+bool PtyPair::lineSettings(termios& out) const { return tcgetattr(heldSlave_, &out) == 0; }
+
 unsigned PtyPair::baudRate() const {
     termios tio{};
-    if (tcgetattr(heldSlave_, &tio) != 0) return 0;
+    if (!lineSettings(tio)) return 0;
     switch (cfgetospeed(&tio)) {
     case B1200: return 1200;
     case B2400: return 2400;

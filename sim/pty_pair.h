@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <termios.h>
 
 namespace kt::sim {
 
@@ -16,6 +17,8 @@ public:
 
     int master() const { return master_; }
     const std::string& slavePath() const { return slavePath_; }
+    // The line settings a client last set on the port; false when they cannot be read.
+    bool lineSettings(termios& out) const;
     // The baud rate a client last set on the port, 0 when unknown.
     unsigned baudRate() const;
 

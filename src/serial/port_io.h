@@ -24,6 +24,8 @@ bool setQueueSizes(HANDLE port, DWORD inputBytes, DWORD outputBytes);
 bool readPort(HANDLE port, void* buffer, DWORD wanted, DWORD& got);
 bool writePort(HANDLE port, const void* data, DWORD length, DWORD& written);
 
+// Bytes received and not yet read.
+bool queuedInput(HANDLE port, DWORD& bytes);
 bool purgePort(HANDLE port, DWORD flags);
 bool flushPort(HANDLE port);
 bool escapeFunction(HANDLE port, DWORD function);

@@ -363,6 +363,15 @@ bool writePort(HANDLE handle, const void* data, DWORD length, DWORD& written) {
     return true;
 }
 
+bool queuedInput(HANDLE handle, DWORD& bytes) {
+    PosixPort* port = portOf(handle);
+    if (!port) return fail(EBADF);
+    int queued = 0;
+    if (ioctl(port->fd, FIONREAD, &queued) != 0) return failWithErrno();
+    bytes = static_cast<DWORD>(queued) + static_cast<DWORD>(port->aheadEnd - port->aheadStart);
+    return true;
+}
+
 bool purgePort(HANDLE handle, DWORD flags) {
     PosixPort* port = portOf(handle);
     if (!port) return fail(EBADF);

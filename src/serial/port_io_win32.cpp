@@ -49,6 +49,14 @@ bool writePort(HANDLE port, const void* data, DWORD length, DWORD& written) {
     return WriteFile(port, data, length, &written, nullptr) != 0;
 }
 
+bool queuedInput(HANDLE port, DWORD& bytes) {
+    COMSTAT status{};
+    DWORD errors = 0;
+    if (!ClearCommError(port, &errors, &status)) return false;
+    bytes = status.cbInQue;
+    return true;
+}
+
 bool purgePort(HANDLE port, DWORD flags) { return PurgeComm(port, flags) != 0; }
 bool flushPort(HANDLE port) { return FlushFileBuffers(port) != 0; }
 bool escapeFunction(HANDLE port, DWORD function) { return EscapeCommFunction(port, function) != 0; }

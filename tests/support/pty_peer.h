@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <termios.h>
 #include <vector>
 
 namespace kt::testing {
@@ -23,6 +24,9 @@ public:
     // Exactly `count` bytes, or fewer when `limit` passes first.
     std::vector<std::uint8_t> receiveExactly(std::size_t count,
                                              std::chrono::milliseconds limit = std::chrono::seconds(5));
+
+    // The settings the code under test put on the port.
+    bool lineSettings(termios& out) const { return pty_.lineSettings(out); }
 
 private:
     sim::PtyPair pty_;

@@ -1,0 +1,235 @@
+// The serial port module against real pseudo-terminals.
+
+#include "pty_peer.h"
+#include "serial/port_io.h"
+#include "serial/serial_port.h"
+#include "wait_until.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace kt {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using namespace std::chrono_literals;
+
+speed_t outputSpeed(const testing::PtyPeer& peer) {
+    termios tio{};
+    EXPECT_TRUE(peer.lineSettings(tio));
+    return cfgetospeed(&tio);
+}
+
+TEST(SerialPortTest, AccessReportsFreeHeldAndMissingPorts) {
+    testing::PtyPeer peer;
+    EXPECT_EQ(AccessCOM(peer.portPath().c_str()), 1);
+    EXPECT_EQ(AccessCOM(peer.portPath().c_str()), 1) << "AccessCOM leaves the port closed";
+
+    HANDLE held = OpenCOM(peer.portPath().c_str(), 19200, nullptr, nullptr);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(AccessCOM(peer.portPath().c_str()), 0);
+    EXPECT_EQ(OpenCOM(peer.portPath().c_str(), 19200, nullptr, nullptr), nullptr)
+        << "a second open of a held port fails";
+    CloseCOM(held);
+    EXPECT_EQ(AccessCOM(peer.portPath().c_str()), 1);
+
+    EXPECT_EQ(AccessCOM("/dev/kt7200-no-such-port"), 0);
+    EXPECT_EQ(OpenCOM("/dev/kt7200-no-such-port", 19200, nullptr, nullptr), nullptr);
+    EXPECT_EQ(AccessCOM("/dev/null"), 0) << "not a serial port";
+}
+
+TEST(SerialPortTest, OpenWithoutRecordsAppliesTheDefaults) {
+    testing::PtyPeer peer;
+    HANDLE port = OpenCOM(peer.portPath().c_str(), 57600, nullptr, nullptr);
+    ASSERT_NE(port, nullptr);
+    const serial::LineRecords working = serial::workingRecords();
+    const DCB& dcb = working.lineSettings;
+    EXPECT_EQ(dcb.BaudRate, 57600u);
+    EXPECT_EQ(dcb.ByteSize, 8);
+    EXPECT_EQ(dcb.Parity, NOPARITY);
+    EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
+    EXPECT_EQ(dcb.fBinary, 1u);
+    EXPECT_EQ(dcb.fDtrControl, DTR_CONTROL_DISABLE);
+    EXPECT_EQ(dcb.fRtsControl, RTS_CONTROL_ENABLE);
+    const COMMTIMEOUTS& t = working.timeouts;
+    EXPECT_EQ(t.ReadIntervalTimeout, 0xFFFFFFFFu);
+    EXPECT_EQ(t.ReadTotalTimeoutMultiplier, 0xFFFFFFFFu);
+    EXPECT_EQ(t.ReadTotalTimeoutConstant, 1000u);
+    EXPECT_EQ(t.WriteTotalTimeoutMultiplier, 0u);
+    EXPECT_EQ(t.WriteTotalTimeoutConstant, 1000u);
+    EXPECT_EQ(outputSpeed(peer), B57600) << "the settings reached the port";
+    CloseCOM(port);
+}
+
+TEST(SerialPortTest, GivenRecordsWinButBinaryModeIsForced) {
+    testing::PtyPeer peer;
+    DCB wanted{};
+    wanted.BaudRate = 38400;
+    wanted.ByteSize = 7;
+    wanted.Parity = EVENPARITY;
+    wanted.StopBits = TWOSTOPBITS;
+    wanted.fBinary = 0;
+    wanted.fDummy2 = 0x1FFFF;
+    wanted.wReserved = 7;
+    wanted.XonChar = 0x11;
+    wanted.XoffChar = 0x13;
+    const COMMTIMEOUTS timeouts{10, 20, 30, 40, 50};
+    HANDLE port = OpenCOM(peer.portPath().c_str(), 9600, &wanted, &timeouts);
+    ASSERT_NE(port, nullptr);
+    const serial::LineRecords working = serial::workingRecords();
+    EXPECT_EQ(working.lineSettings.BaudRate, 38400u) << "the baud argument is for the default case";
+    EXPECT_EQ(working.lineSettings.ByteSize, 7);
+    EXPECT_EQ(working.lineSettings.Parity, EVENPARITY);
+    EXPECT_EQ(working.lineSettings.StopBits, TWOSTOPBITS);
+    EXPECT_EQ(working.lineSettings.fBinary, 1u);
+    EXPECT_EQ(working.lineSettings.fDummy2, 0u);
+    EXPECT_EQ(working.lineSettings.wReserved, 0u);
+    EXPECT_EQ(working.lineSettings.DCBlength, sizeof(DCB));
+    EXPECT_EQ(std::memcmp(&working.timeouts, &timeouts, sizeof timeouts), 0);
+
+    termios tio{};
+    ASSERT_TRUE(peer.lineSettings(tio));
+    // A pseudo-terminal always keeps 8 bits without parity; speed and stop bits reach it.
+    EXPECT_EQ(cfgetospeed(&tio), B38400);
+    EXPECT_TRUE(tio.c_cflag & CSTOPB);
+    CloseCOM(port);
+}
+
+TEST(SerialPortTest, CloseRestoresWhatTheLastOpenFound) {
+    testing::PtyPeer first, second;
+    HANDLE setup = OpenCOM(first.portPath().c_str(), 9600, nullptr, nullptr);
+    ASSERT_NE(setup, nullptr);
+    // Leave the first port at 9600 (write-back restores its earlier state, so set it by
+    // hand through the back end instead).
+    DCB dcb = serial::workingRecords().lineSettings;
+    ASSERT_TRUE(serial::setState(setup, dcb));
+    ASSERT_TRUE(serial::closePort(setup));
+    HANDLE other = OpenCOM(second.portPath().c_str(), 38400, nullptr, nullptr);
+    ASSERT_TRUE(serial::setState(other, serial::workingRecords().lineSettings));
+    ASSERT_TRUE(serial::closePort(other));
+    ASSERT_EQ(outputSpeed(first), B9600);
+    ASSERT_EQ(outputSpeed(second), B38400);
+
+    HANDLE a = OpenCOM(first.portPath().c_str(), 115200, nullptr, nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(outputSpeed(first), B115200);
+    EXPECT_EQ(CloseCOM(a), 1);
+    EXPECT_EQ(outputSpeed(first), B9600) << "the port carries its earlier settings again";
+
+    // One saved pair per process: the pair of the port opened last is written back.
+    a = OpenCOM(first.portPath().c_str(), 115200, nullptr, nullptr);
+    HANDLE b = OpenCOM(second.portPath().c_str(), 115200, nullptr, nullptr);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(CloseCOM(a), 1);
+    EXPECT_EQ(outputSpeed(first), B38400);
+    EXPECT_EQ(CloseCOM(b), 1);
+    EXPECT_EQ(outputSpeed(second), B38400);
+}
+
+class ReadTimeoutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        port = OpenCOM(peer.portPath().c_str(), 115200, nullptr, nullptr);
+        ASSERT_NE(port, nullptr);
+    }
+    void TearDown() override { CloseCOM(port); }
+
+    DWORD read(const COMMTIMEOUTS& timeouts, DWORD wanted) {
+        EXPECT_TRUE(serial::setTimeouts(port, timeouts));
+        std::uint8_t buffer[64];
+        DWORD got = 0;
+        EXPECT_TRUE(serial::readPort(port, buffer, wanted, got));
+        return got;
+    }
+
+    testing::PtyPeer peer;
+    HANDLE port = nullptr;
+};
+
+TEST_F(ReadTimeoutTest, FollowsTheWin32Rules) {
+    struct Case {
+        const char* rule;
+        COMMTIMEOUTS timeouts;
+        Bytes queued;
+        DWORD wanted;
+        DWORD expected;
+    };
+    const Case cases[] = {
+        {"return at once with what is queued", {MAXDWORD, 0, 0, 0, 0}, {1, 2}, 8, 2},
+        {"return at once with nothing queued", {MAXDWORD, 0, 0, 0, 0}, {}, 8, 0},
+        {"queued bytes come back without waiting", {MAXDWORD, MAXDWORD, 1000, 0, 0}, {1, 2, 3}, 8, 3},
+        {"first byte waited for, up to the constant", {MAXDWORD, MAXDWORD, 30, 0, 0}, {}, 8, 0},
+        {"total time-out ends a short read", {0, 5, 20, 0, 0}, {1, 2, 3}, 8, 3},
+        {"a full read ends at once", {0, 0, 5000, 0, 0}, {1, 2, 3, 4}, 4, 4},
+        {"interval time-out ends a read after the burst", {20, 0, 0, 0, 0}, {9, 9}, 8, 2},
+    };
+    for (const Case& c : cases) {
+        PurgeCOM(port);
+        if (!c.queued.empty()) {
+            peer.send(c.queued);
+            ASSERT_TRUE(testing::WaitUntil([&] {
+                DWORD queued = 0;
+                return serial::queuedInput(port, queued) && queued == c.queued.size();
+            }));
+        }
+        EXPECT_EQ(read(c.timeouts, c.wanted), c.expected) << c.rule;
+    }
+}
+
+TEST_F(ReadTimeoutTest, FirstByteEndsTheWaitWhenItArrives) {
+    std::thread late([this] {
+        std::this_thread::sleep_for(50ms);
+        peer.send({0x42});
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(read({MAXDWORD, MAXDWORD, 5000, 0, 0}, 8), 1u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+    late.join();
+}
+
+TEST_F(ReadTimeoutTest, PurgeDropsQueuedInput) {
+    peer.send({1, 2, 3});
+    std::uint8_t byte = 0;
+    DWORD got = 0;
+    ASSERT_TRUE(serial::setTimeouts(port, {MAXDWORD, MAXDWORD, 200, 0, 0}));
+    ASSERT_TRUE(serial::readPort(port, &byte, 1, got));
+    ASSERT_EQ(got, 1u) << "the bytes arrived";
+    EXPECT_EQ(PurgeCOM(port), 1);
+    ASSERT_TRUE(serial::setTimeouts(port, {MAXDWORD, 0, 0, 0, 0}));
+    ASSERT_TRUE(serial::readPort(port, &byte, 1, got));
+    EXPECT_EQ(got, 0u);
+}
+
+TEST_F(ReadTimeoutTest, WaitEventReportsInputAndEndsOnAMaskChange) {
+    DWORD mask = 0;
+    EXPECT_EQ(WaitEventCOM(port, &mask), 0) << "no events asked for";
+    ASSERT_EQ(SetMaskCOM(port, EV_RXCHAR), 1);
+    ASSERT_EQ(GetMaskCOM(port, &mask), 1);
+    EXPECT_EQ(mask, EV_RXCHAR);
+
+    peer.send({0x55});
+    DWORD events = 0;
+    ASSERT_EQ(WaitEventCOM(port, &events), 1);
+    EXPECT_EQ(events, EV_RXCHAR);
+
+    PurgeCOM(port);
+    std::atomic<bool> ended{false};
+    std::thread waiter([&] {
+        DWORD seen = 0xFFFF;
+        WaitEventCOM(port, &seen);
+        EXPECT_EQ(seen, 0u);
+        ended = true;
+    });
+    std::this_thread::sleep_for(30ms);
+    EXPECT_FALSE(ended);
+    SetMaskCOM(port, EV_RXCHAR | EV_CTS);
+    EXPECT_TRUE(testing::WaitUntil([&] { return ended.load(); }));
+    waiter.join();
+}
+
+} // namespace
+} // namespace kt
