@@ -1,0 +1,68 @@
+#pragma once
+// The machine's serial ports: what they are called, which are in use, and on which a
+// controller answers (and whether over RS-232 or an RS-485 network).
+
+#include "serial/win32_types.h"
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kt::serial {
+
+struct SSerInfo {
+    std::string devicePath;     // what opens the port
+    std::string portName;       // "ttyUSB0", "COM3"
+    std::string friendlyName;   // "<product> (ttyUSB0)"
+    std::string description;    // device description; "USB Serial Converter A/B" on a
+                                // two-channel converter
+    std::string container;      // the device the port belongs to; shared by the channels
+    std::string container2;
+    std::string interface;      // "RS232", "RS485 (network)", "Unknown", "" when not probed
+    std::uint16_t busy = 0;     // 1 when the port could not be opened
+    std::uint16_t foundAtAddress = 0;
+};
+
+// One port as the system lists it, before anyone opened it.
+struct EnumeratedPort {
+    std::string devicePath;
+    std::string friendlyName;
+    std::string description;
+    std::string container;
+};
+
+// Where the list of ports comes from: the system (udev) or, in tests, recorded data.
+class PortEnumerator {
+public:
+    virtual ~PortEnumerator() = default;
+    // Throws DiscoveryError when the system cannot be asked.
+    virtual std::vector<EnumeratedPort> Enumerate() const = 0;
+};
+
+class DiscoveryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The serial ports of this machine through libudev and sysfs.
+std::unique_ptr<PortEnumerator> SystemPortEnumerator();
+
+constexpr const char* kInterfaceRs232 = "RS232";
+constexpr const char* kInterfaceRs485 = "RS485 (network)";
+constexpr const char* kInterfaceUnknown = "Unknown";
+
+// Fills `list` with the enumerated ports followed by `extra` (ports the user named, the
+// virtual controller's), marks or drops the busy ones and probes the free ones.
+void DiscoverPorts(std::vector<SSerInfo>& list, bool dropBusy, std::uint32_t baud,
+                   std::uint8_t address, const PortEnumerator& source,
+                   const std::vector<EnumeratedPort>& extra = {});
+
+// Asks for the communication settings at `address` and judges the raw answer.
+std::string ProbePort(HANDLE port, std::uint32_t baud, std::uint8_t address);
+
+// The text in the last parentheses of a friendly name: "USB Serial (COM1)" → "COM1".
+std::string PortNameFromFriendlyName(const std::string& friendlyName);
+
+} // namespace kt::serial
