@@ -1,5 +1,6 @@
 // kt7200-sim: the virtual controller on two pseudo-terminals, until interrupted.
 
+#include "serial/virtual_ports.h"
 #include "sim_arguments.h"
 
 #include <csignal>
@@ -30,6 +31,9 @@ int main(int argc, char** argv) {
 
     try {
         kt::sim::SimServer server(parsed.options, parsed.faults);
+        // Lets port discovery in other programs list the two ports as one converter.
+        kt::serial::VirtualControllerRegistration registration(server.commandPortPath(),
+                                                               server.freeRunPortPath());
         std::cout << server.commandPortPath() << "\n" << server.freeRunPortPath() << std::endl;
         if (!parsed.portsFile.empty()) {
             std::string temporary = parsed.portsFile + ".tmp";

@@ -1,0 +1,35 @@
+#pragma once
+// Virtual controllers running on this machine announce their two ports here, so that port
+// discovery in other programs lists them like a two-channel USB converter.
+
+#include "serial/port_discovery.h"
+
+#include <string>
+#include <vector>
+
+namespace kt::serial {
+
+// The two ports of one virtual controller as discovery lists them: one container, the
+// descriptions "USB Serial Converter A" (commands) and "USB Serial Converter B".
+std::vector<EnumeratedPort> VirtualControllerPorts(const std::string& commandPath,
+                                                   const std::string& freeRunPath,
+                                                   const std::string& container);
+
+// Announces a virtual controller of this process for as long as the object lives.
+class VirtualControllerRegistration {
+public:
+    VirtualControllerRegistration(const std::string& commandPath, const std::string& freeRunPath);
+    ~VirtualControllerRegistration();
+    VirtualControllerRegistration(const VirtualControllerRegistration&) = delete;
+    VirtualControllerRegistration& operator=(const VirtualControllerRegistration&) = delete;
+
+    bool registered() const { return !file_.empty(); }
+
+private:
+    std::string file_;
+};
+
+// The ports of every virtual controller that is still running.
+std::vector<EnumeratedPort> RunningVirtualControllerPorts();
+
+} // namespace kt::serial
