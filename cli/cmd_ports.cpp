@@ -1,0 +1,94 @@
+// kt7200 ports [--json]: the serial ports of this machine and the running virtual
+// controllers, grouped by device, each probed for a controller.
+
+#include "app/port_table.h"
+#include "cli_command.h"
+#include "cli_context.h"
+#include "serial/virtual_ports.h"
+
+#include <cstdio>
+#include <ostream>
+
+namespace kt::cli {
+namespace {
+
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string interfaceLetter(int idInterface) {
+    return idInterface < 0 ? "" : std::string(1, char('A' + idInterface));
+}
+
+int runPorts(CliContext& context, const std::vector<std::string>& args) {
+    if (!args.empty()) return context.usageError("ports takes no arguments: " + args.front());
+    const GlobalOptions& options = context.options();
+    std::vector<serial::EnumeratedPort> extra = serial::RunningVirtualControllerPorts();
+    if (!options.port.empty()) extra.push_back({options.port, "", "Port named by the user", ""});
+
+    std::vector<serial::SSerInfo> found;
+    try {
+        serial::DiscoverPorts(found, false, options.baud,
+                              static_cast<std::uint8_t>(options.address ? options.address : 1),
+                              *serial::SystemPortEnumerator(), extra);
+    } catch (const serial::DiscoveryError& error) {
+        context.err() << "kt7200: " << error.what() << "\n";
+        return kExitFailed;
+    }
+    app::TPortTable table;
+    table.Rebuild(found, "");
+
+    std::ostream& out = context.out();
+    if (options.json) {
+        out << "[";
+        bool first = true;
+        for (const app::PortRow& row : table.rows()) {
+            out << (first ? "" : ",") << "{\"name\":" << jsonString(row.PortName)
+                << ",\"path\":" << jsonString(row.DevPath)
+                << ",\"friendly_name\":" << jsonString(row.FriendlyName)
+                << ",\"description\":" << jsonString(row.PortDesc)
+                << ",\"group\":" << row.ID_Group
+                << ",\"interface\":" << jsonString(interfaceLetter(row.ID_Interface))
+                << ",\"busy\":" << (row.Busy ? "true" : "false")
+                << ",\"probe\":" << jsonString(row.Firmware) << ",\"address\":" << row.DevAddress
+                << "}";
+            first = false;
+        }
+        out << "]\n";
+        return kExitOk;
+    }
+    char line[512];
+    std::snprintf(line, sizeof line, "%-10s %-5s %-3s %-16s %-7s %s\n", "PORT", "GROUP", "IF",
+                  "PROBE", "ADDRESS", "NAME");
+    out << line;
+    for (const app::PortRow& row : table.rows()) {
+        const std::string probe = row.Busy ? "busy" : row.Firmware;
+        std::snprintf(line, sizeof line, "%-10s %-5s %-3s %-16s 0x%02X    %s  [%s]\n",
+                      row.PortName.c_str(),
+                      row.ID_Group < 0 ? "-" : std::to_string(row.ID_Group).c_str(),
+                      row.ID_Interface < 0 ? "-" : interfaceLetter(row.ID_Interface).c_str(),
+                      probe.c_str(), row.DevAddress, row.FriendlyName.c_str(), row.DevPath.c_str());
+        out << line;
+    }
+    return kExitOk;
+}
+
+const CliCommandRegistration registration{
+    {"ports", "ports                  list serial ports, grouped by device, probed for a controller",
+     runPorts}};
+
+} // namespace
+} // namespace kt::cli
