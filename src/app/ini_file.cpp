@@ -1,0 +1,115 @@
+#include "app/ini_file.h"
+
+#include "app/atomic_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace kt::app {
+
+namespace {
+
+std::string_view trim(std::string_view text) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+std::string_view unquote(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+} // namespace
+
+bool IniFile::Load(const std::filesystem::path& path, std::string& error) {
+    std::string text;
+    if (!ReadWholeFile(path, text, error)) return false;
+    Parse(text);
+    return true;
+}
+
+void IniFile::Parse(std::string_view text) {
+    sections_.clear();
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    Section* current = nullptr;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = trim(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        if (line.front() == '[') {
+            const std::size_t close = line.find(']');
+            std::string_view name =
+                trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
+            auto existing = std::find_if(sections_.begin(), sections_.end(),
+                                         [&](const Section& s) { return sameName(s.name, name); });
+            if (existing == sections_.end()) {
+                sections_.push_back(Section{std::string(name), {}});
+                current = &sections_.back();
+            } else {
+                current = &*existing;
+            }
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (!current || equals == std::string_view::npos) continue;
+        std::string_view key = trim(line.substr(0, equals));
+        std::string_view value = unquote(trim(line.substr(equals + 1)));
+        const bool known = std::any_of(current->entries.begin(), current->entries.end(),
+                                       [&](const Entry& e) { return sameName(e.key, key); });
+        if (!known) current->entries.push_back(Entry{std::string(key), std::string(value)});
+    }
+}
+
+const IniFile::Section* IniFile::find(std::string_view name) const {
+    for (const Section& section : sections_)
+        if (sameName(section.name, name)) return &section;
+    return nullptr;
+}
+
+std::vector<std::string> IniFile::Sections() const {
+    std::vector<std::string> names;
+    for (const Section& section : sections_) names.push_back(section.name);
+    return names;
+}
+
+bool IniFile::HasSection(std::string_view section) const { return find(section) != nullptr; }
+
+std::optional<std::string> IniFile::Value(std::string_view section, std::string_view key) const {
+    const Section* found = find(section);
+    if (!found) return std::nullopt;
+    for (const Entry& entry : found->entries)
+        if (sameName(entry.key, key)) return entry.value;
+    return std::nullopt;
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                const std::string& fallback) const {
+    auto value = Value(section, key);
+    return value && !value->empty() ? *value : fallback;
+}
+
+long IniFile::ReadInteger(std::string_view section, std::string_view key, long fallback) const {
+    auto value = Value(section, key);
+    if (!value) return fallback;
+    std::string_view text = *value;
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    long number = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (ec != std::errc() || end != text.data() + text.size()) return fallback;
+    return number;
+}
+
+} // namespace kt::app
