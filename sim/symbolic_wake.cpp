@@ -61,8 +61,7 @@ std::optional<wake::Frame> AnswerSymbolic(SimFirmware& firmware, const wake::Fra
     } else {
         const std::uint8_t address = firmware.options().address;
         if (request.address != 0 && request.address != address) return std::nullopt;
-        reply = wake::Frame{request.address, request.command,
-                            {0, protocol::kStatusBadParameters}};
+        reply = wake::Frame{request.address, request.command, {0, protocol::kStatusBadParameters}};
     }
     if (reply) reply->data = textOfBytes(reply->data);
     return reply;

@@ -30,8 +30,7 @@ std::string limited(std::string text, const std::string& where,
                     std::vector<std::string>& warnings) {
     if (text.size() > kMaxFormatLength) {
         text.resize(kMaxFormatLength);
-        warnings.push_back(where + " cut to " + std::to_string(kMaxFormatLength) +
-                           " characters");
+        warnings.push_back(where + " cut to " + std::to_string(kMaxFormatLength) + " characters");
     }
     return text;
 }
@@ -84,8 +83,8 @@ CatalogueLoadResult TCommands::LoadText(std::string_view text) {
         command.description = ini.ReadString(section, "DESCRIPTION", "");
         command.replyFormat =
             limited(ini.ReadString(section, "IN", "h"), "[" + section + "] IN", result.warnings);
-        command.sendFormat = limited(ini.ReadString(section, "OUT", "h"),
-                                     "[" + section + "] OUT", result.warnings);
+        command.sendFormat =
+            limited(ini.ReadString(section, "OUT", "h"), "[" + section + "] OUT", result.warnings);
         replyFormats_[*code] = command.replyFormat;
         sendFormats_[*code] = command.sendFormat;
         Add(command);
@@ -94,11 +93,10 @@ CatalogueLoadResult TCommands::LoadText(std::string_view text) {
     return result;
 }
 
-TCMD TCommands::Get(std::size_t index, std::source_location where) const {
+TCMD TCommands::Get(std::size_t index, const char* file, int line) const {
     if (index >= commands_.size())
-        throw std::out_of_range("index out of range! " + std::string(where.file_name()) + ":" +
-                                std::to_string(where.line()) + " (" + where.function_name() +
-                                ")");
+        throw std::out_of_range("index out of range! " + std::string(file) + ":" +
+                                std::to_string(line));
     return commands_[index];
 }
 
@@ -118,9 +116,8 @@ const std::string& TCommands::ReplyFormat(std::uint8_t code) const {
     return code <= kHighestCommandCode ? replyFormats_[code] : kNone;
 }
 
-std::optional<std::vector<std::uint8_t>> TCommands::EncodeRequest(std::uint8_t code,
-                                                                  std::string_view text,
-                                                                  std::string* error) const {
+std::optional<std::vector<std::uint8_t>>
+TCommands::EncodeRequest(std::uint8_t code, std::string_view text, std::string* error) const {
     if (code > kHighestCommandCode) {
         if (error) *error = "command codes go up to 7F";
         return std::nullopt;
@@ -131,8 +128,8 @@ std::optional<std::vector<std::uint8_t>> TCommands::EncodeRequest(std::uint8_t c
         return std::nullopt;
     }
     char head[48];
-    std::snprintf(head, sizeof head, "encoded %zu bytes for command %02X: ",
-                  encoded.bytes.size(), code);
+    std::snprintf(head, sizeof head, "encoded %zu bytes for command %02X: ", encoded.bytes.size(),
+                  code);
     diagnostics::Log(diagnostics::LogLevel::Debug, head + hexBytes(encoded.bytes));
     return std::move(encoded.bytes);
 }
@@ -141,8 +138,8 @@ std::optional<std::string> TCommands::DecodeReply(std::uint8_t code, std::size_t
                                                   const std::uint8_t* bytes,
                                                   bool fixedFormat) const {
     if (code > kHighestCommandCode) return std::nullopt;
-    return DecodeWithFormat(fixedFormat ? kFixedTelemetryReplyFormat : replyFormats_[code],
-                            bytes, length);
+    return DecodeWithFormat(fixedFormat ? kFixedTelemetryReplyFormat : replyFormats_[code], bytes,
+                            length);
 }
 
 } // namespace kt::app

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,9 +50,10 @@ public:
     void Add(const TCMD& command) { commands_.push_back(command); }
     std::size_t Count() const { return commands_.size(); }
     // A copy of the record; an index at or past the count throws std::out_of_range whose
-    // text starts with "index out of range!" followed by where it was asked.
-    TCMD Get(std::size_t index,
-             std::source_location where = std::source_location::current()) const;
+    // text starts with "index out of range!" followed by where it was asked. (The
+    // builtins stand in for std::source_location, which not every compiler we use has.)
+    TCMD Get(std::size_t index, const char* file = __builtin_FILE(),
+             int line = __builtin_LINE()) const;
     const std::vector<TCMD>& Commands() const { return commands_; }
 
     // The first record whose whole name begins `text`, ignoring letter case ("4b 01" finds
@@ -66,8 +66,7 @@ public:
 
     // The request bytes of `text` by the code's send format; nothing for codes above 7F
     // or text the format cannot read (`error` says why).
-    std::optional<std::vector<std::uint8_t>> EncodeRequest(std::uint8_t code,
-                                                           std::string_view text,
+    std::optional<std::vector<std::uint8_t>> EncodeRequest(std::uint8_t code, std::string_view text,
                                                            std::string* error = nullptr) const;
     // The reply as text by the code's reply format, or by the fixed telemetry format;
     // nothing for codes above 7F.

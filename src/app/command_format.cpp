@@ -11,14 +11,21 @@ namespace kt::app {
 
 namespace {
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+char lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 int digitValue(char c, int base) {
     int value = -1;
-    if (c >= '0' && c <= '9') value = c - '0';
-    else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        value = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        value = c - 'A' + 10;
     return value < base ? value : -1;
 }
 
@@ -31,8 +38,7 @@ std::optional<std::uint64_t> readInteger(std::string_view text, bool asUnsigned)
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     int base = 10;
     if (!asUnsigned && i < text.size() && text[i] == '0') {
-        if (i + 2 < text.size() && lower(text[i + 1]) == 'x' &&
-            digitValue(text[i + 2], 16) >= 0) {
+        if (i + 2 < text.size() && lower(text[i + 1]) == 'x' && digitValue(text[i + 2], 16) >= 0) {
             base = 16;
             i += 2;
         } else {
@@ -85,9 +91,12 @@ std::string printInteger(std::uint32_t bits, int width, bool asUnsigned) {
         std::snprintf(buffer, sizeof buffer, "%u", static_cast<unsigned>(bits));
     } else {
         long long value = bits;
-        if (width == 8) value = static_cast<std::int8_t>(bits);
-        else if (width == 16) value = static_cast<std::int16_t>(bits);
-        else value = static_cast<std::int32_t>(bits);
+        if (width == 8)
+            value = static_cast<std::int8_t>(bits);
+        else if (width == 16)
+            value = static_cast<std::int16_t>(bits);
+        else
+            value = static_cast<std::int32_t>(bits);
         std::snprintf(buffer, sizeof buffer, "%lli", value);
     }
     return buffer;
@@ -106,7 +115,15 @@ std::string printFloat(float value, char letter) {
 
 bool isConversionLetter(char c) {
     switch (lower(c)) {
-    case 'c': case 'd': case 'i': case 'l': case 'e': case 'f': case 's': case 'x': case 'u':
+    case 'c':
+    case 'd':
+    case 'i':
+    case 'l':
+    case 'e':
+    case 'f':
+    case 's':
+    case 'x':
+    case 'u':
         return true;
     default:
         return false;
@@ -122,7 +139,8 @@ EncodeResult EncodeWithFormat(std::string_view format, std::string_view text) {
     bool asUnsigned = false;
     std::size_t pos = 0;
     auto nextBlank = [&](std::size_t from) {
-        while (from < text.size() && !isBlank(text[from])) ++from;
+        while (from < text.size() && !isBlank(text[from]))
+            ++from;
         return from;
     };
 
@@ -133,28 +151,36 @@ EncodeResult EncodeWithFormat(std::string_view format, std::string_view text) {
             continue;
         }
         if (!isConversionLetter(item)) continue;
-        while (pos < text.size() && isBlank(text[pos])) ++pos;
+        while (pos < text.size() && isBlank(text[pos]))
+            ++pos;
         if (pos >= text.size()) break;
         const std::size_t start = pos;
         const std::string_view rest = text.substr(pos);
         const std::string_view token = text.substr(pos, nextBlank(pos) - pos);
         auto refuse = [&](const char* what) {
-            result.error = "\"" + std::string(token) + "\" is not " + what + " (format '" +
-                           format[f] + "')";
+            result.error =
+                "\"" + std::string(token) + "\" is not " + what + " (format '" + format[f] + "')";
             return result;
         };
 
         std::size_t after = nextBlank(start);
         switch (item) {
-        case 'c': case 'd': case 'i': case 'l': {
+        case 'c':
+        case 'd':
+        case 'i':
+        case 'l': {
             auto value = readInteger(rest, asUnsigned);
             if (!value) return refuse("a number");
-            if (item == 'c') out.put8(static_cast<std::uint8_t>(*value));
-            else if (item == 'l') out.put32(static_cast<std::uint32_t>(*value));
-            else out.put16(static_cast<std::uint16_t>(*value));
+            if (item == 'c')
+                out.put8(static_cast<std::uint8_t>(*value));
+            else if (item == 'l')
+                out.put32(static_cast<std::uint32_t>(*value));
+            else
+                out.put16(static_cast<std::uint16_t>(*value));
             break;
         }
-        case 'e': case 'f': {
+        case 'e':
+        case 'f': {
             auto value = readFloat(rest);
             if (!value) return refuse("a floating-point number");
             out.putFloat(*value);
@@ -220,7 +246,8 @@ std::string DecodeWithFormat(std::string_view format, const std::uint8_t* bytes,
             if (in.remaining() < 1) return text;
             text += printInteger(in.get8(), 8, asUnsigned);
             break;
-        case 'd': case 'i':
+        case 'd':
+        case 'i':
             if (in.remaining() < 2) return text;
             text += printInteger(in.get16(), 16, asUnsigned);
             break;
@@ -228,7 +255,8 @@ std::string DecodeWithFormat(std::string_view format, const std::uint8_t* bytes,
             if (in.remaining() < 4) return text;
             text += printInteger(in.get32(), 32, asUnsigned);
             break;
-        case 'e': case 'f':
+        case 'e':
+        case 'f':
             if (in.remaining() < 4) return text;
             text += printFloat(in.getFloat(), written);
             break;

@@ -107,10 +107,9 @@ CsvParseResult ParseCsv(std::string_view text, const CsvOptions& options) {
 }
 
 std::string CsvField(std::string_view value, const CsvOptions& options) {
-    const bool needsQuotes =
-        value.find_first_of(std::string{options.separator, '"', '\r', '\n'}) !=
-            std::string_view::npos ||
-        (!value.empty() && (value.front() == ' ' || value.back() == ' '));
+    const bool needsQuotes = value.find_first_of(std::string{options.separator, '"', '\r', '\n'}) !=
+                                 std::string_view::npos ||
+                             (!value.empty() && (value.front() == ' ' || value.back() == ' '));
     if (!needsQuotes) return std::string(value);
     std::string quoted = "\"";
     for (char c : value) {
@@ -133,10 +132,10 @@ std::string CsvLine(const std::vector<std::string>& fields, const CsvOptions& op
     return line;
 }
 
-std::string WriteCsv(const std::vector<std::vector<std::string>>& rows,
-                     const CsvOptions& options) {
+std::string WriteCsv(const std::vector<std::vector<std::string>>& rows, const CsvOptions& options) {
     std::string text;
-    for (const auto& row : rows) text += CsvLine(row, options);
+    for (const auto& row : rows)
+        text += CsvLine(row, options);
     return text;
 }
 

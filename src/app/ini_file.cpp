@@ -12,8 +12,10 @@ namespace {
 
 std::string_view trim(std::string_view text) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -81,11 +83,14 @@ const IniFile::Section* IniFile::find(std::string_view name) const {
 
 std::vector<std::string> IniFile::Sections() const {
     std::vector<std::string> names;
-    for (const Section& section : sections_) names.push_back(section.name);
+    for (const Section& section : sections_)
+        names.push_back(section.name);
     return names;
 }
 
-bool IniFile::HasSection(std::string_view section) const { return find(section) != nullptr; }
+bool IniFile::HasSection(std::string_view section) const {
+    return find(section) != nullptr;
+}
 
 std::optional<std::string> IniFile::Value(std::string_view section, std::string_view key) const {
     const Section* found = find(section);

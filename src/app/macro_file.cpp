@@ -29,7 +29,8 @@ std::string_view trim(std::string_view text) {
 
 std::string upper(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -66,9 +67,11 @@ public:
               std::vector<std::string>& warnings)
         : columns_(columns), record_(record), warnings_(warnings) {}
 
-    std::string text(int column) const {
+    // The cell; an empty one when the file has no such column or the record is short.
+    const std::string& text(int column) const {
+        static const std::string kMissing;
         const int index = columns_[static_cast<std::size_t>(column)];
-        if (index < 0 || static_cast<std::size_t>(index) >= record_.fields.size()) return {};
+        if (index < 0 || static_cast<std::size_t>(index) >= record_.fields.size()) return kMissing;
         return record_.fields[static_cast<std::size_t>(index)];
     }
 
@@ -167,6 +170,7 @@ std::string FormatMacroCsv(const std::vector<MacroRow>& rows) {
 }
 
 std::string UpgradeMacroCsv(std::string_view text, bool& changed) {
+    const std::string_view original = text;
     changed = false;
     std::string out;
     if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
@@ -184,6 +188,18 @@ std::string UpgradeMacroCsv(std::string_view text, bool& changed) {
         changed = true;
     }
     out.append(text.substr(copied));
+    // A quote left open at the end would swallow the added cells into its field: such a
+    // file stays as it is rather than have its text changed.
+    if (changed) {
+        const CsvParseResult check = ParseCsv(out);
+        bool sound = check.records.size() == csv.records.size();
+        for (std::size_t r = 0; sound && r < csv.records.size(); ++r)
+            sound = csv.records[r].fields.size() != 4 || check.records[r].fields.size() == 7;
+        if (!sound) {
+            changed = false;
+            return std::string(original);
+        }
+    }
     return out;
 }
 
@@ -231,7 +247,8 @@ MacroConversionResult ConvertOldCommandFile(const std::filesystem::path& iniPath
     if (std::filesystem::exists(result.csvPath)) {
         MacroFileResult existing = OpenMacroFile(result.csvPath);
         if (!existing.ok) {
-            result.error = result.csvPath.string() + " exists and cannot be read: " + existing.error;
+            result.error =
+                result.csvPath.string() + " exists and cannot be read: " + existing.error;
             return result;
         }
         rows = std::move(existing.rows);

@@ -52,8 +52,8 @@ MacroPlaybackReport PlayMacro(const std::vector<MacroRow>& rows, MacroPlaybackCo
             const bool met = clock.WaitUntil(sentAt + std::chrono::milliseconds(row.timeMs),
                                              hasCondition ? &wait.event : nullptr);
             if (met) wait.event.Reset();
-            Log(LogLevel::Debug, met ? "macro: the condition ended the wait"
-                                     : "macro: the time ran out");
+            Log(LogLevel::Debug,
+                met ? "macro: the condition ended the wait" : "macro: the time ran out");
             report.played.push_back(MacroRowOutcome{i, met});
         }
         const bool playedNothing = report.played.size() == playedBefore;

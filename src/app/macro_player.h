@@ -54,7 +54,7 @@ public:
 using MacroSend = std::function<void(const std::string& commandLine)>;
 
 struct MacroRowOutcome {
-    std::size_t row = 0;      // index into the played rows
+    std::size_t row = 0;       // index into the played rows
     bool conditionMet = false; // the event ended the wait, not the time
 };
 

@@ -20,9 +20,9 @@ namespace kt::app {
 constexpr DWORD kTerminalByteTimeoutMs = 2000;
 
 struct TerminalTarget {
-    HANDLE port = nullptr;     // the open port; null sends nothing
-    std::string addressText;   // "01-0200"
-    bool symbolic = false;     // WAKE mode: false binary, true symbolic (data are the text)
+    HANDLE port = nullptr;   // the open port; null sends nothing
+    std::string addressText; // "01-0200"
+    bool symbolic = false;   // WAKE mode: false binary, true symbolic (data are the text)
 };
 
 // The log lines of one send ("014B> ", "014B< 0 0 1 00 00", " --- RX failed", ...); none

@@ -39,7 +39,8 @@ TEST(CommandCatalogue, LoadsSectionsInFileOrderWithDefaults) {
     EXPECT_TRUE(result.loaded);
     ASSERT_EQ(catalogue.Count(), 5u);
     std::vector<std::string> names;
-    for (const TCMD& command : catalogue.Commands()) names.push_back(command.name);
+    for (const TCMD& command : catalogue.Commands())
+        names.push_back(command.name);
     EXPECT_EQ(names, (std::vector<std::string>{"4B", "03", "46", "4", "7f"}));
 
     const TCMD first = catalogue.Get(0);

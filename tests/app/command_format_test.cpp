@@ -25,26 +25,26 @@ TEST(CommandFormat, EncodesRequests) {
         {"xx f", "0200 1.5", {0x02, 0x00, 0x3F, 0xC0, 0x00, 0x00}},
         {"XX F", "0200 -2", {0x02, 0x00, 0xC0, 0x00, 0x00, 0x00}},
         {"xx e", "0200 1e0", {0x02, 0x00, 0x3F, 0x80, 0x00, 0x00}},
-        {"xx c", "0200", {0x02, 0x00}},       // items without text are not sent
+        {"xx c", "0200", {0x02, 0x00}}, // items without text are not sent
         {"c c c", "1 2", {0x01, 0x02}},
         {"x x", "a Bc", {0x0A, 0xBC}},
-        {"xx", "2", {0x02}},                  // a lone digit is a byte; the text is used up
-        {"c", "300", {0x2C}},                 // low 8 bits
-        {"c", "0x1F", {0x1F}},                // %i reads hexadecimal ...
-        {"c", "010", {0x08}},                 // ... and octal
-        {"uc", "010", {0x0A}},                // %u reads decimal
+        {"xx", "2", {0x02}},   // a lone digit is a byte; the text is used up
+        {"c", "300", {0x2C}},  // low 8 bits
+        {"c", "0x1F", {0x1F}}, // %i reads hexadecimal ...
+        {"c", "010", {0x08}},  // ... and octal
+        {"uc", "010", {0x0A}}, // %u reads decimal
         {"c", "-1", {0xFF}},
         {"d", "-2", {0xFF, 0xFE}},
         {"i", "0x1234", {0x12, 0x34}},
         {"l", "305419896", {0x12, 0x34, 0x56, 0x78}},
         {"ul", "4294967295", {0xFF, 0xFF, 0xFF, 0xFF}},
         {"c", "99999999999999999999999", {0xFF}}, // saturates instead of overflowing
-        {"c", "7abc", {0x07}},                // scanf stops at the first non-digit
+        {"c", "7abc", {0x07}},                    // scanf stops at the first non-digit
         {"  c", "   9", {0x09}},
         {"s c", "\"hi there\" 7", {'h', 'i', ' ', 't', 'h', 'e', 'r', 'e', 0, 0x07}},
         {"s", "\"open", {'o', 'p', 'e', 'n', 0}}, // no closing quote: to the end
-        {"s c", "5", {}},                      // no quoted text: nothing more is read
-        {"h", "0200 1", {}},                   // the default format sends nothing
+        {"s c", "5", {}},                         // no quoted text: nothing more is read
+        {"h", "0200 1", {}},                      // the default format sends nothing
         {"", "0200", {}},
         {"c", "", {}},
     };
@@ -78,8 +78,8 @@ TEST(CommandFormat, DecodesReplies) {
     const DecodeCase cases[] = {
         {"c 4x", {0x05, 0x01, 0x02, 0x03, 0x04}, "5 01020304"},
         {"ul f f f f x x",
-         {0xFF, 0xFF, 0xFF, 0xFF, 0x3F, 0x80, 0, 0, 0x40, 0, 0, 0, 0x40, 0x40, 0, 0, 0x40, 0x80,
-          0, 0, 0x00, 0x10},
+         {0xFF, 0xFF, 0xFF, 0xFF, 0x3F, 0x80, 0,    0, 0x40, 0,    0,
+          0,    0x40, 0x40, 0,    0,    0x40, 0x80, 0, 0,    0x00, 0x10},
          "4294967295 1.000000 2.000000 3.000000 4.000000 00 10"},
         {"c", {0xFF}, "-1"},
         {"uc", {0xFF}, "255"},
@@ -91,14 +91,14 @@ TEST(CommandFormat, DecodesReplies) {
         {"E", {0x3F, 0xC0, 0, 0}, "1.500000E+00"},
         {"e", {0x3F, 0xC0, 0, 0}, "1.500000e+00"},
         {"s x", {'a', 'b', 0, 0x07}, "\"ab\" 07"},
-        {"s", {'a', 'b'}, "\"ab\""},         // no closing zero: stops at the reply's end
+        {"s", {'a', 'b'}, "\"ab\""}, // no closing zero: stops at the reply's end
         {"x", {0xAB}, "ab"},
-        {"3x", {0x01, 0x02}, "0102"},        // at most the bytes left
-        {"0x c", {0x05}, " 5"},          // a count of 0 prints nothing
-        {"2 x", {0x01}, "2 01"},             // digits unused by an x print before a blank
+        {"3x", {0x01, 0x02}, "0102"}, // at most the bytes left
+        {"0x c", {0x05}, " 5"},       // a count of 0 prints nothing
+        {"2 x", {0x01}, "2 01"},      // digits unused by an x print before a blank
         {"99999999999999999999x", {1, 2, 3}, "010203"},
         {"h", {0x01, 0x02}, "h"},
-        {"c c c", {0x01, 0x02}, "1 2 "},      // stops at the item that does not fit
+        {"c c c", {0x01, 0x02}, "1 2 "}, // stops at the item that does not fit
         {"f", {0x01, 0x02, 0x03}, ""},
         {"c:c", {0x01, 0x02}, "1:2"},
         {"", {0x01}, ""},

@@ -11,7 +11,8 @@ using Row = std::vector<std::string>;
 
 std::vector<Row> fieldsOf(const CsvParseResult& result) {
     std::vector<Row> rows;
-    for (const auto& record : result.records) rows.push_back(record.fields);
+    for (const auto& record : result.records)
+        rows.push_back(record.fields);
     return rows;
 }
 
@@ -29,7 +30,8 @@ TEST(Csv, WrittenFieldsReadBackUnchanged) {
 }
 
 TEST(Csv, ReadsLineEndingsBomAndEmptyLines) {
-    const CsvParseResult result = ParseCsv("\xEF\xBB\xBF" "a,b\n\r\nc,\"d\ne\"\r\n\nf");
+    const CsvParseResult result = ParseCsv("\xEF\xBB\xBF"
+                                           "a,b\n\r\nc,\"d\ne\"\r\n\nf");
     EXPECT_TRUE(result.warnings.empty());
     EXPECT_EQ(fieldsOf(result), (std::vector<Row>{{"a", "b"}, {"c", "d\ne"}, {"f"}}));
     ASSERT_EQ(result.records.size(), 3u);

@@ -53,7 +53,8 @@ TEST_F(MacroFileTest, RowsSurviveAWriteAndARead) {
     std::string error;
     ASSERT_TRUE(WriteMacroFile(path, rows, error)) << error;
     const std::string text = read(path);
-    EXPECT_EQ(text.substr(0, text.find("\r\n")), "CAPTION,COMMAND,CHECKED,TIME,PARAM,CONDITION,VALUE");
+    EXPECT_EQ(text.substr(0, text.find("\r\n")),
+              "CAPTION,COMMAND,CHECKED,TIME,PARAM,CONDITION,VALUE");
     EXPECT_NE(text.find("\"start, then \"\"wait\"\"\",35 00 03 300.5,-1,1500,-1,-1,301.25\r\n"),
               std::string::npos);
 
@@ -62,7 +63,8 @@ TEST_F(MacroFileTest, RowsSurviveAWriteAndARead) {
     EXPECT_FALSE(result.upgraded);
     EXPECT_TRUE(result.warnings.empty());
     ASSERT_EQ(result.rows.size(), rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_TRUE(sameRow(result.rows[i], rows[i])) << i;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_TRUE(sameRow(result.rows[i], rows[i])) << i;
     EXPECT_FALSE(fs::exists(folder / "m.csv.tmp"));
 }
 
@@ -93,11 +95,17 @@ TEST_F(MacroFileTest, FourColumnFileIsUpgradedInPlaceKeepingEveryRow) {
     EXPECT_EQ(again.rows.size(), 4u);
 }
 
+TEST(MacroUpgrade, LeavesAFileWithAQuoteOpenAtTheEndAsItIs) {
+    const std::string text = "CAPTION,COMMAND,CHECKED,TIME\nx,4B,0,\"1";
+    bool changed = true;
+    EXPECT_EQ(UpgradeMacroCsv(text, changed), text);
+    EXPECT_FALSE(changed);
+}
+
 TEST_F(MacroFileTest, DoubtfulCellsAreReadWithWarnings) {
-    const MacroFileResult result = ParseMacroCsv(
-        "command,checked,time,value\n"
-        "4B,yes,-5,1,5\n"
-        "04,TRUE,250.9,abc\n");
+    const MacroFileResult result = ParseMacroCsv("command,checked,time,value\n"
+                                                 "4B,yes,-5,1,5\n"
+                                                 "04,TRUE,250.9,abc\n");
     ASSERT_TRUE(result.ok) << result.error;
     ASSERT_EQ(result.rows.size(), 2u);
     EXPECT_TRUE(sameRow(result.rows[0], {"", "4B", false, 0, false, false, 1}));

@@ -28,18 +28,21 @@ public:
     std::vector<Ms> waits;
 };
 
-MacroRow row(const char* command, bool checked, int timeMs, double value = 0,
-             bool chart2 = false, bool above = false) {
+MacroRow row(const char* command, bool checked, int timeMs, double value = 0, bool chart2 = false,
+             bool above = false) {
     return MacroRow{"", command, checked, timeMs, chart2, above, value};
 }
 
 class MacroPlayerTest : public ::testing::Test {
 protected:
     MacroPlaybackReport play(const std::vector<MacroRow>& rows, int maxPasses = 0) {
-        return PlayMacro(rows, control, wait, clock, [&](const std::string& line) {
-            sent.push_back(line);
-            if (onSend) onSend(line);
-        }, maxPasses);
+        return PlayMacro(
+            rows, control, wait, clock,
+            [&](const std::string& line) {
+                sent.push_back(line);
+                if (onSend) onSend(line);
+            },
+            maxPasses);
     }
 
     MacroPlaybackControl control;
@@ -50,8 +53,8 @@ protected:
 };
 
 TEST_F(MacroPlayerTest, PlaysCheckedRowsInOrderAndWaitsTheirTime) {
-    const auto report = play({row("4B", true, 100), row("04", false, 500), row("", true, 700),
-                              row("4A", true, 50)});
+    const auto report = play(
+        {row("4B", true, 100), row("04", false, 500), row("", true, 700), row("4A", true, 50)});
     EXPECT_EQ(sent, (std::vector<std::string>{"4B", "4A"}));
     EXPECT_EQ(clock.waits, (std::vector<Ms>{100ms, 50ms}));
     EXPECT_EQ(report.passes, 1);

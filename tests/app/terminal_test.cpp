@@ -49,7 +49,8 @@ TEST(TerminalSend, BinaryModeAgainstTheVirtualController) {
         {"", {" --- CMD failed"}},
         {"Q1", {" --- CMD failed"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(TerminalSend(catalogue, target, c.line), c.log) << c.line;
+    for (const auto& c : cases)
+        EXPECT_EQ(TerminalSend(catalogue, target, c.line), c.log) << c.line;
 }
 
 TEST(TerminalSend, SymbolicModeAgainstTheVirtualController) {
@@ -64,7 +65,8 @@ TEST(TerminalSend, SymbolicModeAgainstTheVirtualController) {
         {"4B zz", {"014B> zz", "014B< 00 10"}},
         {"80", {"0180>  --- CMD failed"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(TerminalSend(catalogue, target, c.line), c.log) << c.line;
+    for (const auto& c : cases)
+        EXPECT_EQ(TerminalSend(catalogue, target, c.line), c.log) << c.line;
 }
 
 TEST(TerminalSend, NoPortSendsAndLogsNothing) {
@@ -85,12 +87,12 @@ protected:
     // Runs the send operation while the peer checks the request frame and answers `reply`.
     Lines exchange(const TerminalTarget& target, const char* line, const Bytes& expectedRequest,
                    const wake::Frame& reply) {
-        auto log = std::async(std::launch::async,
-                              [&] { return TerminalSend(catalogue, target, line); });
+        auto log =
+            std::async(std::launch::async, [&] { return TerminalSend(catalogue, target, line); });
         const Bytes request = peer.receiveExactly(expectedRequest.size());
         EXPECT_EQ(request, expectedRequest) << line;
-        peer.send(wake::encodeFrame(reply.address, reply.command, reply.data.data(),
-                                    reply.data.size()));
+        peer.send(
+            wake::encodeFrame(reply.address, reply.command, reply.data.data(), reply.data.size()));
         return log.get();
     }
 
@@ -111,8 +113,8 @@ TEST_F(TerminalPeerTest, SendsTheEncodedFrameAndReportsASilentLine) {
 
 TEST_F(TerminalPeerTest, SymbolicRequestIsTheTextAndTheReplyIsShownAsText) {
     const std::string text = "0200 01  x";
-    const Bytes frame = wake::encodeFrame(5, 0x46, reinterpret_cast<const BYTE*>(text.data()),
-                                          text.size());
+    const Bytes frame =
+        wake::encodeFrame(5, 0x46, reinterpret_cast<const BYTE*>(text.data()), text.size());
     const wake::Frame reply{5, 0x46, {'H', 'i', ' ', '!', 0, 'z', 'z'}};
     EXPECT_EQ(exchange(TerminalTarget{port, "05-0200", true}, "46 01  x", frame, reply),
               (Lines{"0546> 01  x", "0546< Hi !"}));
@@ -121,8 +123,8 @@ TEST_F(TerminalPeerTest, SymbolicRequestIsTheTextAndTheReplyIsShownAsText) {
 TEST_F(TerminalPeerTest, TelemetryToExtendedAddress0300UsesTheFixedReplyFormat) {
     const Bytes request = {0x03, 0x00};
     const Bytes frame = wake::encodeFrame(1, 0x46, request.data(), request.size());
-    const wake::Frame reply{1, 0x46, {0, 0, 0, 42, 0x3F, 0x80, 0, 0, 0x40, 0, 0, 0, 0x40, 0x40,
-                                      0, 0, 0x40, 0x80, 0, 0, 0x00, 0x00}};
+    const wake::Frame reply{1, 0x46, {0, 0,    0,    42, 0x3F, 0x80, 0,    0, 0x40, 0,    0,
+                                      0, 0x40, 0x40, 0,  0,    0x40, 0x80, 0, 0,    0x00, 0x00}};
     EXPECT_EQ(exchange(TerminalTarget{port, "01-0300", false}, "46", frame, reply),
               (Lines{"0146> ", "0146< 42 1.000000 2.000000 3.000000 4.000000 00 00"}));
 }

@@ -22,14 +22,16 @@ struct CliRun {
 // Runs kt7200 with the arguments (none may hold a single quote); stderr is dropped.
 CliRun runCli(const std::vector<std::string>& args) {
     std::string command = KT7200_PROGRAM;
-    for (const std::string& arg : args) command += " '" + arg + "'";
+    for (const std::string& arg : args)
+        command += " '" + arg + "'";
     command += " 2>/dev/null";
     CliRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return run;
     char buffer[4096];
     std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, got);
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.out.append(buffer, got);
     const int status = ::pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
@@ -78,7 +80,8 @@ TEST(CliMacro, UpgradesAFourColumnFileAndPlaysItsCheckedRows) {
                                          "skipped,04,0,1\n"
                                          "identifier,03,-1,1\n",
                                          error));
-    CliRun run = runCli({"--port", controller.commandPortPath(), "macro", file.string(), "--cycle", "2"});
+    CliRun run =
+        runCli({"--port", controller.commandPortPath(), "macro", file.string(), "--cycle", "2"});
     EXPECT_EQ(run.exitCode, 0);
     const std::string pass = "014B> \n014B< 0 0 1 00 00\n0103> \n0103< 7200 00 00\n";
     EXPECT_EQ(run.out, pass + pass);
