@@ -5,7 +5,9 @@
 #include "serial/port_io.h"
 #include "serial/serial_port.h"
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 
 namespace kt::cli {
@@ -25,6 +27,38 @@ CliContext::~CliContext() {
 int CliContext::usageError(const std::string& message) {
     err_ << "kt7200: " << message << "\n";
     return kExitUsage;
+}
+
+namespace {
+
+// The folder of the running program, where the installed CmdFormat.ini lies.
+std::filesystem::path programFolder() {
+    std::error_code failure;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failure);
+    return failure ? std::filesystem::current_path(failure) : self.parent_path();
+}
+
+} // namespace
+
+const app::TCommands& CliContext::catalogue() {
+    if (catalogue_) return *catalogue_;
+    catalogue_ = std::make_unique<app::TCommands>();
+    const std::filesystem::path path = options_.catalogue.empty()
+                                           ? programFolder() / "CmdFormat.ini"
+                                           : std::filesystem::path(options_.catalogue);
+    const app::CatalogueLoadResult result = catalogue_->Load(path);
+    for (const std::string& warning : result.warnings) err_ << "kt7200: " << warning << "\n";
+    return *catalogue_;
+}
+
+app::TerminalTarget CliContext::terminalTarget() {
+    app::TerminalTarget target;
+    char address[16];
+    std::snprintf(address, sizeof address, "%02X-%04X", options_.address, options_.advAddress);
+    target.addressText = address;
+    target.symbolic = options_.symbolic;
+    if (protocol::TKT7200Adv* device = controller()) target.port = device->GetPortSlot(0).handle;
+    return target;
 }
 
 protocol::TKT7200Adv* CliContext::controller() {

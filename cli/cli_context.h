@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/command_catalogue.h"
+#include "app/terminal.h"
 #include "protocol/kt7200_adv.h"
 
 #include <iosfwd>
@@ -14,6 +16,8 @@ struct GlobalOptions {
     unsigned address = 1;
     unsigned advAddress = 0x0200;
     bool json = false;
+    std::string catalogue; // empty: CmdFormat.ini beside the program
+    bool symbolic = false; // symbolic WAKE mode for the terminal commands
 };
 
 // What a command works with: the global options, the output streams and, on demand, the
@@ -31,6 +35,13 @@ public:
     // after writing a message when there is no port or it cannot be opened.
     protocol::TKT7200Adv* controller();
 
+    // The command catalogue, loaded on first use; its warnings go to the error stream.
+    const app::TCommands& catalogue();
+
+    // The terminal's view of the command port (address text and WAKE mode from the
+    // options). Its port is null after writing a message when the port cannot be opened.
+    app::TerminalTarget terminalTarget();
+
     // Writes "kt7200: <message>" to the error stream and gives the usage exit code.
     int usageError(const std::string& message);
 
@@ -39,6 +50,7 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     std::unique_ptr<protocol::TKT7200Adv> controller_;
+    std::unique_ptr<app::TCommands> catalogue_;
 };
 
 } // namespace kt::cli

@@ -16,8 +16,11 @@ std::vector<CliCommand>& registry() {
 }
 
 void printUsage(std::ostream& out) {
-    out << "usage: kt7200 [--port PATH] [--baud N] [--address N] [--adv HEX] [--json] "
-           "COMMAND [ARGS]\n\ncommands:\n";
+    out << "usage: kt7200 [--port PATH] [--baud N] [--address N] [--adv HEX] [--json]\n"
+           "              [--catalogue FILE] [--symbolic] COMMAND [ARGS]\n\n"
+           "  --catalogue FILE  command catalogue (default: CmdFormat.ini beside the program)\n"
+           "  --symbolic        symbolic WAKE mode for send and macro (data as text)\n"
+           "\ncommands:\n";
     for (const CliCommand& command : CliCommands()) out << "  " << command.usage << "\n";
 }
 
@@ -41,8 +44,12 @@ bool extractGlobalOptions(std::vector<std::string>& args, GlobalOptions& options
             options.json = true;
             continue;
         }
-        const bool takesValue =
-            name == "--port" || name == "--baud" || name == "--address" || name == "--adv";
+        if (name == "--symbolic") {
+            options.symbolic = true;
+            continue;
+        }
+        const bool takesValue = name == "--port" || name == "--baud" || name == "--address" ||
+                                name == "--adv" || name == "--catalogue";
         if (!takesValue) {
             rest.push_back(name);
             continue;
@@ -55,6 +62,8 @@ bool extractGlobalOptions(std::vector<std::string>& args, GlobalOptions& options
         bool ok = true;
         if (name == "--port")
             options.port = value;
+        else if (name == "--catalogue")
+            options.catalogue = value;
         else if (name == "--baud")
             ok = parseNumber(value, options.baud, 50, 4000000, 10);
         else if (name == "--address")

@@ -7,6 +7,31 @@ set(KT_EXPORTED_SERIAL_FUNCTIONS
     AccessCOM OpenCOM CloseCOM SetModLns GetModLns PurgeCOM FlushCOM
     GetMaskCOM SetMaskCOM WaitEventCOM RxFrame TxFrame)
 
+include(GNUInstallDirs)
+
+# Files the programs read from their own folder: copied beside every program at build time
+# and installed beside them.
+set(KT_PROGRAM_DATA_FILES ${PROJECT_SOURCE_DIR}/data/CmdFormat.ini)
+install(FILES ${KT_PROGRAM_DATA_FILES} DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+function(kt_copy_program_data name)
+    string(MAKE_C_IDENTIFIER "${CMAKE_CURRENT_BINARY_DIR}" folder)
+    set(copy_target kt_program_data_${folder})
+    if(NOT TARGET ${copy_target})
+        set(copies)
+        foreach(data IN LISTS KT_PROGRAM_DATA_FILES)
+            get_filename_component(file_name ${data} NAME)
+            set(copy ${CMAKE_CURRENT_BINARY_DIR}/${file_name})
+            add_custom_command(OUTPUT ${copy}
+                COMMAND ${CMAKE_COMMAND} -E copy_if_different ${data} ${copy}
+                DEPENDS ${data})
+            list(APPEND copies ${copy})
+        endforeach()
+        add_custom_target(${copy_target} ALL DEPENDS ${copies})
+    endif()
+    add_dependencies(${name} ${copy_target})
+endfunction()
+
 function(kt_add_program name)
     add_executable(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE kt7200core)
@@ -16,6 +41,8 @@ function(kt_add_program name)
             target_link_options(${name} PRIVATE "LINKER:--undefined=${symbol}")
         endforeach()
     endif()
+    kt_copy_program_data(${name})
+    install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()
 
 # A test program made of the given sources, linked with the core and the test support

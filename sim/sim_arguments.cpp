@@ -11,6 +11,8 @@ const char* const kSimUsage =
     "  --address N                  network address 0..127 (default 1)\n"
     "  --adv HEX                    extended address (default 0200)\n"
     "  --interface rs232|rs485      interface the controller reports (default rs232)\n"
+    "  --wake bin|sym               WAKE mode: binary, or symbolic (data as hexadecimal\n"
+    "                               text, \"0200 01\"; replies \"00 01 01 00 00\")\n"
     "  --baud-code 0..4             9600, 19200, 38400, 57600, 115200 (default 1)\n"
     "  --unit k|c                   temperature unit option (default k)\n"
     "  --serial N                   serial number (default 1234)\n"
@@ -67,6 +69,9 @@ bool ParseSimArguments(const std::vector<std::string>& args, SimArguments& out,
         else if (name == "--interface") {
             ok = value == "rs232" || value == "rs485" || value == "0" || value == "1";
             out.options.interface = (value == "rs485" || value == "1") ? 1 : 0;
+        } else if (name == "--wake") {
+            ok = value == "bin" || value == "sym" || value == "0" || value == "1";
+            out.options.wakeMode = (value == "sym" || value == "1") ? 1 : 0;
         } else if (name == "--baud-code")
             ok = parseInt(value, out.options.baudCode, 0, 4);
         else if (name == "--unit") {

@@ -1,5 +1,7 @@
 #include "sim_server.h"
 
+#include "symbolic_wake.h"
+
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -47,7 +49,9 @@ void SimServer::serve() {
 }
 
 void SimServer::answer(const wake::Frame& request) {
-    auto reply = firmware_.Handle(request);
+    // The WAKE mode is the firmware's own setting, so a 0x4B write switches it at once.
+    auto reply = firmware_.options().wakeMode ? AnswerSymbolic(firmware_, request)
+                                              : firmware_.Handle(request);
     if (!reply) return;
     std::uniform_real_distribution<double> chance(0.0, 1.0);
     if (faults_.dropProbability > 0 && chance(random_) < faults_.dropProbability) return;

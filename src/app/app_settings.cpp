@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 constexpr const char* kProgram = "ProgramParams";
 
 int readInt(const IniFile& ini, const char* section, const char* name, int fallback) {
-    auto text = ini.Get(section, name);
+    auto text = ini.Value(section, name);
     if (!text) return fallback;
     int value = 0;
     auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
@@ -20,7 +20,7 @@ int readInt(const IniFile& ini, const char* section, const char* name, int fallb
 }
 
 bool readBool(const IniFile& ini, const char* section, const char* name, bool fallback) {
-    auto text = ini.Get(section, name);
+    auto text = ini.Value(section, name);
     if (!text) return fallback;
     if (*text == "1" || *text == "true" || *text == "True") return true;
     if (*text == "0" || *text == "false" || *text == "False") return false;
@@ -51,9 +51,9 @@ AppSettings AppSettings::Read(const IniFile& ini, const std::string& dataFolder)
     s.chartPoints = readInt(ini, kProgram, "Chart.x_point", 200);
     s.portPaneHeight = readInt(ini, kProgram, "GroupBox.Height", -1);
     const std::string commands = dataFolder + "Command/";
-    s.macroPath = ini.Get(kProgram, "MacroPath").value_or(commands);
-    s.updateHost = ini.Get("Update", "Host").value_or(kDefaultUpdateHost);
-    s.backupFolder = ini.Get("FileDirectory", "InitialDir").value_or(commands);
+    s.macroPath = ini.Value(kProgram, "MacroPath").value_or(commands);
+    s.updateHost = ini.Value("Update", "Host").value_or(kDefaultUpdateHost);
+    s.backupFolder = ini.Value("FileDirectory", "InitialDir").value_or(commands);
     return s;
 }
 

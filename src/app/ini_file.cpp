@@ -1,159 +1,157 @@
 #include "app/ini_file.h"
 
+#include "app/atomic_file.h"
+
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <cctype>
+#include <charconv>
 #include <utility>
 
 namespace kt::app {
+
 namespace {
 
-bool sameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
+std::string_view trim(std::string_view text) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
 }
 
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
+bool sameName(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+std::string_view unquote(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
 }
 
 } // namespace
 
-bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            error = "cannot create " + temporary + ": " + std::strerror(errno);
-            return false;
-        }
-        out << text;
-        out.flush();
-        if (!out) {
-            error = "cannot write " + temporary;
-            out.close();
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "cannot replace " + path + ": " + std::strerror(errno);
-        std::remove(temporary.c_str());
-        return false;
-    }
+bool IniFile::Load(const std::filesystem::path& path, std::string& error) {
+    std::string text;
+    if (!ReadWholeFile(path, text, error)) return false;
+    Parse(text);
     return true;
 }
 
-IniFile IniFile::Parse(const std::string& text, std::vector<std::string>* warnings) {
-    IniFile ini;
-    std::istringstream in(text);
-    std::string line;
-    int number = 0;
+void IniFile::Parse(std::string_view text) {
+    sections_.clear();
+    warnings_.clear();
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     Section* current = nullptr;
-    while (std::getline(in, line)) {
-        ++number;
-        const std::string content = trimmed(line);
-        if (content.empty() || content[0] == ';' || content[0] == '#') continue;
-        if (content.front() == '[' && content.back() == ']') {
-            const std::string name = trimmed(content.substr(1, content.size() - 2));
-            current = ini.find(name);
-            if (!current) {
-                ini.sections_.push_back({name, {}});
-                current = &ini.sections_.back();
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = trim(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        if (line.front() == '[') {
+            const std::size_t close = line.find(']');
+            std::string_view name =
+                trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
+            auto existing = std::find_if(sections_.begin(), sections_.end(),
+                                         [&](const Section& s) { return sameName(s.name, name); });
+            if (existing == sections_.end()) {
+                sections_.push_back(Section{std::string(name), {}});
+                current = &sections_.back();
+            } else {
+                current = &*existing;
             }
             continue;
         }
-        const auto equals = content.find('=');
-        if (equals == std::string::npos || !current) {
-            if (warnings) warnings->push_back("line " + std::to_string(number) + " skipped: " + content);
+        const std::size_t equals = line.find('=');
+        if (!current || equals == std::string_view::npos) {
+            warnings_.push_back("skipped: " + std::string(line));
             continue;
         }
-        const std::string name = trimmed(content.substr(0, equals));
-        const std::string value = trimmed(content.substr(equals + 1));
-        auto entry = std::find_if(current->entries.begin(), current->entries.end(),
-                                  [&](const Entry& e) { return sameName(e.name, name); });
-        if (entry != current->entries.end())
-            entry->value = value;
-        else
-            current->entries.push_back({name, value});
+        std::string_view key = trim(line.substr(0, equals));
+        std::string_view value = unquote(trim(line.substr(equals + 1)));
+        const bool known = std::any_of(current->entries.begin(), current->entries.end(),
+                                       [&](const Entry& e) { return sameName(e.key, key); });
+        if (!known) current->entries.push_back(Entry{std::string(key), std::string(value)});
     }
-    return ini;
 }
 
-IniFile::LoadResult IniFile::Load(const std::string& path, IniFile& out) {
-    LoadResult result;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        result.error = "cannot read " + path + ": " + std::strerror(errno);
-        return result;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = Parse(text.str(), &result.warnings);
-    result.ok = true;
-    return result;
+const IniFile::Section* IniFile::find(std::string_view name) const {
+    for (const Section& section : sections_)
+        if (sameName(section.name, name)) return &section;
+    return nullptr;
 }
 
-std::string IniFile::Text() const {
-    std::string text;
-    for (const Section& section : sections_) {
-        if (!text.empty()) text += "\n";
-        text += "[" + section.name + "]\n";
-        for (const Entry& entry : section.entries) text += entry.name + "=" + entry.value + "\n";
-    }
-    return text;
+IniFile::Section* IniFile::find(std::string_view name) {
+    return const_cast<Section*>(std::as_const(*this).find(name));
 }
 
-bool IniFile::Save(const std::string& path, std::string& error) const {
-    return WriteFileAtomically(path, Text(), error);
+std::vector<std::string> IniFile::Sections() const {
+    std::vector<std::string> names;
+    for (const Section& section : sections_)
+        names.push_back(section.name);
+    return names;
 }
 
-const IniFile::Section* IniFile::find(const std::string& section) const {
-    auto it = std::find_if(sections_.begin(), sections_.end(),
-                           [&](const Section& s) { return sameName(s.name, section); });
-    return it == sections_.end() ? nullptr : &*it;
+bool IniFile::HasSection(std::string_view section) const {
+    return find(section) != nullptr;
 }
 
-IniFile::Section* IniFile::find(const std::string& section) {
-    return const_cast<Section*>(std::as_const(*this).find(section));
+std::vector<std::string> IniFile::Keys(std::string_view section) const {
+    std::vector<std::string> keys;
+    if (const Section* found = find(section))
+        for (const Entry& entry : found->entries)
+            keys.push_back(entry.key);
+    return keys;
 }
 
-std::optional<std::string> IniFile::Get(const std::string& section,
-                                        const std::string& name) const {
-    const Section* s = find(section);
-    if (!s) return std::nullopt;
-    for (const Entry& entry : s->entries)
-        if (sameName(entry.name, name)) return entry.value;
+std::optional<std::string> IniFile::Value(std::string_view section, std::string_view key) const {
+    const Section* found = find(section);
+    if (!found) return std::nullopt;
+    for (const Entry& entry : found->entries)
+        if (sameName(entry.key, key)) return entry.value;
     return std::nullopt;
 }
 
-void IniFile::Set(const std::string& section, const std::string& name, const std::string& text) {
-    // One line per value: a line break inside would split the value on the next load.
-    std::string value = text;
-    std::replace(value.begin(), value.end(), '\n', ' ');
-    std::replace(value.begin(), value.end(), '\r', ' ');
-    Section* s = find(section);
-    if (!s) {
-        sections_.push_back({section, {}});
-        s = &sections_.back();
-    }
-    for (Entry& entry : s->entries)
-        if (sameName(entry.name, name)) {
-            entry.value = value;
-            return;
-        }
-    s->entries.push_back({name, value});
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                const std::string& fallback) const {
+    auto value = Value(section, key);
+    return value && !value->empty() ? *value : fallback;
 }
 
-bool IniFile::RemoveSection(const std::string& section) {
+long IniFile::ReadInteger(std::string_view section, std::string_view key, long fallback) const {
+    auto value = Value(section, key);
+    if (!value) return fallback;
+    std::string_view text = *value;
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    long number = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (ec != std::errc() || end != text.data() + text.size()) return fallback;
+    return number;
+}
+
+void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
+    std::string text(value);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    Section* found = find(section);
+    if (!found) {
+        sections_.push_back(Section{std::string(section), {}});
+        found = &sections_.back();
+    }
+    for (Entry& entry : found->entries)
+        if (sameName(entry.key, key)) {
+            entry.value = std::move(text);
+            return;
+        }
+    found->entries.push_back(Entry{std::string(key), std::move(text)});
+}
+
+bool IniFile::RemoveSection(std::string_view section) {
     auto it = std::find_if(sections_.begin(), sections_.end(),
                            [&](const Section& s) { return sameName(s.name, section); });
     if (it == sections_.end()) return false;
@@ -161,17 +159,22 @@ bool IniFile::RemoveSection(const std::string& section) {
     return true;
 }
 
-std::vector<std::string> IniFile::Sections() const {
-    std::vector<std::string> names;
-    for (const Section& s : sections_) names.push_back(s.name);
-    return names;
+std::string IniFile::Text() const {
+    std::string text;
+    for (const Section& section : sections_) {
+        if (!text.empty()) text += "\n";
+        text += "[" + section.name + "]\n";
+        for (const Entry& entry : section.entries) {
+            // Reading takes one pair of quotes away; a quoted value gets a pair to spare.
+            const bool quoted = unquote(entry.value).size() != entry.value.size();
+            text += entry.key + "=" + (quoted ? "\"" + entry.value + "\"" : entry.value) + "\n";
+        }
+    }
+    return text;
 }
 
-std::vector<std::string> IniFile::Names(const std::string& section) const {
-    std::vector<std::string> names;
-    if (const Section* s = find(section))
-        for (const Entry& entry : s->entries) names.push_back(entry.name);
-    return names;
+bool IniFile::Save(const std::filesystem::path& path, std::string& error) const {
+    return WriteFileAtomically(path, Text(), error);
 }
 
 } // namespace kt::app

@@ -1,50 +1,62 @@
 #pragma once
-// An ini file: sections of name=value lines, kept in file order. Section and value names
-// match without regard to case, as Windows programs expect of their ini files.
+// Windows-style ini files ("[section]" lines, then "key=value" lines), as the command
+// catalogue, the old command files and the program's settings file are written. Section
+// and key names compare without regard to letter case; names and values are trimmed, and
+// one pair of matching quotes around a value is removed. Lines starting with ";" or "#"
+// are comments. When a section or a key appears twice, the first one counts, as the
+// system's own ini reader does. Sections and keys keep their file order when written back.
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kt::app {
 
 class IniFile {
 public:
-    struct LoadResult {
-        bool ok = false;      // false: the file could not be read (`error` says why)
-        std::string error;
-        std::vector<std::string> warnings; // lines that were not understood and were skipped
-    };
+    // False with `error` set when the file cannot be read.
+    bool Load(const std::filesystem::path& path, std::string& error);
+    void Parse(std::string_view text);
+    // Lines of the last Parse that were neither a section, a key nor a comment.
+    const std::vector<std::string>& Warnings() const { return warnings_; }
 
-    static LoadResult Load(const std::string& path, IniFile& out);
-    static IniFile Parse(const std::string& text, std::vector<std::string>* warnings = nullptr);
-    std::string Text() const;
-    // Writes a temporary file beside `path` and renames it over, so a failed write never
-    // leaves a damaged file. False with `error` when the file could not be written.
-    bool Save(const std::string& path, std::string& error) const;
-
-    std::optional<std::string> Get(const std::string& section, const std::string& name) const;
-    void Set(const std::string& section, const std::string& name, const std::string& value);
-    bool RemoveSection(const std::string& section);
+    // Section names in file order, each once.
     std::vector<std::string> Sections() const;
-    std::vector<std::string> Names(const std::string& section) const;
+    bool HasSection(std::string_view section) const;
+    std::vector<std::string> Keys(std::string_view section) const;
+    // The value, or nothing when the section or the key is missing.
+    std::optional<std::string> Value(std::string_view section, std::string_view key) const;
+    // The value, or `fallback` when it is missing or empty.
+    std::string ReadString(std::string_view section, std::string_view key,
+                           const std::string& fallback) const;
+    // A decimal integer, or `fallback` when missing, empty or not a number.
+    long ReadInteger(std::string_view section, std::string_view key, long fallback) const;
+
+    // Sets a value, adding the section and the key at the end when missing. A value stays
+    // on one line: line breaks in it become blanks.
+    void Set(std::string_view section, std::string_view key, std::string_view value);
+    bool RemoveSection(std::string_view section);
+
+    std::string Text() const;
+    // Writes through a temporary file and a rename: a failed write leaves the old file.
+    bool Save(const std::filesystem::path& path, std::string& error) const;
 
 private:
     struct Entry {
-        std::string name;
+        std::string key;
         std::string value;
     };
     struct Section {
         std::string name;
         std::vector<Entry> entries;
     };
-    const Section* find(const std::string& section) const;
-    Section* find(const std::string& section);
+    const Section* find(std::string_view name) const;
+    Section* find(std::string_view name);
 
     std::vector<Section> sections_;
+    std::vector<std::string> warnings_;
 };
-
-// Writes `text` to `path` through a temporary file and a rename.
-bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error);
 
 } // namespace kt::app

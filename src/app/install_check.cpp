@@ -14,17 +14,18 @@ InstallCheck CheckUnfinishedInstallation(const std::string& defaultDataFolder,
     check.companyName = kDefaultCompanyName;
     check.updateFolder = defaultDataFolder + "update/";
     IniFile log;
-    if (!IniFile::Load(check.updateFolder + "install.log", log).ok) return check;
+    std::string error;
+    if (!log.Load(check.updateFolder + "install.log", error)) return check;
 
-    check.companyName = log.Get("Ver", "Company").value_or(kDefaultCompanyName);
-    if (log.Get("Ver", "State").value_or("") == "Ok") {
+    check.companyName = log.Value("Ver", "Company").value_or(kDefaultCompanyName);
+    if (log.Value("Ver", "State").value_or("") == "Ok") {
         check.action = InstallCheck::Action::RemoveUpdateFolder;
         return check;
     }
-    if (log.Get("Ver", "Version").value_or("") == programVersion) return check;
+    if (log.Value("Ver", "Version").value_or("") == programVersion) return check;
     // Only a plain file name inside the update folder: the log must not send the program
     // to run something elsewhere.
-    const std::string file = log.Get("Ver", "File").value_or("");
+    const std::string file = log.Value("Ver", "File").value_or("");
     if (file.empty() || fs::path(file).filename().string() != file) {
         check.action = InstallCheck::Action::RemoveUpdateFolder;
         return check;

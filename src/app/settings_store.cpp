@@ -29,8 +29,9 @@ IniSettingsStore::IniSettingsStore(std::string path) : path_(std::move(path)) {}
 std::optional<std::string> IniSettingsStore::read(const std::string& key,
                                                   const std::string& name) const {
     IniFile ini;
-    if (!IniFile::Load(path_, ini).ok) return std::nullopt;
-    return ini.Get(key, valueName(name));
+    std::string error;
+    if (!ini.Load(path_, error)) return std::nullopt;
+    return ini.Value(key, valueName(name));
 }
 
 bool IniSettingsStore::write(const std::string& key, const std::string& name,
@@ -38,7 +39,8 @@ bool IniSettingsStore::write(const std::string& key, const std::string& name,
     // Read-modify-write of the whole file: other programs of ours may share it, and
     // writes are rare (a port closes, a setting changes).
     IniFile ini;
-    IniFile::Load(path_, ini);
+    std::string missing; // a first write finds no file yet
+    ini.Load(path_, missing);
     ini.Set(key, valueName(name), value);
     return ini.Save(path_, error);
 }

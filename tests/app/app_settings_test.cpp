@@ -39,7 +39,7 @@ TEST_F(DataFolderTest, FirstStartCreatesTheFolderAndDefaults) {
     EXPECT_EQ(fs::file_size(path), 0u);
 
     app::IniFile ini;
-    ASSERT_TRUE(app::IniFile::Load(path, ini).ok);
+    ASSERT_TRUE(ini.Load(path, error)) << error;
     const app::AppSettings settings = app::AppSettings::Read(ini, folder);
     EXPECT_EQ(settings.serialBaudIndex, 1);
     EXPECT_EQ(settings.groupBarWidth, 200);

@@ -64,18 +64,23 @@ TEST_F(PortSettingsTest, DamagedValuesAreNotLoaded) {
 }
 
 TEST_F(PortSettingsTest, IniFileKeepsOrderAndIgnoresCase) {
-    std::vector<std::string> warnings;
-    app::IniFile ini = app::IniFile::Parse("[B]\nx=1\n[a]\nY = two words \nz\n", &warnings);
+    app::IniFile ini;
+    ini.Parse("[B]\nx=1\n[a]\nY = two words \nz\n[b]\nx=2\nq=\"quoted\"\n");
     EXPECT_EQ(ini.Sections(), (std::vector<std::string>{"B", "a"}));
-    EXPECT_EQ(ini.Get("A", "y").value_or(""), "two words");
-    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(ini.Value("A", "y").value_or(""), "two words");
+    EXPECT_EQ(ini.Value("B", "x").value_or(""), "1") << "the first of two counts";
+    EXPECT_EQ(ini.Warnings().size(), 1u);
     ini.Set("b", "X", "3\nnext");
-    EXPECT_EQ(ini.Get("B", "x").value_or(""), "3 next") << "a value stays on one line";
+    EXPECT_EQ(ini.Value("B", "x").value_or(""), "3 next") << "a value stays on one line";
     std::string error;
     ASSERT_TRUE(ini.Save(path, error)) << error;
     app::IniFile loaded;
-    ASSERT_TRUE(app::IniFile::Load(path, loaded).ok);
+    ASSERT_TRUE(loaded.Load(path, error)) << error;
     EXPECT_EQ(loaded.Text(), ini.Text());
+    ini.Set("a", "quoted", "\"kept\"");
+    ASSERT_TRUE(ini.Save(path, error));
+    ASSERT_TRUE(loaded.Load(path, error));
+    EXPECT_EQ(loaded.Value("a", "quoted").value_or(""), "\"kept\"") << "quotes survive a round trip";
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 
     EXPECT_FALSE(ini.Save("/nonexistent-folder/settings.ini", error));

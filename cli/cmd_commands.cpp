@@ -1,0 +1,30 @@
+// kt7200 commands: the command catalogue, one command a line (code, category, request
+// format, reply format, description, separated by tabs).
+
+#include "cli_command.h"
+#include "cli_context.h"
+
+#include <ostream>
+
+namespace kt::cli {
+namespace {
+
+int runCommands(CliContext& context, const std::vector<std::string>& args) {
+    if (!args.empty()) return context.usageError("commands takes no arguments");
+    const app::TCommands& catalogue = context.catalogue();
+    if (catalogue.Count() == 0) {
+        context.err() << "kt7200: the command catalogue is empty\n";
+        return kExitFailed;
+    }
+    for (const app::TCMD& command : catalogue.Commands())
+        context.out() << command.name << '\t' << command.category << '\t' << command.sendFormat
+                      << '\t' << command.replyFormat << '\t' << command.description << '\n';
+    return kExitOk;
+}
+
+const CliCommandRegistration registration{
+    {"commands", "commands  list the command catalogue (code, category, OUT, IN, description)",
+     runCommands}};
+
+} // namespace
+} // namespace kt::cli

@@ -1,0 +1,42 @@
+// kt7200 send "LINE": one terminal command line, its log lines as the terminal shows them.
+
+#include "cli_command.h"
+#include "cli_context.h"
+
+#include "app/terminal.h"
+
+#include <ostream>
+
+namespace kt::cli {
+namespace {
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+int runSend(CliContext& context, const std::vector<std::string>& args) {
+    if (args.empty()) return context.usageError("send needs a command line, e.g. send \"4B\"");
+    // Unquoted parameters arrive as separate arguments: they are one line with blanks.
+    std::string line;
+    for (const std::string& arg : args)
+        line += (line.empty() ? "" : " ") + arg;
+
+    const app::TCommands& catalogue = context.catalogue();
+    const app::TerminalTarget target = context.terminalTarget();
+    if (!target.port) return kExitFailed;
+    const std::vector<std::string> log = app::TerminalSend(catalogue, target, line);
+    for (const std::string& entry : log)
+        context.out() << entry << "\n";
+    const bool failed = log.empty() || endsWith(log.back(), " --- CMD failed") ||
+                        endsWith(log.back(), " --- TX failed") ||
+                        endsWith(log.back(), " --- RX failed");
+    return failed ? kExitFailed : kExitOk;
+}
+
+const CliCommandRegistration registration{
+    {"send", "send \"LINE\"  send a terminal command line (e.g. \"4B\", \"46 01\"), print the log",
+     runSend}};
+
+} // namespace
+} // namespace kt::cli

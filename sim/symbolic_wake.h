@@ -1,0 +1,17 @@
+#pragma once
+// The controller's symbolic WAKE mode: request and reply data travel as text instead of
+// bytes. The text is the bytes as hexadecimal digits; blanks between them are allowed in
+// a request ("0200 01" is 02 00 01), and a reply is written in pairs with one blank
+// between ("00 01 01 00 00"). The firmware model itself keeps working on bytes.
+
+#include "firmware.h"
+
+#include <optional>
+
+namespace kt::sim {
+
+// The firmware's answer to a symbolic request: nothing when the frame is addressed to
+// another controller; status "bad parameters" when its text is no hexadecimal bytes.
+std::optional<wake::Frame> AnswerSymbolic(SimFirmware& firmware, const wake::Frame& request);
+
+} // namespace kt::sim

@@ -1,0 +1,43 @@
+#pragma once
+// Comma-separated files as RFC 4180 writes them, shared by every CSV file the program
+// reads or writes (macro files, program files, exports).
+//
+// Reading is lenient and says what it forgave: a field may be quoted ("a, ""b""") and
+// then hold separators, quotes and line breaks; lines may end in CRLF or LF; empty lines
+// are skipped. Text after a closing quote, a quote inside an unquoted field and a quote
+// left open at the end of the input are taken as they stand, each with a warning.
+// Writing quotes exactly the fields that need it and ends every line in CRLF.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kt::app {
+
+struct CsvOptions {
+    char separator = ',';
+};
+
+struct CsvRecord {
+    std::vector<std::string> fields;
+    std::size_t line = 0; // [1-based] line on which the record starts
+    std::size_t end = 0;  // offset in the input just past the record's last field
+};
+
+struct CsvParseResult {
+    std::vector<CsvRecord> records;
+    std::vector<std::string> warnings;
+};
+
+CsvParseResult ParseCsv(std::string_view text, const CsvOptions& options = {});
+
+// One field as it goes into a file: quoted when it holds the separator, a quote, a line
+// break or leading/trailing blanks, with inner quotes doubled.
+std::string CsvField(std::string_view value, const CsvOptions& options = {});
+// Whole lines, each ended by CRLF.
+std::string CsvLine(const std::vector<std::string>& fields, const CsvOptions& options = {});
+std::string WriteCsv(const std::vector<std::vector<std::string>>& rows,
+                     const CsvOptions& options = {});
+
+} // namespace kt::app

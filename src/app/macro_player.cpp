@@ -1,0 +1,65 @@
+#include "app/macro_player.h"
+
+#include "diagnostics/logger.h"
+
+#include <thread>
+
+namespace kt::app {
+
+void MacroWaitCondition::OfferValue(int chartIndex, float value) {
+    const float limit = threshold.load();
+    if (limit == 0.0f || chartIndex != chart.load()) return;
+    if (condition.load() ? value > limit : value < limit) event.Set();
+}
+
+bool SteadyMacroClock::WaitUntil(TimePoint deadline, const ManualResetEvent* event) {
+    if (event) return event->WaitUntil(deadline);
+    std::this_thread::sleep_until(deadline);
+    return false;
+}
+
+MacroPlaybackReport PlayMacro(const std::vector<MacroRow>& rows, MacroPlaybackControl& control,
+                              MacroWaitCondition& wait, MacroClock& clock, const MacroSend& send,
+                              int maxPasses) {
+    using diagnostics::Log;
+    using diagnostics::LogLevel;
+    MacroPlaybackReport report;
+    for (;;) {
+        ++report.passes;
+        const std::size_t playedBefore = report.played.size();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (control.stopRequested.exchange(false)) {
+                control.cycle = false;
+                report.stopped = true;
+                return report;
+            }
+            const MacroRow& row = rows[i];
+            if (row.command.empty() || !row.checked) continue;
+
+            wait.chart = row.param ? 1 : 0;
+            wait.condition = row.condition ? 1 : 0;
+            wait.threshold = static_cast<float>(row.value);
+            // A value met under the previous row's condition must not end this row's wait.
+            wait.event.Reset();
+            Log(LogLevel::Debug, "macro: " + row.command + " chart " +
+                                     std::to_string(wait.chart.load()) + " condition " +
+                                     std::to_string(wait.condition.load()) + " value " +
+                                     std::to_string(row.value));
+
+            const auto sentAt = clock.Now();
+            send(row.command);
+            const bool hasCondition = wait.threshold.load() != 0.0f;
+            const bool met = clock.WaitUntil(sentAt + std::chrono::milliseconds(row.timeMs),
+                                             hasCondition ? &wait.event : nullptr);
+            if (met) wait.event.Reset();
+            Log(LogLevel::Debug,
+                met ? "macro: the condition ended the wait" : "macro: the time ran out");
+            report.played.push_back(MacroRowOutcome{i, met});
+        }
+        const bool playedNothing = report.played.size() == playedBefore;
+        if (playedNothing) control.cycle = false;
+        if (!control.cycle || (maxPasses > 0 && report.passes >= maxPasses)) return report;
+    }
+}
+
+} // namespace kt::app
