@@ -47,8 +47,10 @@ void ThermistorTableWindow::Show(const std::optional<TableValidity>& validity,
         const bool inForce = gainCode < 31 && row.PGA == (1 << gainCode) &&
                              row.I == 83 * int(currentCode) + 1;
         row.check = inForce ? 1 : 0;
-        const float t = tables.DisplayTemperatureOf(typeIndex, float(row.R), temperatureOffset);
-        const float limit = t < 0 ? kNoTemperature : t;
+        // A negative kelvin value is no temperature; the test is made in kelvin so that
+        // limits below 0 °C still show in Celsius.
+        const float kelvin = tables.DisplayTemperatureOf(typeIndex, float(row.R), 0);
+        const float limit = kelvin < 0 ? kNoTemperature : kelvin + temperatureOffset;
         row.MIN_T = thermistor ? limit : kNoTemperature;
         row.MAX_T = thermistor ? kNoTemperature : limit;
     }
