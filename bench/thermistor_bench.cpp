@@ -46,7 +46,8 @@ void BM_CheckTemperature(benchmark::State& state) {
     page.userFunction = ThermistorPage::kUserSteinhartHart;
     page.SelectType(static_cast<int>(state.range(0)));
     const double kelvin = double(state.range(1)) / 100;
-    for (auto _ : state) benchmark::DoNotOptimize(page.Check(kelvin, 0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(page.Check(kelvin, 0));
 }
 BENCHMARK(BM_CheckTemperature)
     ->ArgsProduct({benchmark::CreateDenseRange(0, 10, 1), {20300, 29315, 40300, 500000}})
@@ -56,7 +57,8 @@ BENCHMARK(BM_CheckTemperature)
 void BM_CurrentSettingsSearch(benchmark::State& state) {
     const ThermistorTables tables = FittedTables();
     const Conversion conversion = tables.ConversionOf(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(FindResistanceAt(conversion, 293.15f, 0.00001));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FindResistanceAt(conversion, 293.15f, 0.00001));
 }
 BENCHMARK(BM_CurrentSettingsSearch)->DenseRange(4, 10, 1)->Unit(benchmark::kMillisecond);
 
@@ -79,7 +81,8 @@ void BM_FastFindResistanceAt(benchmark::State& state) {
     const ThermistorTables tables = FittedTables();
     const Conversion conversion = tables.ConversionOf(static_cast<int>(state.range(0)));
     const float kelvin = float(state.range(1)) / 100;
-    for (auto _ : state) benchmark::DoNotOptimize(FindResistanceAt(conversion, kelvin, 0.001));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FindResistanceAt(conversion, kelvin, 0.001));
 }
 BENCHMARK(BM_FastFindResistanceAt)
     ->Args({5, 29315})
@@ -90,14 +93,16 @@ BENCHMARK(BM_FastFindResistanceAt)
 void BM_PlainShResistanceAtMin(benchmark::State& state) {
     const ThermistorTables tables = FittedTables();
     const Conversion conversion = tables.ConversionOf(5);
-    for (auto _ : state) benchmark::DoNotOptimize(literal::ScanResistanceAtMin(conversion, 203));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(literal::ScanResistanceAtMin(conversion, 203));
 }
 BENCHMARK(BM_PlainShResistanceAtMin)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_FastShResistanceAtMin(benchmark::State& state) {
     const ThermistorTables tables = FittedTables();
     const Conversion conversion = tables.ConversionOf(5);
-    for (auto _ : state) benchmark::DoNotOptimize(ScanResistanceAtMin(conversion, 203));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ScanResistanceAtMin(conversion, 203));
 }
 BENCHMARK(BM_FastShResistanceAtMin)->Unit(benchmark::kMillisecond);
 

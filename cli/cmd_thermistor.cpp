@@ -55,7 +55,8 @@ bool ParseOptions(CliContext& context, const std::vector<std::string>& args,
             continue;
         }
         bool known = false;
-        for (const auto& name : allowed) known = known || name == args[i];
+        for (const auto& name : allowed)
+            known = known || name == args[i];
         if (!known) {
             exitCode = context.usageError("unknown option " + args[i]);
             return false;
@@ -75,7 +76,7 @@ int Types(CliContext& context) {
     const ThermistorTables tables;
     const auto names = ThermistorTypeNames(tables.ThermistorModels);
     for (int type = 0; type < kTypeCount; ++type) {
-        const char* function = IsPlatinumType(type)    ? "polynomial"
+        const char* function = IsPlatinumType(type)       ? "polynomial"
                                : type == kUserDefinedType ? "user"
                                                           : "steinhart-hart";
         long nominal = type < 2 ? 1000 : type < 4 ? 100 : 0;
@@ -83,8 +84,8 @@ int Types(CliContext& context) {
             nominal = tables.ThermistorModels[type - kFirstCatalogueType].Nominal;
         if (context.options().json)
             context.out() << "{\"index\":" << type << ",\"name\":\"" << names[type]
-                          << "\",\"function\":\"" << function << "\",\"nominal_ohm\":"
-                          << nominal << "}\n";
+                          << "\",\"function\":\"" << function << "\",\"nominal_ohm\":" << nominal
+                          << "}\n";
         else
             context.out() << type << "\t" << names[type] << "\t" << function << "\t"
                           << (nominal ? std::to_string(nominal) : "-") << "\n";
@@ -185,9 +186,9 @@ int Table(CliContext& context, const std::vector<std::string>& args) {
     for (const TableRow& row : window.rows()) {
         if (row.CMD1D.empty()) continue;
         const char* mark = row.check == 1 ? "*" : row.check == 2 ? "x" : "";
-        out << row.NN << "\t" << mark << "\t" << row.R << "\t" << row.I << "\t" << row.PGA
-            << "\t" << row.CMD33 << "\t" << row.CMD19 << "\t" << row.CMD1D << "\t"
-            << limit(row.MIN_T) << "\t" << limit(row.MAX_T) << "\n";
+        out << row.NN << "\t" << mark << "\t" << row.R << "\t" << row.I << "\t" << row.PGA << "\t"
+            << row.CMD33 << "\t" << row.CMD19 << "\t" << row.CMD1D << "\t" << limit(row.MIN_T)
+            << "\t" << limit(row.MAX_T) << "\n";
     }
     return kExitOk;
 }
@@ -211,7 +212,8 @@ int Fit(CliContext& context, const std::vector<std::string>& args) {
 }
 
 int RunThermistor(CliContext& context, const std::vector<std::string>& args) {
-    if (args.empty()) return context.usageError("thermistor needs types, curve, check, table or fit");
+    if (args.empty())
+        return context.usageError("thermistor needs types, curve, check, table or fit");
     const std::string& what = args.front();
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (what == "types" && rest.empty()) return Types(context);

@@ -25,8 +25,10 @@ constexpr auto kSettle = std::chrono::milliseconds(100);
 // and decimal digits.
 std::optional<long> ParseInteger(const std::string& text) {
     std::size_t begin = 0, end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
+        --end;
     if (begin < end && text[begin] == '+') ++begin;
     long value = 0;
     auto [last, ec] = std::from_chars(text.data() + begin, text.data() + end, value);
@@ -58,10 +60,9 @@ void CalibrationWizard::Finish() {
 std::string CalibrationWizard::ConfirmationText() const {
     const SCoefficientSet& set = page_.tables.TypeCoefficients[page_.typeIndex];
     std::string text = std::string("The type of the function T = F(R) - <B>") +
-                       (polynomial_ ? "Polynomial." : "Steinhart and Hart equation.") +
-                       "</b><br>";
-    text += "<br><b>R = " + std::to_string(static_cast<long>(page_.nominal.value)) +
-            " [Ohm]</b><br>";
+                       (polynomial_ ? "Polynomial." : "Steinhart and Hart equation.") + "</b><br>";
+    text +=
+        "<br><b>R = " + std::to_string(static_cast<long>(page_.nominal.value)) + " [Ohm]</b><br>";
     text += "<ul>";
     if (polynomial_) {
         for (int i = 0; i < 6; ++i)
@@ -110,10 +111,11 @@ const WizardDialog& CalibrationWizard::Start() {
 
 void CalibrationWizard::WriteFunction() {
     const int channel = page_.channel;
-    device_.WriteThermistorFunction(channel, polynomial_ ? kPolynomialFunction
-                                                         : kSteinhartHartFunction);
+    device_.WriteThermistorFunction(channel,
+                                    polynomial_ ? kPolynomialFunction : kSteinhartHartFunction);
     const SCoefficientSet& set = page_.tables.TypeCoefficients[page_.typeIndex];
-    for (int i = 0; i < 6; ++i) device_.WriteThermistorCoefficient(channel, i, set.c[i]);
+    for (int i = 0; i < 6; ++i)
+        device_.WriteThermistorCoefficient(channel, i, set.c[i]);
 }
 
 void CalibrationWizard::StartManual() {

@@ -50,8 +50,16 @@ public:
 
 private:
     enum class Step {
-        NoType, Confirm, CalibrationMode, ShortCircuit, FirstResistor, FirstValue,
-        SecondResistor, SecondValue, Message, Done
+        NoType,
+        Confirm,
+        CalibrationMode,
+        ShortCircuit,
+        FirstResistor,
+        FirstValue,
+        SecondResistor,
+        SecondValue,
+        Message,
+        Done
     };
 
     void ShowDialog(Step step, std::string caption, std::string text);

@@ -9,7 +9,8 @@ namespace kt::thermistor {
 float PolyTemperature(const SCoefficientSet& set, float resistanceOhm) {
     const double r = resistanceOhm;
     double t = set.c[5];
-    for (int i = 4; i >= 0; --i) t = t * r + set.c[i];
+    for (int i = 4; i >= 0; --i)
+        t = t * r + set.c[i];
     return static_cast<float>(t);
 }
 
@@ -74,8 +75,9 @@ Interval Multiply(Interval a, Interval b) {
     return {*std::min_element(p, p + 4), *std::max_element(p, p + 4)};
 }
 
-Interval Scale(double k, Interval a) { return k >= 0 ? Interval{k * a.lo, k * a.hi}
-                                                     : Interval{k * a.hi, k * a.lo}; }
+Interval Scale(double k, Interval a) {
+    return k >= 0 ? Interval{k * a.lo, k * a.hi} : Interval{k * a.hi, k * a.lo};
+}
 
 // Rounding slack: double arithmetic errs by far less than 1e-12 of the magnitudes
 // involved; the float result adds half a float step (2^-24 relative, taken as 2^-23).
@@ -85,8 +87,7 @@ constexpr double kTinyAbsolute = 1e-30;
 
 TemperatureBounds Widened(Interval t, double magnitude) {
     const double slack = kDoubleSlack * magnitude +
-                         kFloatSlack * std::max(std::fabs(t.lo), std::fabs(t.hi)) +
-                         kTinyAbsolute;
+                         kFloatSlack * std::max(std::fabs(t.lo), std::fabs(t.hi)) + kTinyAbsolute;
     TemperatureBounds bounds{true, t.lo - slack, t.hi + slack};
     if (!std::isfinite(bounds.lo) || !std::isfinite(bounds.hi)) return {};
     return bounds;

@@ -55,9 +55,9 @@ struct Conversion {
     }
 
     float operator()(float resistanceOhm) const {
-        return kind == Kind::Polynomial ? PolyTemperature(set, resistanceOhm)
-                                        : ShTemperature(set.c[0], set.c[1], set.c[2],
-                                                        resistanceOhm);
+        return kind == Kind::Polynomial
+                   ? PolyTemperature(set, resistanceOhm)
+                   : ShTemperature(set.c[0], set.c[1], set.c[2], resistanceOhm);
     }
 };
 

@@ -41,8 +41,8 @@ constexpr double kLeafOhm = 64;
 // would, at which stop(T) holds. Stretches whose bounds show that stop cannot hold
 // anywhere in them are skipped without evaluation.
 template <class Stop, class MayStop>
-std::optional<float> FirstInteger(const Conversion& conversion, double lo, double hi,
-                                  bool upwards, Stop stop, MayStop mayStop) {
+std::optional<float> FirstInteger(const Conversion& conversion, double lo, double hi, bool upwards,
+                                  Stop stop, MayStop mayStop) {
     struct Stretch {
         double lo, hi;
     };
@@ -181,8 +181,10 @@ private:
     // The least j ≥ 1 with p + j·stride ≥ x (p + j·stride is exact in a double).
     static double StepsToReach(double p, double stride, double x) {
         double j = std::max(1.0, std::ceil((x - p) / stride));
-        while (j > 1 && p + (j - 1) * stride >= x) --j;
-        while (p + j * stride < x) ++j;
+        while (j > 1 && p + (j - 1) * stride >= x)
+            --j;
+        while (p + j * stride < x)
+            ++j;
         return j;
     }
 
@@ -219,9 +221,8 @@ float FindResistanceAt(const Conversion& conversion, float targetK, double toler
     while (from <= kScanLimitOhm) {
         // A coarse point whose fine scan cannot reach a candidate span finds nothing there,
         // so those points are passed over.
-        const auto reachable = std::lower_bound(
-            candidates.begin(), candidates.end(), from,
-            [](const Span& s, double p) { return s.hi < p; });
+        const auto reachable = std::lower_bound(candidates.begin(), candidates.end(), from,
+                                                [](const Span& s, double p) { return s.hi < p; });
         if (reachable == candidates.end()) break;
         from = std::max(from, std::ceil(reachable->lo - double(kFineSpanOhm)));
         if (from > kScanLimitOhm) break;

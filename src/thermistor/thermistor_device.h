@@ -31,9 +31,9 @@ public:
     virtual bool WriteThermistorFunction(int channel, std::uint8_t function) = 0;
     virtual bool WriteThermistorCoefficient(int channel, int index, float value) = 0;
 
-    virtual bool WriteCurrentCode(int channel, std::uint8_t code) = 0;  // CMD33
-    virtual bool WriteGainCode(int input, std::uint8_t code) = 0;       // CMD19
-    virtual bool WriteRangeCode(int channel, std::uint8_t code) = 0;    // CMD1D, sent once
+    virtual bool WriteCurrentCode(int channel, std::uint8_t code) = 0; // CMD33
+    virtual bool WriteGainCode(int input, std::uint8_t code) = 0;      // CMD19
+    virtual bool WriteRangeCode(int channel, std::uint8_t code) = 0;   // CMD1D, sent once
     virtual bool ReadCurrentCode(int channel, std::uint8_t& code) = 0;
     // The gain code in force: the last byte of the input-range reply.
     virtual bool ReadGainCode(int input, std::uint8_t& code) = 0;
@@ -46,6 +46,8 @@ public:
     virtual void Pause(std::chrono::milliseconds duration) = 0;
 };
 
-inline int ThermistorInput(int channel) { return channel + 5; }
+inline int ThermistorInput(int channel) {
+    return channel + 5;
+}
 
 } // namespace kt::thermistor

@@ -23,7 +23,9 @@ constexpr const char* kSteinhartHartFormula =
     "temperature T=f(R).<br></b>1/T = A + B*ln(R) + C*ln(R)<SUP>3</SUP></FONT><br>";
 constexpr const char* kCurrentSettingsText = "Current Thermistor settings";
 
-double TwoDecimals(double value) { return std::round(value * 100) / 100; }
+double TwoDecimals(double value) {
+    return std::round(value * 100) / 100;
+}
 
 std::string WithoutEquals(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), '='), text.end());
@@ -37,11 +39,15 @@ double PlotStep(double spanOhm) {
     return 10;
 }
 
-std::string UnitCaption(float offset) { return offset == 0 ? "[K]" : "[°C]"; }
+std::string UnitCaption(float offset) {
+    return offset == 0 ? "[K]" : "[°C]";
+}
 
 } // namespace
 
-void SpinField::set(double v) { value = std::clamp(v, minimum, std::max(minimum, maximum)); }
+void SpinField::set(double v) {
+    value = std::clamp(v, minimum, std::max(minimum, maximum));
+}
 void SpinField::setMinimum(double m) {
     minimum = m;
     set(value);
@@ -61,7 +67,8 @@ std::optional<int> RecognizePlatinum(const SCoefficientSet& read, const Thermist
     for (int type = 0; type < kFirstCatalogueType; ++type) {
         const SCoefficientSet& set = tables.TypeCoefficients[type];
         bool equal = true;
-        for (int i = 0; i < 6; ++i) equal = equal && PlatinumCoefficientsEqual(read.c[i], set.c[i]);
+        for (int i = 0; i < 6; ++i)
+            equal = equal && PlatinumCoefficientsEqual(read.c[i], set.c[i]);
         if (equal) return type;
     }
     return std::nullopt;
@@ -98,7 +105,8 @@ void ThermistorPage::PickLine(float largestResistanceOhm) {
 }
 
 void ThermistorPage::Describe(bool polynomial, const SCoefficientSet& set) {
-    std::string text = "<b>" + channelCaption() + (polynomial ? kPolynomialTitle : kSteinhartHartTitle);
+    std::string text =
+        "<b>" + channelCaption() + (polynomial ? kPolynomialTitle : kSteinhartHartTitle);
     text += polynomial ? kPolynomialFormula : kSteinhartHartFormula;
     text += "<BR>";
     if (polynomial) {
@@ -280,8 +288,8 @@ void ThermistorPage::ClickAmbient(bool checked, bool confirmedUncheck) {
 }
 
 std::string ThermistorPage::AmbientCaption() const {
-    const bool warn = !ambient && (lowerRange.value + 10 >= kAmbientK ||
-                                   upperRange.value + 10 <= kAmbientK);
+    const bool warn =
+        !ambient && (lowerRange.value + 10 >= kAmbientK || upperRange.value + 10 <= kAmbientK);
     return std::string("<FONT color=\"") + (warn ? "#FF0000" : "#3c3c78") +
            "\">Include <B>ambient </B>temperature</FONT>";
 }
@@ -309,8 +317,8 @@ std::optional<std::string> ThermistorPage::Check(double checkT, double checkR) {
             resistance = unusable ? FindResistanceAt(conversion, kelvin, 0.001) : closed;
         }
     }
-    return "at a temperature of " + FormatFixed(temperature, 2) +
-           " degrees the resistance is " + FormatFixed(resistance, 0) + " ohms";
+    return "at a temperature of " + FormatFixed(temperature, 2) + " degrees the resistance is " +
+           FormatFixed(resistance, 0) + " ohms";
 }
 
 std::optional<MeasurementText> ThermistorPage::Measure() {

@@ -37,14 +37,14 @@ struct PageView {
     std::string description; // HTML
     std::string chartTitle;
     std::vector<CurvePoint> curve;
-    bool rangeGroupVisible = false;        // groupRangeT
-    bool userFunctionVisible = false;      // grpTypeUserFunc
-    bool pointGroupVisible = false;        // groupPointT
-    bool polynomialGroupVisible = false;   // grpPolyCoeff
-    bool chartVisible = false;             // PanelChart
-    bool nominalVisible = false;           // spinNominal0 and its label
+    bool rangeGroupVisible = false;      // groupRangeT
+    bool userFunctionVisible = false;    // grpTypeUserFunc
+    bool pointGroupVisible = false;      // groupPointT
+    bool polynomialGroupVisible = false; // grpPolyCoeff
+    bool chartVisible = false;           // PanelChart
+    bool nominalVisible = false;         // spinNominal0 and its label
     bool nominalReadOnly = false;
-    int settingsGroupHeight = 66;          // RzGroupBox12
+    int settingsGroupHeight = 66; // RzGroupBox12
 };
 
 // Lower and upper temperature of the operating range [K].
@@ -64,8 +64,8 @@ struct LineChoice {
 
 // One measurement's texts.
 struct MeasurementText {
-    std::string resistance; // "0.000000"
-    std::string code;       // "0x" + six hexadecimal digits
+    std::string resistance;  // "0.000000"
+    std::string code;        // "0x" + six hexadecimal digits
     std::string temperature; // display unit, "0.000000"
 };
 

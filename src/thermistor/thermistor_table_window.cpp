@@ -44,8 +44,8 @@ void ThermistorTableWindow::Show(const std::optional<TableValidity>& validity,
             row.check = 2;
             continue;
         }
-        const bool inForce = gainCode < 31 && row.PGA == (1 << gainCode) &&
-                             row.I == 83 * int(currentCode) + 1;
+        const bool inForce =
+            gainCode < 31 && row.PGA == (1 << gainCode) && row.I == 83 * int(currentCode) + 1;
         row.check = inForce ? 1 : 0;
         // A negative kelvin value is no temperature; the test is made in kelvin so that
         // limits below 0 °C still show in Celsius.
@@ -63,7 +63,8 @@ void ThermistorTableWindow::SetCurrentRow(int row) {
 void ThermistorTableWindow::MarkCurrentRow() {
     TableRow& target = rows_[current_];
     if (target.check == 1 || !target.Valid) return;
-    for (TableRow& row : rows_) row.check = row.Valid ? 0 : 2;
+    for (TableRow& row : rows_)
+        row.check = row.Valid ? 0 : 2;
     target.check = 1;
 }
 

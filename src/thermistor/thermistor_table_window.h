@@ -20,10 +20,10 @@ struct TableRow {
     std::int16_t check = 0; // 0 valid line, 1 the marked line, 2 not valid
     bool Selected = false;
     std::int32_t R = 0, I = 0, PGA = 0, CMD33 = 0, CMD19 = 0;
-    std::string CMD1D;      // two hexadecimal digits; empty on a separator row
+    std::string CMD1D; // two hexadecimal digits; empty on a separator row
     float MIN_T = kNoTemperature, MAX_T = kNoTemperature; // display unit
     bool Valid = false;
-    std::int16_t NN = 0;    // 1..16
+    std::int16_t NN = 0; // 1..16
 };
 
 class ThermistorTableWindow {

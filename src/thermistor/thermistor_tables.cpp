@@ -8,8 +8,8 @@ namespace kt::thermistor {
 
 namespace {
 
-const std::array<const char*, 4> kPlatinumNames = {
-    "Pt 1000 (3.75E-03)", "Pt 1000 (3.85E-03)", "Pt 100 (3.75E-03)", "Pt 100 (3.85E-03)"};
+const std::array<const char*, 4> kPlatinumNames = {"Pt 1000 (3.75E-03)", "Pt 1000 (3.85E-03)",
+                                                   "Pt 100 (3.75E-03)", "Pt 100 (3.85E-03)"};
 
 // Each gives about 273.15 K at its nominal; the 100 Ω sets are the 1000 Ω sets with Ak
 // multiplied by 10^k.
@@ -34,11 +34,11 @@ SThermistorModel Model(const char* name, double t1, double t2, double t3, double
 
 const std::array<SThermistorLine, kLineCount>& InitialThermistorLines() {
     static const std::array<SThermistorLine, kLineCount> lines = {
-        Line(996000, 1, 2, 0, 1),   Line(622500, 1, 4, 0, 2),  Line(311250, 1, 8, 0, 3),
-        Line(155625, 1, 16, 0, 4),  Line(77813, 1, 32, 0, 5),  Line(38906, 1, 64, 0, 6),
-        Line(19453, 1, 128, 0, 7),  Line(11896, 84, 2, 1, 1),  Line(7435, 84, 4, 1, 2),
-        Line(3718, 84, 8, 1, 3),    Line(1859, 84, 16, 1, 4),  Line(929, 84, 32, 1, 5),
-        Line(465, 84, 64, 1, 6),    Line(232, 84, 128, 1, 7),
+        Line(996000, 1, 2, 0, 1),  Line(622500, 1, 4, 0, 2), Line(311250, 1, 8, 0, 3),
+        Line(155625, 1, 16, 0, 4), Line(77813, 1, 32, 0, 5), Line(38906, 1, 64, 0, 6),
+        Line(19453, 1, 128, 0, 7), Line(11896, 84, 2, 1, 1), Line(7435, 84, 4, 1, 2),
+        Line(3718, 84, 8, 1, 3),   Line(1859, 84, 16, 1, 4), Line(929, 84, 32, 1, 5),
+        Line(465, 84, 64, 1, 6),   Line(232, 84, 128, 1, 7),
     };
     return lines;
 }
@@ -56,10 +56,11 @@ const std::array<SThermistorModel, kModelCount>& InitialThermistorModels() {
     return models;
 }
 
-std::vector<std::string> ThermistorTypeNames(
-    const std::array<SThermistorModel, kModelCount>& models) {
+std::vector<std::string>
+ThermistorTypeNames(const std::array<SThermistorModel, kModelCount>& models) {
     std::vector<std::string> names(kPlatinumNames.begin(), kPlatinumNames.end());
-    for (int k = 0; k < kUserDefinedModel; ++k) names.push_back(models[k].Name);
+    for (int k = 0; k < kUserDefinedModel; ++k)
+        names.push_back(models[k].Name);
     names.push_back("User defined");
     return names;
 }
@@ -77,7 +78,8 @@ std::optional<int> PickThermistorLine(const std::array<SThermistorLine, kLineCou
 
 ThermistorTables::ThermistorTables()
     : ThermistorModels(InitialThermistorModels()), ThermistorLines(InitialThermistorLines()) {
-    for (int i = 0; i < 4; ++i) TypeCoefficients[i] = kPlatinumSets[i];
+    for (int i = 0; i < 4; ++i)
+        TypeCoefficients[i] = kPlatinumSets[i];
 }
 
 void ThermistorTables::CopyValidity(const TableValidity& flags) {
@@ -97,8 +99,8 @@ bool ThermistorTables::FitSteinhartHart(int type, const std::array<double, 3>& t
 bool ThermistorTables::RefitThermistorModels(std::int32_t nominalOhm) {
     if (nominalOhm != 0) ThermistorModels[kUserDefinedModel].Nominal = nominalOhm;
     for (SThermistorModel& model : ThermistorModels) {
-        if (model.T1 == 0 || model.T2 == 0 || model.T3 == 0 || model.R1 == 0 ||
-            model.R2 == 0 || model.R3 == 0)
+        if (model.T1 == 0 || model.T2 == 0 || model.T3 == 0 || model.R1 == 0 || model.R2 == 0 ||
+            model.R3 == 0)
             continue;
         const ShCoefficients fit =
             SolveSteinhartHart({model.T1, model.T2, model.T3}, {model.R1, model.R2, model.R3});

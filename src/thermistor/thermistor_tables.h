@@ -22,7 +22,9 @@ constexpr int kModelCount = 7;
 constexpr int kUserDefinedModel = kUserDefinedType - kFirstCatalogueType;
 constexpr int kLineCount = 14;
 
-inline bool IsPlatinumType(int type) { return type >= 0 && type < kFirstCatalogueType; }
+inline bool IsPlatinumType(int type) {
+    return type >= 0 && type < kFirstCatalogueType;
+}
 inline bool IsCatalogueType(int type) {
     return type >= kFirstCatalogueType && type < kUserDefinedType;
 }
@@ -32,18 +34,18 @@ struct SThermistorModel {
     std::string Name;
     double T1 = 0, T2 = 0, T3 = 0; // [K], decimal values as printed or typed
     double R1 = 0, R2 = 0, R3 = 0; // [Ω] at T1, T2, T3
-    float A = 0, B = 0, C = 0;    // Steinhart and Hart coefficients through the points
-    std::int32_t Nominal = 0;     // [Ω] shown for the type
+    float A = 0, B = 0, C = 0;     // Steinhart and Hart coefficients through the points
+    std::int32_t Nominal = 0;      // [Ω] shown for the type
 };
 
 // One measurement range of the controller's sensor input.
 struct SThermistorLine {
-    std::uint32_t R = 0;   // [Ω] largest sensor resistance the line measures
-    std::uint8_t I = 0;    // excitation current step, 1 or 84
-    std::uint8_t PGA = 0;  // amplifier gain, 2..128
-    std::uint16_t CMD33 = 0; // current selection (command 0x33)
-    std::uint16_t CMD19 = 0; // gain code (command 0x19)
-    std::uint8_t CMD1D = 0;  // line code (command 0x1D) = 8·CMD33 + CMD19
+    std::uint32_t R = 0;                 // [Ω] largest sensor resistance the line measures
+    std::uint8_t I = 0;                  // excitation current step, 1 or 84
+    std::uint8_t PGA = 0;                // amplifier gain, 2..128
+    std::uint16_t CMD33 = 0;             // current selection (command 0x33)
+    std::uint16_t CMD19 = 0;             // gain code (command 0x19)
+    std::uint8_t CMD1D = 0;              // line code (command 0x1D) = 8·CMD33 + CMD19
     std::array<std::uint8_t, 2> Valid{}; // input calibration held for channel 1, 2
 };
 
@@ -55,7 +57,8 @@ const std::array<SThermistorLine, kLineCount>& InitialThermistorLines();
 const std::array<SThermistorModel, kModelCount>& InitialThermistorModels();
 
 // The type list's texts, in type-index order.
-std::vector<std::string> ThermistorTypeNames(const std::array<SThermistorModel, kModelCount>& models);
+std::vector<std::string>
+ThermistorTypeNames(const std::array<SThermistorModel, kModelCount>& models);
 
 // The line for the largest resistance a sensor shows over its range: the first of lines 12
 // down to 0 whose R exceeds trunc(R). Line 13 is left for a choice by hand; none at or above

@@ -77,12 +77,16 @@ TEST_F(WizardTest, WithoutStoredCalibrationGoesStraightToTheShortCircuit) {
     wizard.Start();
     wizard.Answer(WizardAnswer::Ok);
     EXPECT_EQ(wizard.dialog().caption, "Short circuit");
-    const std::vector<std::string> expected = {
-        "WriteThermistorFunction 0 3",    "WriteThermistorCoefficient 0 0",
-        "WriteThermistorCoefficient 0 1", "WriteThermistorCoefficient 0 2",
-        "WriteThermistorCoefficient 0 3", "WriteThermistorCoefficient 0 4",
-        "WriteThermistorCoefficient 0 5", "WriteCurrentCode 0 1",
-        "WriteGainCode 5 1",              "AdcCalibrationStep 5 1"};
+    const std::vector<std::string> expected = {"WriteThermistorFunction 0 3",
+                                               "WriteThermistorCoefficient 0 0",
+                                               "WriteThermistorCoefficient 0 1",
+                                               "WriteThermistorCoefficient 0 2",
+                                               "WriteThermistorCoefficient 0 3",
+                                               "WriteThermistorCoefficient 0 4",
+                                               "WriteThermistorCoefficient 0 5",
+                                               "WriteCurrentCode 0 1",
+                                               "WriteGainCode 5 1",
+                                               "AdcCalibrationStep 5 1"};
     EXPECT_EQ(device.calls, expected);
 }
 
@@ -146,8 +150,8 @@ TEST_F(WizardTest, FirstResistorWithinATenthOfAPerMilleOfTheLine) {
         float measured;
         bool passes;
     } cases[] = {
-        {5000000, 10011.9f, true},  // |difference| 11 whole ohms <= 11.896
-        {5000000, 10012.0f, false}, // 12 > 11.896
+        {5000000, 10011.9f, true},   // |difference| 11 whole ohms <= 11.896
+        {5000000, 10012.0f, false},  // 12 > 11.896
         {16777215, 10000.0f, false}, // over range always fails
     };
     for (const Case& c : cases) {
@@ -155,9 +159,9 @@ TEST_F(WizardTest, FirstResistorWithinATenthOfAPerMilleOfTheLine) {
         ReachFirstResistor();
         device.readings.push_back({c.code, c.measured, 0});
         wizard.Enter("10000");
-        EXPECT_NE(std::find(device.calls.begin(), device.calls.end(),
-                            "WriteCalibrationResistor 5 10000"),
-                  device.calls.end());
+        EXPECT_NE(
+            std::find(device.calls.begin(), device.calls.end(), "WriteCalibrationResistor 5 10000"),
+            device.calls.end());
         if (c.passes) {
             EXPECT_EQ(wizard.dialog().caption, "Check measurement is correct") << c.measured;
         } else {

@@ -19,11 +19,8 @@ TEST(PolyTemperature, PlatinumSetsGiveIcePointAtNominal) {
         float kelvin;
         float within;
     } cases[] = {
-        {1, 1000, 273.1497f, 0.0005f},
-        {3, 100, 273.1497f, 0.0005f},
-        {0, 1000, 273.15f, 0.01f},
-        {2, 100, 273.15f, 0.01f},
-        {0, 2000, 546.0f, 0.1f},
+        {1, 1000, 273.1497f, 0.0005f}, {3, 100, 273.1497f, 0.0005f}, {0, 1000, 273.15f, 0.01f},
+        {2, 100, 273.15f, 0.01f},      {0, 2000, 546.0f, 0.1f},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(PolyTemperature(tables.TypeCoefficients[c.set], c.ohm), c.kelvin, c.within)
@@ -95,8 +92,8 @@ TEST(RefitThermistorModels, SkipsRecordsWithAZeroPointAndKeepsCatalogueNominals)
 TEST(FitSteinhartHart, EqualResistancesGiveNonFiniteCoefficientsAndZeroTail) {
     ThermistorTables tables;
     tables.TypeCoefficients[kUserDefinedType] = SCoefficientSet{{1, 2, 3, 4, 5, 6}};
-    ASSERT_TRUE(tables.FitSteinhartHart(kUserDefinedType, {213.15f, 293.15f, 398.15f},
-                                        {5000, 5000, 300}));
+    ASSERT_TRUE(
+        tables.FitSteinhartHart(kUserDefinedType, {213.15f, 293.15f, 398.15f}, {5000, 5000, 300}));
     const auto& c = tables.TypeCoefficients[kUserDefinedType].c;
     EXPECT_TRUE(std::isinf(c[1]));
     EXPECT_TRUE(std::isnan(c[0]));
@@ -118,10 +115,11 @@ TEST(PickThermistorLine, Boundaries) {
         float ohm;
         std::optional<int> line;
     } cases[] = {
-        {464.9f, 12}, {465, 11}, {0, 12}, {995999.9f, 0}, {996000, std::nullopt},
+        {464.9f, 12},  {465, 11},  {0, 12},   {995999.9f, 0},       {996000, std::nullopt},
         {11895.9f, 7}, {11896, 6}, {232, 12}, {2e9f, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(PickThermistorLine(lines, c.ohm), c.line) << c.ohm;
+    for (const Case& c : cases)
+        EXPECT_EQ(PickThermistorLine(lines, c.ohm), c.line) << c.ohm;
 }
 
 TEST(ThermistorTypeNames, PlatinumThenCatalogueThenUserDefined) {

@@ -24,7 +24,7 @@ protected:
 
 TEST_F(ScanTest, PolynomialScanBounds) {
     const SCoefficientSet& pt = tables.TypeCoefficients[1];
-    EXPECT_EQ(PolyResistanceAtMin(20, pt), 1);     // exceeded at R = 0 already
+    EXPECT_EQ(PolyResistanceAtMin(20, pt), 1);        // exceeded at R = 0 already
     EXPECT_EQ(PolyResistanceAtMin(5000, pt), 996000); // never reached
     // A rising polynomial: the first R that reaches the target, for both limits.
     const float atMax = PolyResistanceAtMax(373.15f, pt);
@@ -41,10 +41,10 @@ TEST_F(ScanTest, PolynomialScanBounds) {
 
 TEST_F(ScanTest, SteinhartHartScanBounds) {
     const Conversion rx62 = tables.ConversionOf(4);
-    EXPECT_EQ(ScanResistanceAtMax(rx62, 1000), 0);  // the scan never starts
-    EXPECT_EQ(ScanResistanceAtMax(rx62, 1), 0);     // never cold enough below 996000 Ω
-    EXPECT_EQ(ScanResistanceAtMin(rx62, 0), 996000); // the scan never starts
-    EXPECT_EQ(ScanResistanceAtMin(rx62, 5000), 0);  // never warm enough
+    EXPECT_EQ(ScanResistanceAtMax(rx62, 1000), 0);     // the scan never starts
+    EXPECT_EQ(ScanResistanceAtMax(rx62, 1), 0);        // never cold enough below 996000 Ω
+    EXPECT_EQ(ScanResistanceAtMin(rx62, 0), 996000);   // the scan never starts
+    EXPECT_EQ(ScanResistanceAtMin(rx62, 5000), 0);     // never warm enough
     EXPECT_EQ(ScanResistanceAtMin(rx62, 150), 995999); // reached at the top at once
 }
 
@@ -56,9 +56,9 @@ TEST_F(ScanTest, RecordOneFallsBackToTheScans) {
         const float atMin = tables.ShResistanceAtMin(type, limit);
         EXPECT_EQ(atMax, literal::ScanResistanceAtMax(conversion, limit)) << limit;
         EXPECT_EQ(atMin, literal::ScanResistanceAtMin(conversion, limit)) << limit;
-        EXPECT_LE(ShTemperature(conversion.set.c[0], conversion.set.c[1], conversion.set.c[2],
-                                atMax),
-                  limit);
+        EXPECT_LE(
+            ShTemperature(conversion.set.c[0], conversion.set.c[1], conversion.set.c[2], atMax),
+            limit);
     }
     EXPECT_NEAR(tables.ShResistanceAtMax(type, 293.15f), 2200, 1);
 }
@@ -84,8 +84,7 @@ struct FindCase {
     double toleranceK;
 };
 
-class FindResistanceAtTest : public ScanTest,
-                             public ::testing::WithParamInterface<FindCase> {};
+class FindResistanceAtTest : public ScanTest, public ::testing::WithParamInterface<FindCase> {};
 
 TEST_P(FindResistanceAtTest, MatchesThePlainScan) {
     const FindCase& c = GetParam();
@@ -99,19 +98,18 @@ TEST_P(FindResistanceAtTest, MatchesThePlainScan) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FindResistanceAtTest,
-    ::testing::Values(
-        FindCase{"Pt1000 ice point", 1, 273.15f, 0.01},
-        FindCase{"Pt1000 hot", 0, 400.0f, 0.01},
-        FindCase{"Pt100 steep: the fine steps may jump the window", 2, 300.0f, 0.01},
-        FindCase{"Pt100 ice point", 3, 273.15f, 0.01},
-        FindCase{"polynomial never reaches", 1, 5000.0f, 0.01},
-        FindCase{"RX62-418 at 20 C, display tolerance", 4, 293.15f, 0.00001},
-        FindCase{"RX62-418 cold, stuck fine steps", 4, 214.0f, 0.001},
-        FindCase{"RX62-506 check", 5, 298.15f, 0.001},
-        FindCase{"RX62-506 display tolerance", 5, 293.15f, 0.00001},
-        FindCase{"PK44-917 hot: steep at small R", 7, 400.0f, 0.001},
-        FindCase{"ZD-369 hot", 9, 420.0f, 0.00001},
-        FindCase{"no such temperature", 6, 5.0f, 0.001}),
+    ::testing::Values(FindCase{"Pt1000 ice point", 1, 273.15f, 0.01},
+                      FindCase{"Pt1000 hot", 0, 400.0f, 0.01},
+                      FindCase{"Pt100 steep: the fine steps may jump the window", 2, 300.0f, 0.01},
+                      FindCase{"Pt100 ice point", 3, 273.15f, 0.01},
+                      FindCase{"polynomial never reaches", 1, 5000.0f, 0.01},
+                      FindCase{"RX62-418 at 20 C, display tolerance", 4, 293.15f, 0.00001},
+                      FindCase{"RX62-418 cold, stuck fine steps", 4, 214.0f, 0.001},
+                      FindCase{"RX62-506 check", 5, 298.15f, 0.001},
+                      FindCase{"RX62-506 display tolerance", 5, 293.15f, 0.00001},
+                      FindCase{"PK44-917 hot: steep at small R", 7, 400.0f, 0.001},
+                      FindCase{"ZD-369 hot", 9, 420.0f, 0.00001},
+                      FindCase{"no such temperature", 6, 5.0f, 0.001}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 } // namespace

@@ -114,10 +114,10 @@ TEST_F(PageTest, TypeChangePicksTheLineForTheLargestResistance) {
         float lower, upper;
         std::uint8_t lineCode;
     } cases[] = {
-        {1, 203, 403, 12},   // Pt 1000: about 1500 Ohm at 403 K
-        {3, 203, 403, 14},   // Pt 100: about 150 Ohm
-        {4, 295, 403, 9},    // about 9000 Ohm at 295 K
-        {5, 250, 403, 7},    // scan fallback: about 17000 Ohm at 250 K
+        {1, 203, 403, 12}, // Pt 1000: about 1500 Ohm at 403 K
+        {3, 203, 403, 14}, // Pt 100: about 150 Ohm
+        {4, 295, 403, 9},  // about 9000 Ohm at 295 K
+        {5, 250, 403, 7},  // scan fallback: about 17000 Ohm at 250 K
     };
     for (const Case& c : cases) {
         page.rangeLimits = {c.lower, c.upper};

@@ -50,14 +50,16 @@ TEST_F(TableWindowTest, MarksTheLineInForce) {
     window.Show(AllValid(), tables, 0);
     EXPECT_EQ(window.rows()[11].check, 1); // NN 12: R 3718, I 84, PGA 8
     int marked = 0;
-    for (const TableRow& row : window.rows()) marked += row.check == 1;
+    for (const TableRow& row : window.rows())
+        marked += row.check == 1;
     EXPECT_EQ(marked, 1);
     EXPECT_FALSE(window.gridEnabled());
 }
 
 TEST_F(TableWindowTest, UnreadCodesMarkNothing) {
     window.Show(AllValid(), tables, 0);
-    for (const TableRow& row : window.rows()) EXPECT_NE(row.check, 1);
+    for (const TableRow& row : window.rows())
+        EXPECT_NE(row.check, 1);
 }
 
 TEST_F(TableWindowTest, ValidityComesFromTheChannelsHalfOfTheBlock) {
