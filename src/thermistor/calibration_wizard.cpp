@@ -1,0 +1,269 @@
+#include "thermistor/calibration_wizard.h"
+
+#include "thermistor/number_format.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
+namespace kt::thermistor {
+
+namespace {
+
+constexpr const char* kCongratulation =
+    "<b>Congratulations!</b><br>     The setup procedure a thermistor and ADC input calibration "
+    "successfully completed!";
+constexpr const char* kResistorCaption = "ADC input calibration";
+constexpr const char* kResistorPrompt =
+    "Please enter a nominal resistance of the calibration resistor [Ohm]:";
+constexpr const char* kWrongMeasurement =
+    "Is not the correct measurement in the calibration, try again!";
+constexpr const char* kNoMeasurement = "No measurement came from the controller.";
+constexpr auto kSettle = std::chrono::milliseconds(100);
+
+// Whole numbers as the input box accepts them: optional blanks around an optional sign
+// and decimal digits.
+std::optional<long> ParseInteger(const std::string& text) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    if (begin < end && text[begin] == '+') ++begin;
+    long value = 0;
+    auto [last, ec] = std::from_chars(text.data() + begin, text.data() + end, value);
+    if (begin == end || ec != std::errc() || last != text.data() + end) return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+CalibrationWizard::CalibrationWizard(ThermistorPage& page, ThermistorDevice& device)
+    : page_(page), device_(device) {}
+
+void CalibrationWizard::ShowDialog(Step step, std::string caption, std::string text) {
+    step_ = step;
+    dialog_.kind = WizardDialog::Kind::Dialog;
+    dialog_.caption = std::move(caption);
+    dialog_.text = std::move(text);
+}
+
+void CalibrationWizard::ShowMessage(std::string caption, std::string text) {
+    ShowDialog(Step::Message, std::move(caption), std::move(text));
+}
+
+void CalibrationWizard::Finish() {
+    step_ = Step::Done;
+    dialog_.kind = WizardDialog::Kind::Finished;
+}
+
+std::string CalibrationWizard::ConfirmationText() const {
+    const SCoefficientSet& set = page_.tables.TypeCoefficients[page_.typeIndex];
+    std::string text = std::string("The type of the function T = F(R) - <B>") +
+                       (polynomial_ ? "Polynomial." : "Steinhart and Hart equation.") + "</b><br>";
+    text +=
+        "<br><b>R = " + std::to_string(static_cast<long>(page_.nominal.value)) + " [Ohm]</b><br>";
+    text += "<ul>";
+    if (polynomial_) {
+        for (int i = 0; i < 6; ++i)
+            text += "<li>A" + std::to_string(i) + " = " + FormatScientific(set.c[i]) + "</li>";
+    } else {
+        const char* names[] = {"A", "B", "C"};
+        for (int i = 0; i < 3; ++i)
+            text += std::string("<li>") + names[i] + " = " + FormatScientific(set.c[i]) + "</li>";
+    }
+    text += "</ul><br><b>Save selected parameters into controller?</b><br><hr>";
+    return text;
+}
+
+const WizardDialog& CalibrationWizard::Start() {
+    helpTopic_.reset();
+    dialog_ = WizardDialog{};
+    page_.TypeChange();
+    if (page_.userDefined()) {
+        if (page_.userFunction == ThermistorPage::kUserSteinhartHart) {
+            SThermistorModel& model = page_.tables.ThermistorModels[kUserDefinedModel];
+            model.T1 = page_.pointFields[0];
+            model.T2 = page_.pointFields[1];
+            model.T3 = page_.pointFields[2];
+            model.R1 = page_.pointFields[3];
+            model.R2 = page_.pointFields[4];
+            model.R3 = page_.pointFields[5];
+            model.Nominal = static_cast<std::int32_t>(page_.nominal.value);
+            page_.RefreshSteinhartHart();
+        } else {
+            page_.RefreshUserPolynomial();
+        }
+    }
+    polynomial_ = page_.usesPolynomial();
+    if (page_.typeIndex == kNoType) {
+        ShowDialog(Step::NoType, "Warning!",
+                   "<b><FONT color=\"#FF0000\">Choose the type of thermistor!!!</b></font><hr>");
+        dialog_.width = 224;
+        dialog_.height = 60;
+        return dialog_;
+    }
+    ShowDialog(Step::Confirm, "Start the calibration procedure", ConfirmationText());
+    dialog_.width = 360;
+    dialog_.height = polynomial_ ? 220 : 184;
+    return dialog_;
+}
+
+void CalibrationWizard::WriteFunction() {
+    const int channel = page_.channel;
+    device_.WriteThermistorFunction(channel,
+                                    polynomial_ ? kPolynomialFunction : kSteinhartHartFunction);
+    const SCoefficientSet& set = page_.tables.TypeCoefficients[page_.typeIndex];
+    for (int i = 0; i < 6; ++i)
+        device_.WriteThermistorCoefficient(channel, i, set.c[i]);
+}
+
+void CalibrationWizard::StartManual() {
+    const int channel = page_.channel, input = ThermistorInput(channel);
+    device_.WriteCurrentCode(channel, static_cast<std::uint8_t>(page_.CurrentLine.CMD33));
+    device_.WriteGainCode(input, static_cast<std::uint8_t>(page_.CurrentLine.CMD19));
+    device_.AdcCalibrationStep(input, 1);
+    ShowShortCircuit();
+}
+
+void CalibrationWizard::ShowShortCircuit() {
+    ShowDialog(Step::ShortCircuit, "Short circuit",
+               "Provide the short circuit in the place of the Thermistor connection "
+               "<b>(RT=0)</b>. <br>After that, click button <b>\"Ok\"</b>.");
+    dialog_.height = 100;
+}
+
+void CalibrationWizard::MeasureZero() {
+    const int input = ThermistorInput(page_.channel);
+    device_.AdcCalibrationStep(input, 4);
+    device_.Pause(kSettle);
+    device_.AdcCalibrationStep(input, 3);
+    device_.Pause(kSettle);
+    AdcReading reading;
+    // A reading that never came is no zero, whatever its fields held before.
+    if (!device_.ReadAdc(input, reading) || reading.code > kZeroCodeLimit) {
+        ShowMessage("Error", "Is not the correct measurement in the calibration zero, try again!");
+        return;
+    }
+    ShowDialog(Step::FirstResistor, kResistorCaption,
+               "Please connect instead of the Thermistor the resistor of close to <b>" +
+                   std::to_string(page_.CurrentLine.R) + "</b> ohms <b>(not more)</b>");
+}
+
+bool CalibrationWizard::MeasureResistor(long nominalOhm, double& measuredOhm) {
+    AdcReading reading;
+    if (!device_.ReadAdc(ThermistorInput(page_.channel), reading)) {
+        measuredOhm = std::nan("");
+        return false;
+    }
+    measuredOhm = reading.value;
+    // The reading is compared in whole ohms.
+    const double difference = std::fabs(std::trunc(double(reading.value)) - double(nominalOhm));
+    return reading.code != kOverrangeCode && difference <= page_.CurrentLine.R / 1000.0;
+}
+
+const WizardDialog& CalibrationWizard::Answer(WizardAnswer answer) {
+    helpTopic_.reset();
+    switch (step_) {
+    case Step::NoType:
+        if (answer == WizardAnswer::Left) helpTopic_ = kHelpTopic;
+        Finish();
+        break;
+    case Step::Confirm:
+        if (answer == WizardAnswer::Left) {
+            helpTopic_ = kHelpTopic; // and the same dialog again
+            break;
+        }
+        if (answer != WizardAnswer::Ok) {
+            Finish();
+            break;
+        }
+        WriteFunction();
+        if (page_.CurrentLine.Valid[page_.channel]) {
+            ShowDialog(Step::CalibrationMode, "Calibration mode",
+                       "Found the parameters for <b>automatic</b> adjustment of the "
+                       "thermistor.<br>Do you want to use them, or will carry out manual "
+                       "calibration? <br>(in which case you should have a gauge resistance).");
+            dialog_.height = 100;
+            dialog_.centreCaption = "Automatic";
+            dialog_.leftCaption = "Manual";
+            dialog_.leftVisible = true;
+        } else {
+            StartManual();
+        }
+        break;
+    case Step::CalibrationMode:
+        dialog_.centreCaption = "Ok";
+        dialog_.leftCaption = "Yes";
+        dialog_.leftVisible = false;
+        if (answer == WizardAnswer::Ok) {
+            device_.WriteRangeCode(page_.channel, page_.CurrentLine.CMD1D);
+            ShowMessage("SUCCESS", kCongratulation);
+        } else if (answer == WizardAnswer::Left) {
+            StartManual();
+        } else {
+            Finish();
+        }
+        break;
+    case Step::ShortCircuit:
+        if (answer == WizardAnswer::Ok)
+            MeasureZero();
+        else
+            Finish();
+        break;
+    case Step::FirstResistor:
+    case Step::SecondResistor:
+        if (answer != WizardAnswer::Ok) {
+            Finish();
+            break;
+        }
+        step_ = step_ == Step::FirstResistor ? Step::FirstValue : Step::SecondValue;
+        dialog_.kind = WizardDialog::Kind::InputBox;
+        dialog_.caption = kResistorCaption;
+        dialog_.text = kResistorPrompt;
+        break;
+    case Step::FirstValue:
+    case Step::SecondValue:
+        return Enter("");
+    case Step::Message:
+    case Step::Done:
+        Finish();
+        break;
+    }
+    return dialog_;
+}
+
+const WizardDialog& CalibrationWizard::Enter(const std::string& text) {
+    helpTopic_.reset();
+    if (step_ != Step::FirstValue && step_ != Step::SecondValue) return dialog_;
+    const bool first = step_ == Step::FirstValue;
+    const auto nominalOhm = ParseInteger(text);
+    if (!nominalOhm) {
+        ShowMessage("Error", "'" + text + "' is not a valid integer value");
+        return dialog_;
+    }
+    if (first)
+        device_.WriteCalibrationResistor(ThermistorInput(page_.channel),
+                                         static_cast<float>(*nominalOhm));
+    double measured = 0;
+    if (!MeasureResistor(*nominalOhm, measured)) {
+        std::string value;
+        if (std::isnan(measured))
+            value = kNoMeasurement;
+        else if (first)
+            value = "Measurement value: <b>" + FormatFixed(measured, 6) + "</b> ohms";
+        else
+            value = "Measurement value: " + FormatGeneral(measured) + " ohms";
+        ShowMessage("Error", std::string(kWrongMeasurement) + "<br>" + value);
+        return dialog_;
+    }
+    if (first)
+        ShowDialog(Step::SecondResistor, "Check measurement is correct",
+                   "Connect instead of the Thermistor the <b>another</b> resistor of "
+                   "<b>smaller</b> resistance.");
+    else
+        ShowMessage("SUCCESS", kCongratulation);
+    return dialog_;
+}
+
+} // namespace kt::thermistor

@@ -1,0 +1,83 @@
+#pragma once
+// The calibration wizard of the thermistor page as a state machine: it writes the chosen
+// function to the controller and calibrates the channel's resistance input, automatically
+// from stored parameters or by hand with a short circuit and two reference resistors. The
+// caller shows `dialog()` and feeds the user's answer back; the wizard makes the
+// controller calls between the dialogs.
+
+#include "thermistor/thermistor_device.h"
+#include "thermistor/thermistor_page.h"
+
+#include <optional>
+#include <string>
+
+namespace kt::thermistor {
+
+// The wizard's one dialog with its three buttons, or the input box for a resistance.
+struct WizardDialog {
+    enum class Kind { Dialog, InputBox, Finished };
+    Kind kind = Kind::Finished;
+    std::string caption;
+    std::string text; // HTML; the input box's prompt
+    int width = 360, height = 100;
+    std::string leftCaption = "Help"; // result "yes"
+    bool leftVisible = true;
+    std::string centreCaption = "Ok"; // result "ok", the default
+    std::string rightCaption = "Cancel";
+};
+
+enum class WizardAnswer { Ok, Left, Cancel };
+
+class CalibrationWizard {
+public:
+    static constexpr int kHelpTopic = 1018;
+    static constexpr std::uint32_t kZeroCodeLimit = 1677;
+    static constexpr std::uint32_t kOverrangeCode = 16777215; // all 24 bits set
+
+    CalibrationWizard(ThermistorPage& page, ThermistorDevice& device);
+
+    // Runs the type change and shows the first dialog.
+    const WizardDialog& Start();
+    // A button of the dialog (closing it otherwise counts as Cancel).
+    const WizardDialog& Answer(WizardAnswer answer);
+    // The input box's text; Cancel gives the empty default text.
+    const WizardDialog& Enter(const std::string& text);
+
+    const WizardDialog& dialog() const { return dialog_; }
+    bool finished() const { return dialog_.kind == WizardDialog::Kind::Finished; }
+    // Set when the last answer asked for help: the help topic to open.
+    std::optional<int> helpTopic() const { return helpTopic_; }
+
+private:
+    enum class Step {
+        NoType,
+        Confirm,
+        CalibrationMode,
+        ShortCircuit,
+        FirstResistor,
+        FirstValue,
+        SecondResistor,
+        SecondValue,
+        Message,
+        Done
+    };
+
+    void ShowDialog(Step step, std::string caption, std::string text);
+    void ShowMessage(std::string caption, std::string text);
+    void Finish();
+    void WriteFunction();
+    void StartManual();
+    void ShowShortCircuit();
+    void MeasureZero();
+    bool MeasureResistor(long nominalOhm, double& measuredOhm);
+    std::string ConfirmationText() const;
+
+    ThermistorPage& page_;
+    ThermistorDevice& device_;
+    WizardDialog dialog_;
+    Step step_ = Step::Done;
+    bool polynomial_ = false;
+    std::optional<int> helpTopic_;
+};
+
+} // namespace kt::thermistor

@@ -1,0 +1,97 @@
+#include "thermistor/thermistor_table_window.h"
+
+#include "thermistor/thermistor_device.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace kt::thermistor {
+
+ThermistorTableWindow::ThermistorTableWindow() {
+    const auto& lines = InitialThermistorLines();
+    for (int i = 0; i < kRowCount; ++i) {
+        TableRow& row = rows_[i];
+        row.NN = static_cast<std::int16_t>(i + 1);
+        if (i == 0 || i == 8) {
+            row.check = 2;
+            continue;
+        }
+        const SThermistorLine& line = lines[i < 8 ? i - 1 : i - 2];
+        row.R = static_cast<std::int32_t>(line.R);
+        row.I = line.I;
+        row.PGA = line.PGA;
+        row.CMD33 = line.CMD33;
+        row.CMD19 = line.CMD19;
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02X", line.CMD1D);
+        row.CMD1D = hex;
+        row.Valid = true;
+    }
+}
+
+std::string ThermistorTableWindow::caption() const {
+    return "Channel " + std::to_string(channel + 1) + ". Thermistor Table";
+}
+
+void ThermistorTableWindow::Show(const std::optional<TableValidity>& validity,
+                                 const ThermistorTables& tables, float temperatureOffset) {
+    gridEnabled_ = false;
+    if (!validity) return;
+    const bool thermistor = typeIndex > 3;
+    for (TableRow& row : rows_) {
+        row.Valid = (*validity)[16 * channel + row.NN - 1];
+        if (!row.Valid) {
+            row.check = 2;
+            continue;
+        }
+        const bool inForce =
+            gainCode < 31 && row.PGA == (1 << gainCode) && row.I == 83 * int(currentCode) + 1;
+        row.check = inForce ? 1 : 0;
+        // A negative kelvin value is no temperature; the test is made in kelvin so that
+        // limits below 0 °C still show in Celsius.
+        const float kelvin = tables.DisplayTemperatureOf(typeIndex, float(row.R), 0);
+        const float limit = kelvin < 0 ? kNoTemperature : kelvin + temperatureOffset;
+        row.MIN_T = thermistor ? limit : kNoTemperature;
+        row.MAX_T = thermistor ? kNoTemperature : limit;
+    }
+}
+
+void ThermistorTableWindow::SetCurrentRow(int row) {
+    if (row >= 0 && row < kRowCount) current_ = row;
+}
+
+void ThermistorTableWindow::MarkCurrentRow() {
+    TableRow& target = rows_[current_];
+    if (target.check == 1 || !target.Valid) return;
+    for (TableRow& row : rows_)
+        row.check = row.Valid ? 0 : 2;
+    target.check = 1;
+}
+
+std::optional<LineChoice> ThermistorTableWindow::Apply(float temperatureOffset) const {
+    const TableRow& row = rows_[current_];
+    if (row.CMD1D.empty()) return std::nullopt;
+    LineChoice choice;
+    choice.code = static_cast<std::uint8_t>(std::stoul(row.CMD1D, nullptr, 16));
+    // The columns show the display unit; the page's range is kept in kelvin, and a row
+    // without a temperature leaves the range as it is.
+    auto kelvin = [&](float shown) -> std::optional<float> {
+        if (shown == kNoTemperature) return std::nullopt;
+        return shown - temperatureOffset;
+    };
+    if (typeIndex > 3)
+        choice.lowerLimitK = kelvin(row.MIN_T);
+    else
+        choice.upperLimitK = kelvin(row.MAX_T);
+    return choice;
+}
+
+void ReadRangeInForce(ThermistorDevice& device, ThermistorTableWindow& window) {
+    window.currentCode = ThermistorTableWindow::kUnread;
+    window.gainCode = ThermistorTableWindow::kUnread;
+    std::uint8_t code = 0;
+    if (device.ReadCurrentCode(window.channel, code)) window.currentCode = code;
+    if (device.ReadGainCode(ThermistorInput(window.channel), code)) window.gainCode = code;
+}
+
+} // namespace kt::thermistor

@@ -1,0 +1,209 @@
+// The calibration wizard's paths: what it asks, what it sends, and where it stops.
+
+#include "fake_thermistor_device.h"
+#include "thermistor/calibration_wizard.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace kt::thermistor {
+namespace {
+
+using testing::FakeThermistorDevice;
+
+class WizardTest : public ::testing::Test {
+protected:
+    // RX62-418 from 295 K: about 9000 Ohm, so line 7 (R 11896, code 9) is picked.
+    void SetUp() override {
+        page.rangeLimits = {295, 403};
+        page.typeIndex = 4;
+    }
+    void SetValid(bool valid) {
+        TableValidity flags{};
+        flags[9] = valid;
+        device.validity = flags;
+    }
+    long count(const std::string& call) const {
+        return std::count(device.calls.begin(), device.calls.end(), call);
+    }
+    // Runs the manual path up to the first resistor's input box.
+    void ReachFirstResistor() {
+        SetValid(false);
+        wizard.Start();
+        wizard.Answer(WizardAnswer::Ok);
+        device.readings.push_back({1000, 0, 0});
+        wizard.Answer(WizardAnswer::Ok);
+        ASSERT_EQ(wizard.dialog().caption, "ADC input calibration");
+        ASSERT_NE(wizard.dialog().text.find("<b>11896</b>"), std::string::npos);
+        wizard.Answer(WizardAnswer::Ok);
+        ASSERT_EQ(wizard.dialog().kind, WizardDialog::Kind::InputBox);
+    }
+
+    FakeThermistorDevice device;
+    ThermistorPage page{&device};
+    CalibrationWizard wizard{page, device};
+};
+
+TEST_F(WizardTest, WithoutATypeOnlyWarns) {
+    page.typeIndex = kNoType;
+    const WizardDialog& d = wizard.Start();
+    EXPECT_EQ(d.caption, "Warning!");
+    EXPECT_EQ(d.width, 224);
+    EXPECT_EQ(d.height, 60);
+    wizard.Answer(WizardAnswer::Left);
+    EXPECT_EQ(wizard.helpTopic(), CalibrationWizard::kHelpTopic);
+    EXPECT_TRUE(wizard.finished());
+    EXPECT_EQ(count("WriteThermistorFunction 0 3"), 0);
+}
+
+TEST_F(WizardTest, ConfirmationListsTheFunctionAndHelpShowsItAgain) {
+    const WizardDialog& d = wizard.Start();
+    EXPECT_EQ(d.caption, "Start the calibration procedure");
+    EXPECT_EQ(d.height, 184);
+    EXPECT_NE(d.text.find("Steinhart and Hart equation."), std::string::npos);
+    EXPECT_NE(d.text.find("<b>R = 10000 [Ohm]</b>"), std::string::npos);
+    EXPECT_NE(d.text.find("<li>A = 8.905286e-04</li>"), std::string::npos) << d.text;
+    wizard.Answer(WizardAnswer::Left);
+    EXPECT_EQ(wizard.helpTopic(), CalibrationWizard::kHelpTopic);
+    EXPECT_EQ(wizard.dialog().caption, "Start the calibration procedure");
+    wizard.Answer(WizardAnswer::Cancel);
+    EXPECT_TRUE(wizard.finished());
+    EXPECT_TRUE(device.calls.empty());
+}
+
+TEST_F(WizardTest, WithoutStoredCalibrationGoesStraightToTheShortCircuit) {
+    SetValid(false);
+    wizard.Start();
+    wizard.Answer(WizardAnswer::Ok);
+    EXPECT_EQ(wizard.dialog().caption, "Short circuit");
+    const std::vector<std::string> expected = {"WriteThermistorFunction 0 3",
+                                               "WriteThermistorCoefficient 0 0",
+                                               "WriteThermistorCoefficient 0 1",
+                                               "WriteThermistorCoefficient 0 2",
+                                               "WriteThermistorCoefficient 0 3",
+                                               "WriteThermistorCoefficient 0 4",
+                                               "WriteThermistorCoefficient 0 5",
+                                               "WriteCurrentCode 0 1",
+                                               "WriteGainCode 5 1",
+                                               "AdcCalibrationStep 5 1"};
+    EXPECT_EQ(device.calls, expected);
+}
+
+TEST_F(WizardTest, AutomaticUsesTheStoredCalibration) {
+    SetValid(true);
+    wizard.Start();
+    wizard.Answer(WizardAnswer::Ok);
+    const WizardDialog& mode = wizard.dialog();
+    EXPECT_EQ(mode.caption, "Calibration mode");
+    EXPECT_EQ(mode.centreCaption, "Automatic");
+    EXPECT_EQ(mode.leftCaption, "Manual");
+    wizard.Answer(WizardAnswer::Ok);
+    EXPECT_EQ(device.calls.back(), "WriteRangeCode 0 9");
+    EXPECT_EQ(wizard.dialog().caption, "SUCCESS");
+    EXPECT_EQ(wizard.dialog().centreCaption, "Ok");
+    EXPECT_FALSE(wizard.dialog().leftVisible);
+}
+
+TEST_F(WizardTest, ManualFromTheModeDialog) {
+    SetValid(true);
+    wizard.Start();
+    wizard.Answer(WizardAnswer::Ok);
+    wizard.Answer(WizardAnswer::Left);
+    EXPECT_EQ(wizard.dialog().caption, "Short circuit");
+    EXPECT_EQ(device.calls.back(), "AdcCalibrationStep 5 1");
+}
+
+TEST_F(WizardTest, ZeroIsAcceptedUpToCode1677) {
+    struct Case {
+        std::optional<std::uint32_t> code; // none: the reading fails
+        bool accepted;
+    } cases[] = {{0, true}, {1677, true}, {1678, false}, {16777215, false}, {std::nullopt, false}};
+    for (const Case& c : cases) {
+        FakeThermistorDevice dev;
+        TableValidity flags{};
+        dev.validity = flags;
+        ThermistorPage p{&dev};
+        p.rangeLimits = {295, 403};
+        p.typeIndex = 4;
+        CalibrationWizard w{p, dev};
+        w.Start();
+        w.Answer(WizardAnswer::Ok);
+        if (c.code) dev.readings.push_back({*c.code, 0, 0});
+        w.Answer(WizardAnswer::Ok);
+        const std::vector<std::string> tail(dev.calls.end() - 5, dev.calls.end());
+        EXPECT_EQ(tail, (std::vector<std::string>{"AdcCalibrationStep 5 4", "Pause 100 0",
+                                                  "AdcCalibrationStep 5 3", "Pause 100 0",
+                                                  "ReadAdc 5 0"}));
+        if (c.accepted) {
+            EXPECT_EQ(w.dialog().caption, "ADC input calibration");
+        } else {
+            EXPECT_EQ(w.dialog().text,
+                      "Is not the correct measurement in the calibration zero, try again!");
+        }
+    }
+}
+
+TEST_F(WizardTest, FirstResistorWithinATenthOfAPerMilleOfTheLine) {
+    struct Case {
+        std::uint32_t code;
+        float measured;
+        bool passes;
+    } cases[] = {
+        {5000000, 10011.9f, true},   // |difference| 11 whole ohms <= 11.896
+        {5000000, 10012.0f, false},  // 12 > 11.896
+        {16777215, 10000.0f, false}, // over range always fails
+    };
+    for (const Case& c : cases) {
+        device = FakeThermistorDevice{};
+        ReachFirstResistor();
+        device.readings.push_back({c.code, c.measured, 0});
+        wizard.Enter("10000");
+        EXPECT_NE(
+            std::find(device.calls.begin(), device.calls.end(), "WriteCalibrationResistor 5 10000"),
+            device.calls.end());
+        if (c.passes) {
+            EXPECT_EQ(wizard.dialog().caption, "Check measurement is correct") << c.measured;
+        } else {
+            EXPECT_NE(wizard.dialog().text.find(
+                          "Is not the correct measurement in the calibration, try again!"),
+                      std::string::npos);
+            EXPECT_NE(wizard.dialog().text.find("Measurement value: <b>"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(WizardTest, SecondResistorCompletesWithoutAnotherCalibration) {
+    ReachFirstResistor();
+    device.readings.push_back({5000000, 10003, 0});
+    wizard.Enter(" 10000 ");
+    wizard.Answer(WizardAnswer::Ok);
+    ASSERT_EQ(wizard.dialog().kind, WizardDialog::Kind::InputBox);
+    device.readings.push_back({3000000, 4701.5f, 0});
+    wizard.Enter("4700");
+    EXPECT_EQ(wizard.dialog().caption, "SUCCESS");
+    EXPECT_EQ(count("WriteCalibrationResistor 5 4700"), 0);
+    wizard.Answer(WizardAnswer::Ok);
+    EXPECT_TRUE(wizard.finished());
+}
+
+TEST_F(WizardTest, ANonIntegerResistanceEndsTheWizard) {
+    ReachFirstResistor();
+    wizard.Enter("10k");
+    EXPECT_EQ(wizard.dialog().text, "'10k' is not a valid integer value");
+    EXPECT_EQ(count("WriteCalibrationResistor 5 10000"), 0);
+    wizard.Answer(WizardAnswer::Ok);
+    EXPECT_TRUE(wizard.finished());
+}
+
+TEST_F(WizardTest, CancelInTheManualStepsEndsSilently) {
+    SetValid(false);
+    wizard.Start();
+    wizard.Answer(WizardAnswer::Ok);
+    wizard.Answer(WizardAnswer::Cancel);
+    EXPECT_TRUE(wizard.finished());
+    EXPECT_EQ(count("ReadAdc 5 0"), 0);
+}
+
+} // namespace
+} // namespace kt::thermistor

@@ -1,0 +1,79 @@
+#pragma once
+// A controller stand-in for the thermistor logic: answers from fields, records every call.
+
+#include "thermistor/thermistor_device.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace kt::thermistor::testing {
+
+class FakeThermistorDevice : public ThermistorDevice {
+public:
+    std::optional<TableValidity> validity;
+    std::uint8_t function = kPolynomialFunction;
+    SCoefficientSet coefficients;
+    std::deque<AdcReading> readings; // answered in order; none left: the read fails
+    std::uint8_t currentCode = 0, gainCode = 0;
+    bool answerRangeReads = true;
+    std::vector<std::string> calls;
+
+    std::optional<TableValidity> ReadTableValidity() override { return validity; }
+    bool ReadThermistorCoefficient(int channel, int index, std::uint8_t& fn,
+                                   float& value) override {
+        log("ReadThermistorCoefficient", channel, index);
+        fn = function;
+        value = coefficients.c[index];
+        return true;
+    }
+    bool WriteThermistorFunction(int channel, std::uint8_t fn) override {
+        return log("WriteThermistorFunction", channel, fn);
+    }
+    bool WriteThermistorCoefficient(int channel, int index, float) override {
+        return log("WriteThermistorCoefficient", channel, index);
+    }
+    bool WriteCurrentCode(int channel, std::uint8_t code) override {
+        return log("WriteCurrentCode", channel, code);
+    }
+    bool WriteGainCode(int input, std::uint8_t code) override {
+        return log("WriteGainCode", input, code);
+    }
+    bool WriteRangeCode(int channel, std::uint8_t code) override {
+        return log("WriteRangeCode", channel, code);
+    }
+    bool ReadCurrentCode(int channel, std::uint8_t& code) override {
+        log("ReadCurrentCode", channel, 0);
+        code = currentCode;
+        return answerRangeReads;
+    }
+    bool ReadGainCode(int input, std::uint8_t& code) override {
+        log("ReadGainCode", input, 0);
+        code = gainCode;
+        return answerRangeReads;
+    }
+    bool AdcCalibrationStep(int input, std::uint8_t mode) override {
+        return log("AdcCalibrationStep", input, mode);
+    }
+    bool WriteCalibrationResistor(int input, float ohms) override {
+        return log("WriteCalibrationResistor", input, static_cast<long>(ohms));
+    }
+    bool ReadAdc(int input, AdcReading& reading) override {
+        log("ReadAdc", input, 0);
+        if (readings.empty()) return false;
+        reading = readings.front();
+        readings.pop_front();
+        return true;
+    }
+    void Pause(std::chrono::milliseconds duration) override {
+        log("Pause", static_cast<long>(duration.count()), 0);
+    }
+
+private:
+    bool log(const char* name, long a, long b) {
+        calls.push_back(std::string(name) + " " + std::to_string(a) + " " + std::to_string(b));
+        return true;
+    }
+};
+
+} // namespace kt::thermistor::testing
