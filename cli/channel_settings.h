@@ -14,7 +14,7 @@ struct SettingValue {
     const char* name; // the key in JSON output
     const char* unit; // "" when none
     bool integer;
-    double lo, hi;    // accepted range for `set`
+    double lo, hi; // accepted range for `set`
 };
 
 struct ChannelSetting {

@@ -60,6 +60,8 @@ std::string JsonString(const std::string& text) {
     return out + '"';
 }
 
-const char* JsonBool(bool value) { return value ? "true" : "false"; }
+const char* JsonBool(bool value) {
+    return value ? "true" : "false";
+}
 
 } // namespace kt::cli

@@ -13,7 +13,8 @@ namespace {
 int runGet(CliContext& context, const std::vector<std::string>& args) {
     if (args.size() != 2) return context.usageError("get needs KEY CH");
     const ChannelSetting* setting = FindChannelSetting(args[0]);
-    if (!setting) return context.usageError("unknown setting " + args[0] + " (" + ChannelSettingKeys() + ")");
+    if (!setting)
+        return context.usageError("unknown setting " + args[0] + " (" + ChannelSettingKeys() + ")");
     const auto ch = ParseChannel(args[1]);
     if (!ch) return context.usageError("the channel is 1 or 2: " + args[1]);
     protocol::TKT7200Adv* device = context.controller();

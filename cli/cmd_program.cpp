@@ -22,8 +22,8 @@ std::vector<ProgramRow> readProgram(protocol::TKT7200Adv& device, std::uint8_t p
     std::vector<ProgramRow> rows;
     unanswered = 0;
     for (unsigned line = 0; line < regulation::kProgramLines; ++line) {
-        ProgramLineRecord record{protocol::kProgramReadLine, program, std::uint8_t(line), -1.0f,
-                                 0xFFFF, 0xFF, 0xFF};
+        ProgramLineRecord record{
+            protocol::kProgramReadLine, program, std::uint8_t(line), -1.0f, 0xFFFF, 0xFF, 0xFF};
         if (!device.ProgramLine(record)) ++unanswered;
         ProgramRow row;
         row.ProgramNum = program;
@@ -43,11 +43,11 @@ std::string rowsJson(const std::vector<ProgramRow>& rows) {
     std::string json = "[";
     for (const ProgramRow& row : rows) {
         if (json.size() > 1) json += ",";
-        json += "{\"line\":" + std::to_string(row.LineNum) + ",\"value\":" +
-                JsonNumber(float(row.Val)) + ",\"time\":" + std::to_string(row.Time) +
-                ",\"mode\":" + std::to_string(row.Mode) + ",\"next_program\":" +
-                std::to_string(row.NextProgNum) + ",\"next_line\":" +
-                std::to_string(row.NextProgLine) + "}";
+        json += "{\"line\":" + std::to_string(row.LineNum) +
+                ",\"value\":" + JsonNumber(float(row.Val)) +
+                ",\"time\":" + std::to_string(row.Time) + ",\"mode\":" + std::to_string(row.Mode) +
+                ",\"next_program\":" + std::to_string(row.NextProgNum) +
+                ",\"next_line\":" + std::to_string(row.NextProgLine) + "}";
     }
     return json + "]";
 }
@@ -55,7 +55,8 @@ std::string rowsJson(const std::vector<ProgramRow>& rows) {
 int readCommand(CliContext& context, protocol::TKT7200Adv& device, std::uint8_t program) {
     unsigned unanswered = 0;
     std::vector<ProgramRow> rows = readProgram(device, program, unanswered);
-    for (ProgramRow& row : rows) row.IsChanged = true; // as "Save program as" writes them
+    for (ProgramRow& row : rows)
+        row.IsChanged = true; // as "Save program as" writes them
     if (context.options().json)
         context.out() << "{\"program\":" << unsigned(program) << ",\"lines\":" << rowsJson(rows)
                       << "}\n";
@@ -102,17 +103,19 @@ int writeCommand(CliContext& context, protocol::TKT7200Adv& device, std::uint8_t
     unsigned written = 0, failed = 0;
     for (const ProgramRow& row : rows) {
         if (!row.IsChanged) continue;
-        ProgramLineRecord record{protocol::kProgramWriteLine, program, std::uint8_t(row.LineNum),
-                                 float(row.Val), std::uint16_t(row.Time),
-                                 std::uint8_t(16 * row.Mode + row.NextProgNum),
-                                 std::uint8_t(row.NextProgLine)};
+        ProgramLineRecord record{
+            protocol::kProgramWriteLine,   program,
+            std::uint8_t(row.LineNum),     float(row.Val),
+            std::uint16_t(row.Time),       std::uint8_t(16 * row.Mode + row.NextProgNum),
+            std::uint8_t(row.NextProgLine)};
         if (device.ProgramLine(record))
             ++written;
         else
             ++failed;
     }
     ProgramLineRecord mark{protocol::kProgramMark, program, protocol::kProgramValid, 0, 0, 0, 0};
-    const bool valid = written > 0 && device.ProgramLine(mark) && mark.line == protocol::kProgramValid;
+    const bool valid =
+        written > 0 && device.ProgramLine(mark) && mark.line == protocol::kProgramValid;
     if (context.options().json)
         context.out() << "{\"ok\":" << JsonBool(failed == 0) << ",\"written\":" << written
                       << ",\"failed\":" << failed << ",\"valid\":" << JsonBool(valid) << "}\n";

@@ -16,14 +16,17 @@ int runRun(CliContext& context, const std::vector<std::string>& args) {
     const auto ch = ParseChannel(args[0]);
     if (!ch) return context.usageError("the channel is 1 or 2: " + args[0]);
     const auto mode = ParseUnsigned(args[1], 0, 4);
-    if (!mode) return context.usageError("the mode is 0 idle, 1 program, 2 T-regulation, 3 PID "
-                                         "or 4 constant voltage: " + args[1]);
+    if (!mode)
+        return context.usageError("the mode is 0 idle, 1 program, 2 T-regulation, 3 PID "
+                                  "or 4 constant voltage: " +
+                                  args[1]);
     const auto value = ParseReal(args[2]);
     if (!value) return context.usageError("not a number: " + args[2]);
 
     protocol::TKT7200Adv* device = context.controller();
     if (!device) return kExitFailed;
-    const bool ok = device->SetRegulationMode(*ch, std::uint8_t(*mode), float(*value), kRunAttempts);
+    const bool ok =
+        device->SetRegulationMode(*ch, std::uint8_t(*mode), float(*value), kRunAttempts);
     if (context.options().json)
         context.out() << "{\"ok\":" << JsonBool(ok) << ",\"status\":" << device->GetLastStatus()
                       << ",\"flags\":" << device->GetFlags() << "}\n";

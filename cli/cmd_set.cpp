@@ -14,12 +14,14 @@ namespace {
 int runSet(CliContext& context, const std::vector<std::string>& args) {
     if (args.size() < 2) return context.usageError("set needs KEY CH VALUES...");
     const ChannelSetting* setting = FindChannelSetting(args[0]);
-    if (!setting) return context.usageError("unknown setting " + args[0] + " (" + ChannelSettingKeys() + ")");
+    if (!setting)
+        return context.usageError("unknown setting " + args[0] + " (" + ChannelSettingKeys() + ")");
     const auto ch = ParseChannel(args[1]);
     if (!ch) return context.usageError("the channel is 1 or 2: " + args[1]);
     if (args.size() - 2 != setting->write.size()) {
         std::string names;
-        for (const SettingValue& spec : setting->write) names += std::string(" ") + spec.name;
+        for (const SettingValue& spec : setting->write)
+            names += std::string(" ") + spec.name;
         return context.usageError("set " + std::string(setting->key) + " CH needs" + names);
     }
     std::vector<double> values;
@@ -28,7 +30,8 @@ int runSet(CliContext& context, const std::vector<std::string>& args) {
         const auto value = ParseReal(args[i + 2]);
         if (!value || *value < spec.lo || *value > spec.hi ||
             (spec.integer && std::trunc(*value) != *value))
-            return context.usageError(std::string("bad value for ") + spec.name + ": " + args[i + 2]);
+            return context.usageError(std::string("bad value for ") + spec.name + ": " +
+                                      args[i + 2]);
         values.push_back(*value);
     }
 

@@ -20,13 +20,12 @@ struct ChannelReport {
 };
 
 std::string channelJson(int index, const ChannelReport& r) {
-    std::string json = "{\"channel\":" + std::to_string(index + 1) +
-                       ",\"Running\":" + JsonBool(r.status.Running) +
-                       ",\"TempInRange\":" + JsonBool(r.status.TempInRange) +
-                       ",\"Heating\":" + JsonBool(r.status.Heating) +
-                       ",\"ChlPresent\":" + JsonBool(r.status.ChlPresent) +
-                       ",\"RunPRG\":" + JsonBool(r.status.RunPRG) +
-                       ",\"Mode\":" + std::to_string(r.status.Mode);
+    std::string json =
+        "{\"channel\":" + std::to_string(index + 1) + ",\"Running\":" + JsonBool(r.status.Running) +
+        ",\"TempInRange\":" + JsonBool(r.status.TempInRange) +
+        ",\"Heating\":" + JsonBool(r.status.Heating) +
+        ",\"ChlPresent\":" + JsonBool(r.status.ChlPresent) +
+        ",\"RunPRG\":" + JsonBool(r.status.RunPRG) + ",\"Mode\":" + std::to_string(r.status.Mode);
     if (r.setpointRead)
         json += ",\"tset\":" + JsonNumber(r.tset) + ",\"dtset\":" + JsonNumber(r.dtset) +
                 ",\"d1\":" + std::to_string(r.d1) + ",\"d2\":" + std::to_string(r.d2);
@@ -45,7 +44,8 @@ int runStatus(CliContext& context, const std::vector<std::string>& args) {
     }
     for (std::uint8_t ch = 0; ch < 2; ++ch) {
         ChannelReport& r = channels[ch];
-        if (r.status.ChlPresent) r.setpointRead = device->ReadSetpoint(ch, r.tset, r.dtset, r.d1, r.d2);
+        if (r.status.ChlPresent)
+            r.setpointRead = device->ReadSetpoint(ch, r.tset, r.dtset, r.d1, r.d2);
     }
 
     std::ostream& out = context.out();

@@ -16,8 +16,8 @@ namespace {
 
 using protocol::TelemetryRecord;
 
-constexpr unsigned kCommandMask = 0x337F;  // every measured value, statuses and setpoints
-constexpr unsigned kFreeRunMask = 0xB77F;  // the same plus the flag word, free-running
+constexpr unsigned kCommandMask = 0x337F; // every measured value, statuses and setpoints
+constexpr unsigned kFreeRunMask = 0xB77F; // the same plus the flag word, free-running
 constexpr std::uint8_t kStopPeriod = 10;
 
 struct TelemetryOptions {
@@ -34,9 +34,15 @@ void printRecord(std::ostream& out, const TelemetryRecord& r, bool json) {
     for (const protocol::TelemetryField& field : protocol::kTelemetryWireOrder) {
         out << separator << (json ? "\"" : "") << field.name << (json ? "\":" : "=");
         switch (field.kind) {
-        case protocol::TelemetryKind::Float: out << JsonNumber(r.*field.real); break;
-        case protocol::TelemetryKind::StatusByte: out << unsigned(r.*field.status); break;
-        case protocol::TelemetryKind::FlagWord: out << r.flags; break;
+        case protocol::TelemetryKind::Float:
+            out << JsonNumber(r.*field.real);
+            break;
+        case protocol::TelemetryKind::StatusByte:
+            out << unsigned(r.*field.status);
+            break;
+        case protocol::TelemetryKind::FlagWord:
+            out << r.flags;
+            break;
         }
     }
     out << (json ? "}\n" : "\n");

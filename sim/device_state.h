@@ -25,23 +25,23 @@ struct ChannelState {
     bool present = true;
 
     // Settings.
-    float setpoint = 298.15f;     // [K]
-    float inRangeBand = 0.5f;     // dTSet [K]
-    std::uint8_t inRangeOn = 5;   // d1: regulation periods inside the band
-    std::uint8_t inRangeOff = 5;  // d2: regulation periods outside the band
-    float limitMin = 230.0f;      // [K]
-    float limitMax = 370.0f;      // [K]
-    std::uint8_t limitTime = 10;  // [s]
+    float setpoint = 298.15f;    // [K]
+    float inRangeBand = 0.5f;    // dTSet [K]
+    std::uint8_t inRangeOn = 5;  // d1: regulation periods inside the band
+    std::uint8_t inRangeOff = 5; // d2: regulation periods outside the band
+    float limitMin = 230.0f;     // [K]
+    float limitMax = 370.0f;     // [K]
+    std::uint8_t limitTime = 10; // [s]
     std::uint8_t autoStartMode = 0;
     float autoStartValue = 0;
     std::uint16_t autoStartDelay = 0; // [s]
-    float kp = 0.3f;              // [V/K]
-    float ki = 0.05f;             // [V/(K s)]
-    float kd = 0.0f;              // [V s/K]
-    float tRegVoltage = 3.0f;     // [V] relay output of T-regulation
+    float kp = 0.3f;                  // [V/K]
+    float ki = 0.05f;                 // [V/(K s)]
+    float kd = 0.0f;                  // [V s/K]
+    float tRegVoltage = 3.0f;         // [V] relay output of T-regulation
     float dacA = 1.0f;
     float dacB = 0.0f;
-    float vMax = 6.0f;            // [V]
+    float vMax = 6.0f; // [V]
     SensorFunction sensor;
     std::uint8_t currentCode = 1; // CMD33
     std::uint8_t gainCode = 3;    // CMD19
@@ -52,28 +52,28 @@ struct ChannelState {
     float calibrationOhms = 0;
 
     // Regulation.
-    std::uint8_t mode = 0;        // as reported: 0 idle .. 4 constant voltage
-    std::uint8_t regulation = 0;  // what drives the output now: 0, 2, 3 or 4
+    std::uint8_t mode = 0;       // as reported: 0 idle .. 4 constant voltage
+    std::uint8_t regulation = 0; // what drives the output now: 0, 2, 3 or 4
     bool startedByProgram = false;
-    float modeValue = 0;          // constant voltage [V]
-    double integral = 0;          // PID integral term [V]
-    double lastError = 0;         // [K]
+    float modeValue = 0;  // constant voltage [V]
+    double integral = 0;  // PID integral term [V]
+    double lastError = 0; // [K]
     bool inRange = false;
     unsigned insideCount = 0, outsideCount = 0;
-    double outsideLimits = 0;     // [s]
+    double outsideLimits = 0; // [s]
     bool limitError = false;
-    double autoStartAt = -1;      // [s] model time of a pending auto-start, -1 none
+    double autoStartAt = -1; // [s] model time of a pending auto-start, -1 none
 
     // Program execution.
-    int program = -1;             // -1: no program runs
+    int program = -1; // -1: no program runs
     int line = 0;
-    double lineElapsed = 0;       // [s]
-    std::uint16_t lineTime = 0;   // [s]
-    std::uint8_t lineNext = 0;    // mode << 4 | next program
+    double lineElapsed = 0;     // [s]
+    std::uint16_t lineTime = 0; // [s]
+    std::uint8_t lineNext = 0;  // mode << 4 | next program
     std::uint8_t lineNextLine = 0;
 
     ThermalPlant plant;
-    double outputVoltage = 0;     // [V]
+    double outputVoltage = 0; // [V]
 
     ZResult reference;
 };
@@ -98,8 +98,8 @@ struct DeviceState {
     // Telemetry output.
     std::uint8_t telemetryPeriod = 10; // [0.01 s]
     std::uint16_t telemetryMask = 0;
-    double telemetryStart = 0;         // [s] the counter counts from here
-    double nextSample = 0;             // [s]
+    double telemetryStart = 0; // [s] the counter counts from here
+    double nextSample = 0;     // [s]
     std::uint64_t samples = 0;
     std::uint64_t samplesReadByCommand = 0;
     std::uint64_t samplesSentFreeRunning = 0;

@@ -26,7 +26,9 @@ Reply& Reply::put32(std::uint32_t v) {
     return put16(std::uint16_t(v));
 }
 
-Reply& Reply::putFloat(float v) { return put32(std::bit_cast<std::uint32_t>(v)); }
+Reply& Reply::putFloat(float v) {
+    return put32(std::bit_cast<std::uint32_t>(v));
+}
 
 Reply& Reply::putText(const std::string& text) {
     data.insert(data.end(), text.begin(), text.end());
@@ -53,11 +55,10 @@ void SimFirmware::ResetLocked() {
         StartMode(ch, device_.parameters, protocol::kModeIdle, 0);
         ch.startedByProgram = false;
         ch.outputVoltage = 0;
-        ch.autoStartAt = ch.present && ch.autoStartMode != protocol::kModeIdle
-                             ? device_.now + (ch.autoStartMode == protocol::kModeProgram
-                                                  ? ch.autoStartDelay
-                                                  : 0)
-                             : -1;
+        ch.autoStartAt =
+            ch.present && ch.autoStartMode != protocol::kModeIdle
+                ? device_.now + (ch.autoStartMode == protocol::kModeProgram ? ch.autoStartDelay : 0)
+                : -1;
     }
 }
 
@@ -114,8 +115,8 @@ void SimFirmware::finishBusyJobLocked() {
         if (d.busyKind == 0) {
             result.z = float(Plant::kSeebeck * Plant::kSeebeck /
                              (Plant::kResistance * Plant::kConductance));
-            result.tau = float(Plant::kHeatCapacity /
-                               (Plant::kConductance + Plant::kLossConductance));
+            result.tau =
+                float(Plant::kHeatCapacity / (Plant::kConductance + Plant::kLossConductance));
         }
         d.lastZ = result;
     } else {
@@ -136,8 +137,12 @@ protocol::TelemetryRecord SimFirmware::SnapshotLocked() const {
     const DeviceState& d = device_;
     const ChannelState& c1 = d.channels[0];
     const ChannelState& c2 = d.channels[1];
-    auto voltage = [](const ChannelState& ch) { return ch.present ? float(ch.outputVoltage) : 0.0f; };
-    auto current = [](const ChannelState& ch) { return ch.present ? float(ch.plant.current()) : 0.0f; };
+    auto voltage = [](const ChannelState& ch) {
+        return ch.present ? float(ch.outputVoltage) : 0.0f;
+    };
+    auto current = [](const ChannelState& ch) {
+        return ch.present ? float(ch.plant.current()) : 0.0f;
+    };
     auto temperature = [](const ChannelState& ch) {
         return ch.present ? float(ch.plant.loadTemperature()) : 0.0f;
     };

@@ -18,20 +18,20 @@
 namespace kt::sim {
 
 struct SimOptions {
-    std::uint16_t firmware = 334;  // generation of the firmware text "… v2.<firmware>"
-    std::uint8_t address = 1;      // network address 1..127; 0: answers frames without one
+    std::uint16_t firmware = 334; // generation of the firmware text "… v2.<firmware>"
+    std::uint8_t address = 1;     // network address 1..127; 0: answers frames without one
     std::uint16_t advAddress = 0x0200;
-    std::uint8_t interface = 0;    // 0 RS-232, 1 RS-485
-    std::uint8_t wakeMode = 0;     // 0 BIN, 1 SYM
-    std::uint8_t baudCode = 1;     // 0 9600 .. 4 115200
-    std::uint8_t unit = 0;         // 0 kelvin, 1 degrees Celsius
-    std::uint8_t lcdScreen = 0;    // boot-up screen: low nibble of the general options
+    std::uint8_t interface = 0; // 0 RS-232, 1 RS-485
+    std::uint8_t wakeMode = 0;  // 0 BIN, 1 SYM
+    std::uint8_t baudCode = 1;  // 0 9600 .. 4 115200
+    std::uint8_t unit = 0;      // 0 kelvin, 1 degrees Celsius
+    std::uint8_t lcdScreen = 0; // boot-up screen: low nibble of the general options
     std::int16_t serialNumber = 1234;
     std::uint16_t deviceId = 0x7200;
-    double speed = 1.0;             // model seconds per real second; 0: only Advance moves it
-    double zmeterSeconds = 20.0;    // [model s] silence of a Z measurement or an auto-PID
+    double speed = 1.0;              // model seconds per real second; 0: only Advance moves it
+    double zmeterSeconds = 20.0;     // [model s] silence of a Z measurement or an auto-PID
     std::uint8_t absentChannels = 0; // bit 0: channel 1 absent, bit 1: channel 2
-    bool kt7207 = true;             // the digital input-output board is fitted
+    bool kt7207 = true;              // the digital input-output board is fitted
 };
 
 // What a command handler answers: data bytes and the error bits of the status word.
@@ -100,11 +100,11 @@ private:
 };
 
 // Each family registers its handlers.
-void AddIdentityCommands(SimFirmware& firmware);     // identity, status, settings, reset
-void AddTelemetryCommands(SimFirmware& firmware);    // 0x40, 0x46
-void AddRegulationCommands(SimFirmware& firmware);   // modes, settings, Z-meter, auto-PID
-void AddThermistorCommands(SimFirmware& firmware);   // sensor functions, ranges, ADC
-void AddProgramCommands(SimFirmware& firmware);      // programs, parameter memory, KT7207
+void AddIdentityCommands(SimFirmware& firmware);   // identity, status, settings, reset
+void AddTelemetryCommands(SimFirmware& firmware);  // 0x40, 0x46
+void AddRegulationCommands(SimFirmware& firmware); // modes, settings, Z-meter, auto-PID
+void AddThermistorCommands(SimFirmware& firmware); // sensor functions, ranges, ADC
+void AddProgramCommands(SimFirmware& firmware);    // programs, parameter memory, KT7207
 
 // Flag word bits of the virtual controller (also the high byte of its status word).
 constexpr std::uint16_t kFlagLimitError1 = 0x0001; // channel 1 left its temperature limits

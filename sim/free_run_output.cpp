@@ -16,7 +16,8 @@ std::string FormatFreeRunLine(const protocol::TelemetryRecord& record, std::uint
         if (!(mask & field.bit)) continue;
         switch (field.kind) {
         case TelemetryKind::Float:
-            std::snprintf(token, sizeof token, (newer && !(field.bit & kTwoDecimals)) ? " %.3f" : " %.2f",
+            std::snprintf(token, sizeof token,
+                          (newer && !(field.bit & kTwoDecimals)) ? " %.3f" : " %.2f",
                           double(record.*field.real));
             break;
         case TelemetryKind::StatusByte:

@@ -11,15 +11,15 @@ using protocol::ByteReader;
 using protocol::kStatusBadParameters;
 using protocol::kStatusUnknownCommand;
 
-
-Reply text(const std::string& value) { return Reply{}.putText(value); }
+Reply text(const std::string& value) {
+    return Reply{}.putText(value);
+}
 
 } // namespace
 
 void AddIdentityCommands(SimFirmware& fw) {
-    fw.AddCommand(0x03, [](SimFirmware& f, ByteReader&) {
-        return Reply{}.put16(f.options().deviceId);
-    });
+    fw.AddCommand(0x03,
+                  [](SimFirmware& f, ByteReader&) { return Reply{}.put16(f.options().deviceId); });
     fw.AddCommand(0x04, [](SimFirmware& f, ByteReader&) { return text(f.firmwareText()); });
     fw.AddCommand(0x05, [](SimFirmware& f, ByteReader&) { return text(f.deviceInfoText()); });
     fw.AddCommand(0x08, [](SimFirmware& f, ByteReader&) {
@@ -39,9 +39,12 @@ void AddIdentityCommands(SimFirmware& fw) {
     fw.AddCommand(0x4A, [](SimFirmware& f, ByteReader&) {
         std::lock_guard lock(f.stateLock());
         const DeviceState& d = f.device();
-        const std::uint8_t bus = protocol::kBusEeprom | (d.kt7207Present ? protocol::kBusKt7207 : 0);
-        return Reply{}.put8(bus).put8(ChannelStatusByte(d.channels[0])).put8(
-            ChannelStatusByte(d.channels[1]));
+        const std::uint8_t bus =
+            protocol::kBusEeprom | (d.kt7207Present ? protocol::kBusKt7207 : 0);
+        return Reply{}
+            .put8(bus)
+            .put8(ChannelStatusByte(d.channels[0]))
+            .put8(ChannelStatusByte(d.channels[1]));
     });
     fw.AddCommand(0x53, [](SimFirmware& f, ByteReader& in) {
         if (in.remaining() != 0) return Reply::error(kStatusBadParameters);
@@ -52,8 +55,7 @@ void AddIdentityCommands(SimFirmware& fw) {
     fw.AddCommand(0x4B, [](SimFirmware& f, ByteReader& in) {
         std::lock_guard lock(f.stateLock());
         SimOptions& s = f.state();
-        if (in.remaining() == 0)
-            return Reply{}.put8(s.interface).put8(s.wakeMode).put8(s.baudCode);
+        if (in.remaining() == 0) return Reply{}.put8(s.interface).put8(s.wakeMode).put8(s.baudCode);
         if (in.remaining() != 3) return Reply::error(kStatusBadParameters);
         std::uint8_t interface = in.get8(), wakeMode = in.get8(), baudCode = in.get8();
         if (baudCode > 4) return Reply::error(kStatusBadParameters);

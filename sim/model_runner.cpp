@@ -11,8 +11,7 @@ constexpr auto kPass = std::chrono::milliseconds(5);
 }
 
 ModelRunner::ModelRunner(SimFirmware& firmware, int freeRunFd, double speed)
-    : firmware_(firmware), freeRunFd_(freeRunFd), speed_(speed),
-      thread_([this] { run(); }) {}
+    : firmware_(firmware), freeRunFd_(freeRunFd), speed_(speed), thread_([this] { run(); }) {}
 
 ModelRunner::~ModelRunner() {
     {

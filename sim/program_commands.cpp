@@ -11,14 +11,22 @@ namespace {
 
 using namespace protocol;
 
-Reply bad() { return Reply::error(kStatusBadParameters); }
+Reply bad() {
+    return Reply::error(kStatusBadParameters);
+}
 
 constexpr unsigned kPrograms = 16;
 constexpr unsigned kLines = 50;
 
 Reply lineReply(std::uint8_t op, std::uint8_t program, std::uint8_t line, const StoredLine& s) {
-    return Reply{}.put8(op).put8(program).put8(line).putFloat(s.value).put16(s.time).put8(
-        s.modeNext).put8(s.nextLine);
+    return Reply{}
+        .put8(op)
+        .put8(program)
+        .put8(line)
+        .putFloat(s.value)
+        .put16(s.time)
+        .put8(s.modeNext)
+        .put8(s.nextLine);
 }
 
 void addProgramLine(SimFirmware& fw) {

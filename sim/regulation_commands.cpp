@@ -13,7 +13,9 @@ namespace {
 using protocol::ByteReader;
 using protocol::kStatusBadParameters;
 
-Reply bad() { return Reply::error(kStatusBadParameters); }
+Reply bad() {
+    return Reply::error(kStatusBadParameters);
+}
 
 // The channel named by the request's first byte, when it exists and is fitted.
 ChannelState* channelOf(DeviceState& d, std::uint8_t index) {
@@ -21,11 +23,17 @@ ChannelState* channelOf(DeviceState& d, std::uint8_t index) {
     return &d.channels[index];
 }
 
-bool finite(float value) { return std::isfinite(value); }
+bool finite(float value) {
+    return std::isfinite(value);
+}
 
 Reply setpointReply(std::uint8_t index, const ChannelState& ch) {
-    return Reply{}.put8(index).putFloat(ch.setpoint).putFloat(ch.inRangeBand).put8(ch.inRangeOn).put8(
-        ch.inRangeOff);
+    return Reply{}
+        .put8(index)
+        .putFloat(ch.setpoint)
+        .putFloat(ch.inRangeBand)
+        .put8(ch.inRangeOn)
+        .put8(ch.inRangeOff);
 }
 
 // Puts the controller to sleep for `job`; it answers nothing until the job is done.
@@ -82,7 +90,11 @@ void addLimitsAndAutoStart(SimFirmware& fw) {
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = channelOf(f.device(), index);
         if (!ch) return bad();
-        return Reply{}.put8(index).putFloat(ch->limitMin).putFloat(ch->limitMax).put8(ch->limitTime);
+        return Reply{}
+            .put8(index)
+            .putFloat(ch->limitMin)
+            .putFloat(ch->limitMax)
+            .put8(ch->limitTime);
     });
     fw.AddCommand(0x3C, [](SimFirmware& f, ByteReader& in) {
         if (in.remaining() != 10) return bad();
@@ -105,8 +117,11 @@ void addLimitsAndAutoStart(SimFirmware& fw) {
         ChannelState* ch = channelOf(f.device(), index);
         if (!ch) return bad();
         if (!write)
-            return Reply{}.put8(index).put8(ch->autoStartMode).putFloat(ch->autoStartValue).put16(
-                ch->autoStartDelay);
+            return Reply{}
+                .put8(index)
+                .put8(ch->autoStartMode)
+                .putFloat(ch->autoStartValue)
+                .put16(ch->autoStartDelay);
         const std::uint8_t mode = in.get8();
         const float value = in.getFloat();
         const std::uint16_t delay = in.get16();

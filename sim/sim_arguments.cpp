@@ -14,7 +14,7 @@ const char* const kSimUsage =
     "  --baud-code 0..4             9600, 19200, 38400, 57600, 115200 (default 1)\n"
     "  --unit k|c                   temperature unit option (default k)\n"
     "  --serial N                   serial number (default 1234)\n"
-    "  --speed F                    model seconds per real second (default 1; 0 stops the clock)\n"
+    "  --speed F                    model seconds per real second (default 1; 0 stops it)\n"
     "  --zmeter-seconds S           silence of a Z measurement or auto-PID (default 20)\n"
     "  --absent 1|2                 declare a channel absent (may be repeated)\n"
     "  --no-kt7207                  no digital input-output board\n"
@@ -45,7 +45,9 @@ bool parseReal(const std::string& text, double& out, double lo, double hi) {
     return true;
 }
 
-bool parseProbability(const std::string& text, double& out) { return parseReal(text, out, 0.0, 1.0); }
+bool parseProbability(const std::string& text, double& out) {
+    return parseReal(text, out, 0.0, 1.0);
+}
 
 } // namespace
 

@@ -9,8 +9,8 @@ void ThermalPlant::Step(double volts, double seconds) {
     const double across = kAmbientK - load_; // hot side minus cold side
     current_ = (volts - kSeebeck * across) / kResistance;
     // Heat taken from the load: Peltier cooling, half the Joule heat, conduction back.
-    const double pumped =
-        kSeebeck * current_ * load_ - 0.5 * current_ * current_ * kResistance - kConductance * across;
+    const double pumped = kSeebeck * current_ * load_ - 0.5 * current_ * current_ * kResistance -
+                          kConductance * across;
     const double gained = kLossConductance * (kAmbientK - load_) - pumped;
     load_ = std::clamp(load_ + seconds * gained / kHeatCapacity, 150.0, 450.0);
 }
@@ -22,7 +22,8 @@ double SensorFunction::TemperatureAt(double ohms) const {
         return 1.0 / (c[0] + c[1] * l + c[2] * l * l * l);
     }
     double t = 0;
-    for (int i = 5; i >= 0; --i) t = t * ohms + c[static_cast<std::size_t>(i)];
+    for (int i = 5; i >= 0; --i)
+        t = t * ohms + c[static_cast<std::size_t>(i)];
     return t;
 }
 

@@ -20,10 +20,10 @@ public:
     void setLoadTemperature(double kelvin) { load_ = kelvin; }
 
     // Module data, also what the Z-meter finds.
-    static constexpr double kSeebeck = 0.05;       // [V/K]
-    static constexpr double kResistance = 2.0;     // [Ohm]
-    static constexpr double kConductance = 0.5;    // [W/K] through the module
-    static constexpr double kHeatCapacity = 4.0;   // [J/K] of the load
+    static constexpr double kSeebeck = 0.05;         // [V/K]
+    static constexpr double kResistance = 2.0;       // [Ohm]
+    static constexpr double kConductance = 0.5;      // [W/K] through the module
+    static constexpr double kHeatCapacity = 4.0;     // [J/K] of the load
     static constexpr double kLossConductance = 0.04; // [W/K] from the load to the room
 
 private:
@@ -37,7 +37,7 @@ private:
 struct SensorFunction {
     std::uint8_t function = 5;
     // Platinum 1000 Ohm, 3.85E-03.
-    std::array<float, 6> coefficients{34.6184f, 0.2031834f, 6.715181e-05f,
+    std::array<float, 6> coefficients{34.6184f,       0.2031834f,   6.715181e-05f,
                                       -4.899303e-08f, 2.05655e-11f, -3.376398e-15f};
 
     double TemperatureAt(double ohms) const; // [K]

@@ -17,7 +17,9 @@ namespace {
 using protocol::ByteReader;
 using protocol::kStatusBadParameters;
 
-Reply bad() { return Reply::error(kStatusBadParameters); }
+Reply bad() {
+    return Reply::error(kStatusBadParameters);
+}
 
 constexpr std::uint8_t kFunctionSteinhartHart = 3;
 constexpr std::uint8_t kFunctionPolynomial = 5;
@@ -55,7 +57,8 @@ Reply readAdc(ChannelState& ch, std::uint8_t input) {
     double ohms = ch.sensor.ResistanceAt(ch.plant.loadTemperature());
     if (ch.calibrationPhase == 2) ohms = 0;
     if (ch.calibrationPhase == 3) ohms = ch.calibrationOhms;
-    const std::uint32_t raw = ch.calibrationPhase == 2 ? kShortedCode : codeOf(ohms / rangeOhms(ch));
+    const std::uint32_t raw =
+        ch.calibrationPhase == 2 ? kShortedCode : codeOf(ohms / rangeOhms(ch));
     const double kelvin = ohms > 0 ? ch.sensor.TemperatureAt(ohms) : 0.0;
     return reply.put32(raw).putFloat(float(ohms)).putFloat(float(kelvin));
 }
@@ -84,8 +87,11 @@ void addFunctionCommands(SimFirmware& fw) {
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = sensorInput(f.device(), input);
         if (!ch || index > 5) return bad();
-        return Reply{}.put8(input).put8(ch->sensor.function).put8(index).putFloat(
-            ch->sensor.coefficients[index]);
+        return Reply{}
+            .put8(input)
+            .put8(ch->sensor.function)
+            .put8(index)
+            .putFloat(ch->sensor.coefficients[index]);
     });
 }
 
@@ -130,8 +136,11 @@ void addRangeCommands(SimFirmware& fw) {
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = sensorInput(f.device(), input);
         if (!ch) return bad();
-        return Reply{}.put8(input).putFloat(float(rangeOhms(*ch))).put8(ch->currentCode).put8(
-            ch->gainCode);
+        return Reply{}
+            .put8(input)
+            .putFloat(float(rangeOhms(*ch)))
+            .put8(ch->currentCode)
+            .put8(ch->gainCode);
     });
 }
 

@@ -55,9 +55,9 @@ constexpr BusStatus DecodeBusStatus(std::uint8_t byte) {
 }
 
 constexpr ChannelStatus DecodeChannelStatus(std::uint8_t byte) {
-    return ChannelStatus{(byte & kChRunning) != 0,  (byte & kChTempInRange) != 0,
-                         (byte & kChHeating) != 0,  (byte & kChPresent) != 0,
-                         (byte & kChRunPrg) != 0,   std::uint8_t(byte >> kChModeShift)};
+    return ChannelStatus{(byte & kChRunning) != 0, (byte & kChTempInRange) != 0,
+                         (byte & kChHeating) != 0, (byte & kChPresent) != 0,
+                         (byte & kChRunPrg) != 0,  std::uint8_t(byte >> kChModeShift)};
 }
 
 constexpr std::uint8_t EncodeChannelStatus(const ChannelStatus& s) {

@@ -5,7 +5,9 @@
 namespace kt::protocol {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 // Yields the line's tokens one after the other.
 class Tokens {
@@ -13,10 +15,12 @@ public:
     explicit Tokens(std::string_view line) : rest_(line) {}
     bool next(std::string_view& token) {
         std::size_t start = 0;
-        while (start < rest_.size() && isBlank(rest_[start])) ++start;
+        while (start < rest_.size() && isBlank(rest_[start]))
+            ++start;
         if (start == rest_.size()) return false;
         std::size_t end = start;
-        while (end < rest_.size() && !isBlank(rest_[end])) ++end;
+        while (end < rest_.size() && !isBlank(rest_[end]))
+            ++end;
         token = rest_.substr(start, end - start);
         rest_ = rest_.substr(end);
         return true;

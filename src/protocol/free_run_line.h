@@ -16,7 +16,7 @@
 
 namespace kt::protocol {
 
-constexpr std::size_t kFreeRunMaxLine = 80;   // longer lines are dropped
+constexpr std::size_t kFreeRunMaxLine = 80;    // longer lines are dropped
 constexpr std::size_t kFreeRunReadBuffer = 84; // the longest line asked for in one read
 
 // Cuts the received characters into lines: characters before a line feed are dropped,

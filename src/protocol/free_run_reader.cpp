@@ -72,7 +72,9 @@ void TKT7200Adv::FreeRunLoop(HANDLE port, std::uint16_t firmware) {
     while (!stopEvent_.WaitFor(std::chrono::milliseconds(10))) {
         const std::uint16_t mask = GetTelemetryMask();
         DWORD got = 0;
-        if (!serial::readPort(port, buffer, DWORD(std::min(ExpectedLineLength(mask, firmware), sizeof buffer)), got))
+        if (!serial::readPort(port, buffer,
+                              DWORD(std::min(ExpectedLineLength(mask, firmware), sizeof buffer)),
+                              got))
             continue;
         scanner.Feed(buffer, got, [&](std::string_view line) {
             {

@@ -14,7 +14,8 @@ namespace {
 
 std::string bufferText(const ReplyBuffer& buffer) {
     std::size_t length = 0;
-    while (length < buffer.size() && buffer[length] != 0) ++length;
+    while (length < buffer.size() && buffer[length] != 0)
+        ++length;
     return std::string(reinterpret_cast<const char*>(buffer.data()), length);
 }
 
@@ -34,11 +35,16 @@ std::optional<std::uint16_t> firmwareVersionOf(const std::string& text) {
 
 std::uint8_t baudCodeOf(std::uint32_t baudRate) {
     switch (baudRate) {
-    case 9600: return 0;
-    case 38400: return 2;
-    case 57600: return 3;
-    case 115200: return 4;
-    default: return 1;
+    case 9600:
+        return 0;
+    case 38400:
+        return 2;
+    case 57600:
+        return 3;
+    case 115200:
+        return 4;
+    default:
+        return 1;
     }
 }
 
@@ -71,7 +77,8 @@ bool TKT7200Adv::Identify(BusStatus& bus, ChannelStatus& ch1, ChannelStatus& ch2
         firmwareText = bufferText(buffer);
         const auto version = firmwareVersionOf(firmwareText);
         if (!version) {
-            lastError = "the firmware text \"" + firmwareText + "\" does not end in a version number";
+            lastError =
+                "the firmware text \"" + firmwareText + "\" does not end in a version number";
             return false;
         }
         firmwareVersion = *version;
@@ -108,8 +115,8 @@ bool TKT7200Adv::Identify(BusStatus& bus, ChannelStatus& ch1, ChannelStatus& ch2
     }
 
     connectionDescription = std::string("command interface ") + (interface ? "RS485" : "RS232") +
-                            " WAKE-" + (wakeMode ? "SYM" : "BIN") + " " +
-                            baudRateText(baudCode) + " baud";
+                            " WAKE-" + (wakeMode ? "SYM" : "BIN") + " " + baudRateText(baudCode) +
+                            " baud";
     return true;
 }
 

@@ -4,13 +4,17 @@
 
 namespace kt::protocol {
 
-bool TKT7200Adv::ReadDeviceId(ReplyBuffer& buffer) { return ReadReplyBuffer(0x03, buffer); }
+bool TKT7200Adv::ReadDeviceId(ReplyBuffer& buffer) {
+    return ReadReplyBuffer(0x03, buffer);
+}
 
 bool TKT7200Adv::ReadFirmwareVersion(ReplyBuffer& buffer) {
     return ReadReplyBuffer(0x04, buffer);
 }
 
-bool TKT7200Adv::ReadDeviceInfo(ReplyBuffer& buffer) { return ReadReplyBuffer(0x05, buffer); }
+bool TKT7200Adv::ReadDeviceInfo(ReplyBuffer& buffer) {
+    return ReadReplyBuffer(0x05, buffer);
+}
 
 bool TKT7200Adv::WriteDeviceAddress(std::uint8_t address) {
     CommandFrame frame(0x07);

@@ -37,7 +37,7 @@ constexpr std::uint8_t kProgramWriteLine = 0;
 constexpr std::uint8_t kProgramReadLine = 1;
 constexpr std::uint8_t kProgramMark = 2;
 constexpr std::uint8_t kProgramQuery = 3;
-constexpr std::uint8_t kProgramValid = 0;     // the mark of a finished program
+constexpr std::uint8_t kProgramValid = 0; // the mark of a finished program
 constexpr std::uint8_t kProgramNotValid = 255;
 
 // Address of a program line in the parameter memory (area 0).
@@ -155,7 +155,7 @@ public:
     std::string deviceInfo;
     std::string firmwareText;
     std::uint16_t deviceId = 0;
-    std::string deviceIdText; // 4 hexadecimal digits
+    std::string deviceIdText;   // 4 hexadecimal digits
     std::uint8_t interface = 0; // 0 RS-232, otherwise RS-485
     std::uint8_t wakeMode = 0;  // 0 BIN, otherwise SYM
     std::uint8_t baudCode = 1;  // 0 9600, 1 19200, 2 38400, 3 57600, 4 115200

@@ -50,8 +50,7 @@ bool TKT7200Adv::ReadParameter(std::uint8_t area, std::uint16_t address, std::ui
     return ok;
 }
 
-bool TKT7200Adv::ReadInputPrograms(std::uint8_t line, std::uint8_t& echo,
-                                   std::uint8_t& programs) {
+bool TKT7200Adv::ReadInputPrograms(std::uint8_t line, std::uint8_t& echo, std::uint8_t& programs) {
     CommandFrame frame(0x4E);
     BeginRequest(frame);
     frame.writer.put8(line);

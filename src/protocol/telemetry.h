@@ -16,19 +16,19 @@
 namespace kt::protocol {
 
 struct TelemetryRecord {
-    std::int32_t counter = 0;      // [0.01 s] the controller's running counter
-    float supplyVoltage = 0;       // [V]
-    float tec1Voltage = 0;         // [V]
-    float tec2Voltage = 0;         // [V]
-    float tec1Current = 0;         // [A]
-    float tec2Current = 0;         // [A]
-    float tec1Temperature = 0;     // [K]
-    float tec2Temperature = 0;     // [K]
-    float setpoint1 = 0;           // [K]
-    float setpoint2 = 0;           // [K]
-    std::uint8_t status1 = 0;      // channel status byte, see device_status.h
+    std::int32_t counter = 0;  // [0.01 s] the controller's running counter
+    float supplyVoltage = 0;   // [V]
+    float tec1Voltage = 0;     // [V]
+    float tec2Voltage = 0;     // [V]
+    float tec1Current = 0;     // [A]
+    float tec2Current = 0;     // [A]
+    float tec1Temperature = 0; // [K]
+    float tec2Temperature = 0; // [K]
+    float setpoint1 = 0;       // [K]
+    float setpoint2 = 0;       // [K]
+    std::uint8_t status1 = 0;  // channel status byte, see device_status.h
     std::uint8_t status2 = 0;
-    std::uint16_t flags = 0;       // controller flag word
+    std::uint16_t flags = 0; // controller flag word
 };
 static_assert(sizeof(TelemetryRecord) == 44, "the telemetry record is 44 bytes");
 
@@ -53,7 +53,7 @@ enum class TelemetryKind { Float, StatusByte, FlagWord };
 struct TelemetryField {
     std::uint16_t bit;
     TelemetryKind kind;
-    const char* name; // the field's key in the tool's JSON output
+    const char* name;                                // the field's key in the tool's JSON output
     float TelemetryRecord::*real = nullptr;          // kind Float
     std::uint8_t TelemetryRecord::*status = nullptr; // kind StatusByte
 };

@@ -21,8 +21,8 @@ bool TKT7200Adv::WriteThermistorCoefficient(std::uint8_t ch, std::uint8_t index,
     return Exchange(frame, 0).result;
 }
 
-bool TKT7200Adv::ReadThermistorCoefficient(bool second, std::uint8_t& function,
-                                           std::uint8_t& index, float& value) {
+bool TKT7200Adv::ReadThermistorCoefficient(bool second, std::uint8_t& function, std::uint8_t& index,
+                                           float& value) {
     CommandFrame frame(0x1B);
     BeginRequest(frame);
     frame.writer.put8(second ? 6 : 5);

@@ -12,9 +12,9 @@
 namespace kt::regulation {
 namespace {
 
-constexpr std::array<const char*, 9> kColumns = {
-    "PROGRAMNUM", "LINENUM", "VAL", "TIME", "MODE", "NEXTPROGNUM", "NEXTPROGLINE", "STATEIMAGE",
-    "ISCHANGED"};
+constexpr std::array<const char*, 9> kColumns = {"PROGRAMNUM",   "LINENUM",    "VAL",
+                                                 "TIME",         "MODE",       "NEXTPROGNUM",
+                                                 "NEXTPROGLINE", "STATEIMAGE", "ISCHANGED"};
 enum Column { kProgram, kLine, kVal, kTime, kMode, kNextProgram, kNextLine, kImage, kChanged };
 
 std::string valueText(double value) {
@@ -61,7 +61,8 @@ ProgramFileResult ParseProgramCsv(std::string_view text) {
     position.fill(-1);
     for (std::size_t i = 0; i < rows[0].size(); ++i) {
         std::size_t known = 0;
-        while (known < kColumns.size() && rows[0][i] != kColumns[known]) ++known;
+        while (known < kColumns.size() && rows[0][i] != kColumns[known])
+            ++known;
         if (known == kColumns.size()) {
             result.error = "unknown column \"" + rows[0][i] + "\"";
             return result;
@@ -88,7 +89,8 @@ ProgramFileResult ParseProgramCsv(std::string_view text) {
                   parseNumber(field(kMode), row.Mode) &&
                   parseNumber(field(kNextProgram), row.NextProgNum) &&
                   parseNumber(field(kNextLine), row.NextProgLine) &&
-                  parseNumber(field(kImage), row.StateImage) && parseNumber(field(kChanged), changed);
+                  parseNumber(field(kImage), row.StateImage) &&
+                  parseNumber(field(kChanged), changed);
         if (field(kVal) == "NAN")
             row.Val = kSkipRowValue;
         else

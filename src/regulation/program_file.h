@@ -13,10 +13,10 @@
 namespace kt::regulation {
 
 struct ProgramRow {
-    int ProgramNum = 0;   // 0..15
-    int LineNum = 0;      // 0..49
-    double Val = 0;       // [K] for modes 2, 3, 6; [V] for modes 4, 5
-    unsigned Time = 0;    // [s] 0..65535
+    int ProgramNum = 0; // 0..15
+    int LineNum = 0;    // 0..49
+    double Val = 0;     // [K] for modes 2, 3, 6; [V] for modes 4, 5
+    unsigned Time = 0;  // [s] 0..65535
     int Mode = 0;
     int NextProgNum = 0;  // 0..15
     int NextProgLine = 0; // 0..49

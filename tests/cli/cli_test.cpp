@@ -27,7 +27,8 @@ Output runTool(const std::string& port, const std::string& args) {
     if (!pipe) return output;
     char buffer[4096];
     std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.text.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.text.append(buffer, n);
     const int status = pclose(pipe);
     output.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return output;
@@ -75,9 +76,9 @@ TEST(CliTest, RunPidThenTelemetryShowsTheChannelApproachingItsSetpoint) {
         ASSERT_EQ(out.exitCode, 0) << extra;
         const auto records = lines(out.text);
         ASSERT_EQ(records.size(), 4u) << out.text;
-        for (const char* key : {"counter", "supply_voltage", "tec1_voltage", "tec2_voltage",
-                                "tec1_current", "tec2_current", "tec2_temperature", "setpoint2",
-                                "status2", "flags"})
+        for (const char* key :
+             {"counter", "supply_voltage", "tec1_voltage", "tec2_voltage", "tec1_current",
+              "tec2_current", "tec2_temperature", "setpoint2", "status2", "flags"})
             EXPECT_NE(records[0].find(std::string("\"") + key + "\":"), std::string::npos) << key;
         const double first = jsonNumber(records.front(), "tec1_temperature");
         const double last = jsonNumber(records.back(), "tec1_temperature");
@@ -115,8 +116,8 @@ TEST(CliTest, ProgramFilesRoundTripIntoAnotherSlot) {
     options.speed = 0;
     sim::SimServer server(options);
     const std::string port = server.commandPortPath();
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("kt7200-cli-test-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("kt7200-cli-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string file = (folder / "p3.csv").string();
     {

@@ -13,7 +13,8 @@ namespace {
 
 std::vector<std::string> scan(FreeRunLineScanner& scanner, const std::string& text) {
     std::vector<std::string> lines;
-    scanner.Feed(text.data(), text.size(), [&](std::string_view line) { lines.emplace_back(line); });
+    scanner.Feed(text.data(), text.size(),
+                 [&](std::string_view line) { lines.emplace_back(line); });
     return lines;
 }
 
@@ -37,7 +38,8 @@ TEST(FreeRunLineTest, ScannerCutsLinesBetweenLineFeedAndSemicolon) {
         FreeRunLineScanner scanner;
         std::vector<std::string> lines;
         for (const std::string& chunk : c.chunks)
-            for (std::string& line : scan(scanner, chunk)) lines.push_back(line);
+            for (std::string& line : scan(scanner, chunk))
+                lines.push_back(line);
         EXPECT_EQ(lines, c.lines) << c.name;
     }
 }
@@ -85,10 +87,9 @@ TEST(FreeRunLineTest, ExpectedLineLengthFollowsMaskAndFirmware) {
         std::size_t length;
     };
     const Case cases[] = {
-        {0x0000, 333, 5},  {0x0000, 334, 0},  {0x8000, 334, 0},
-        {0x0001, 333, 21}, {0x0001, 334, 17}, {0x0018, 333, 25},
-        {0x0018, 334, 24}, {0x0060, 333, 29}, {0x3300, 340, 30},
-        {0x0400, 332, 20}, {0x377F, 333, 82}, {0x377F, 334, kFreeRunReadBuffer},
+        {0x0000, 333, 5},  {0x0000, 334, 0},  {0x8000, 334, 0},  {0x0001, 333, 21},
+        {0x0001, 334, 17}, {0x0018, 333, 25}, {0x0018, 334, 24}, {0x0060, 333, 29},
+        {0x3300, 340, 30}, {0x0400, 332, 20}, {0x377F, 333, 82}, {0x377F, 334, kFreeRunReadBuffer},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ExpectedLineLength(c.mask, c.firmware), c.length)

@@ -15,9 +15,9 @@ TEST(IdentifyTest, EachFirmwareGenerationIsReadTheWayItOffersIt) {
     struct Case {
         std::uint16_t firmware;
         std::uint8_t interface, wakeMode;
-        std::uint8_t baudCode;      // what identification finds
+        std::uint8_t baudCode; // what identification finds
         const char* connection;
-        std::uint8_t unit;          // the unit nibble as read, 0 when never read
+        std::uint8_t unit; // the unit nibble as read, 0 when never read
     };
     // The controller reports 38400 baud; the port runs at 57600.
     const Case cases[] = {
@@ -74,10 +74,8 @@ TEST(IdentifyTest, OlderFirmwareTakesTheSerialNumberFromTheDeviceText) {
         std::int16_t serial;
     };
     const Case cases[] = {
-        {"KT7200 #S1234-2026", 1234},
-        {"KT7200 #S77", 77},
-        {"KT7200 #Sx12-1", 0},
-        {"KT7200 #S99999-1", 0}, // does not fit
+        {"KT7200 #S1234-2026", 1234},  {"KT7200 #S77", 77},
+        {"KT7200 #Sx12-1", 0},         {"KT7200 #S99999-1", 0}, // does not fit
         {"KT7200 without a mark", -5},
     };
     for (const Case& c : cases) {

@@ -31,7 +31,8 @@ TEST(ReplyDecodingTest, ParameterErrorStillDecodesUnknownCommandDoesNot) {
                          Case{0x12, false, false}}) {
         ScriptedDevice line(AnswerWith(kSetpointReply, c.status));
         Setpoint s;
-        EXPECT_EQ(line.device.ReadSetpoint(1, s.tset, s.dtset, s.d1, s.d2), c.result) << int(c.status);
+        EXPECT_EQ(line.device.ReadSetpoint(1, s.tset, s.dtset, s.d1, s.d2), c.result)
+            << int(c.status);
         EXPECT_EQ(line.device.GetFlags(), c.status);
         if (c.decoded) {
             EXPECT_EQ(s.tset, 300.0f);
@@ -129,7 +130,8 @@ TEST(ReplyDecodingTest, RegulationModeKeepsTheSetpointOfModesTwoAndThreeAnswered
 }
 
 TEST(ReplyDecodingTest, ProgramLineReplyOverwritesAllSevenFields) {
-    ScriptedDevice line(AnswerWith({0x01, 0x03, 0x07, 0x43, 0x96, 0x00, 0x00, 0x00, 0x3C, 0x35, 0x02}));
+    ScriptedDevice line(
+        AnswerWith({0x01, 0x03, 0x07, 0x43, 0x96, 0x00, 0x00, 0x00, 0x3C, 0x35, 0x02}));
     ProgramLineRecord record{1, 3, 7, -1.0f, 0xFFFF, 0xFF, 0xFF};
     ASSERT_TRUE(line.device.ProgramLine(record));
     EXPECT_EQ(record.value, 300.0f);
@@ -141,8 +143,8 @@ TEST(ReplyDecodingTest, ProgramLineReplyOverwritesAllSevenFields) {
 TEST(ReplyDecodingTest, ReadAdcTriesTwiceWhenTheFirstExchangeGetsNoReply) {
     ScriptedDevice line([calls = 0](const wake::Frame&) mutable -> std::optional<ScriptedReply> {
         if (++calls == 1) return std::nullopt;
-        return ScriptedReply{{0x05, 0x00, 0x00, 0x06, 0x8E, 0x44, 0x7A, 0x00, 0x00, 0x43, 0x96,
-                              0x00, 0x00}, 0, {}};
+        return ScriptedReply{
+            {0x05, 0x00, 0x00, 0x06, 0x8E, 0x44, 0x7A, 0x00, 0x00, 0x43, 0x96, 0x00, 0x00}, 0, {}};
     });
     std::uint32_t raw = 0;
     float ohms = 0, kelvin = 0;

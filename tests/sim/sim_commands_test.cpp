@@ -109,7 +109,8 @@ TEST(SimCommandsTest, ThermistorFunctionRangeAndCalibrationSteps) {
     TKT7200Adv& d = sim.device;
     const float coefficients[6] = {1.125e-3f, 2.347e-4f, 8.566e-8f, 0, 0, 0};
     ASSERT_TRUE(d.WriteThermistorFunction(1, 3));
-    for (std::uint8_t i = 0; i < 6; ++i) ASSERT_TRUE(d.WriteThermistorCoefficient(1, i, coefficients[i]));
+    for (std::uint8_t i = 0; i < 6; ++i)
+        ASSERT_TRUE(d.WriteThermistorCoefficient(1, i, coefficients[i]));
     for (std::uint8_t i = 0; i < 6; ++i) {
         std::uint8_t function = 0, index = i;
         float value = -1;
@@ -194,7 +195,8 @@ TEST(SimCommandsTest, ProgramsAreStoredAtTheirAddressesAndRun) {
     EXPECT_TRUE(ch1.RunPRG); // idle, as the program left it
 
     // Clearing a line writes 0xFF to its eight bytes.
-    for (std::uint16_t i = 0; i < 8; ++i) ASSERT_TRUE(d.WriteParameter(0, ProgramLineAddress(2, 0) + i, 255));
+    for (std::uint16_t i = 0; i < 8; ++i)
+        ASSERT_TRUE(d.WriteParameter(0, ProgramLineAddress(2, 0) + i, 255));
     ProgramLineRecord cleared{kProgramReadLine, 2, 0, -1.0f, 0xFFFF, 0xFF, 0xFF};
     ASSERT_TRUE(d.ProgramLine(cleared));
     EXPECT_TRUE(std::isnan(cleared.value));
@@ -249,7 +251,7 @@ TEST(SimCommandsTest, Kt7207BoardRegisterInputProgramsAndOutput) {
     std::uint8_t echo = 0, programs = 0, reg = 0, state = 0;
     ASSERT_TRUE(d.ReadInputPrograms(1, echo, programs));
     EXPECT_EQ(echo, 1);
-    EXPECT_EQ(programs >> 4, 5); // rising edge
+    EXPECT_EQ(programs >> 4, 5);   // rising edge
     EXPECT_EQ(programs & 0x0F, 2); // falling edge
     ASSERT_TRUE(d.WriteParameter(kAreaKt7207, 0, kKt7207Line2NotInput));
     ASSERT_TRUE(d.ReadParameter(kAreaKt7207, 0, reg));

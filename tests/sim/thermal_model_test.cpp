@@ -22,12 +22,11 @@ struct Span {
     double minimum = 1e9, maximum = -1e9, last = 0;
 };
 
-Span runMode(SimFirmware& firmware, std::uint8_t mode, float value, double seconds,
-            double window) {
+Span runMode(SimFirmware& firmware, std::uint8_t mode, float value, double seconds, double window) {
     {
         std::lock_guard lock(firmware.stateLock());
-        EXPECT_TRUE(StartMode(firmware.device().channels[0], firmware.device().parameters, mode,
-                              value));
+        EXPECT_TRUE(
+            StartMode(firmware.device().channels[0], firmware.device().parameters, mode, value));
     }
     Span run;
     for (double t = 0; t < seconds; t += 0.5) {
@@ -50,9 +49,9 @@ TEST(ThermalModelTest, PidSettlesNearItsSetpointFromBothSides) {
         EXPECT_NEAR(run.maximum, setpoint, 0.05) << setpoint;
         std::lock_guard lock(firmware.stateLock());
         const std::uint8_t status = ChannelStatusByte(firmware.device().channels[0]);
-        EXPECT_EQ(status & ~protocol::kChHeating,
-                  (3 << protocol::kChModeShift) | protocol::kChPresent | protocol::kChRunning |
-                      protocol::kChTempInRange);
+        EXPECT_EQ(status & ~protocol::kChHeating, (3 << protocol::kChModeShift) |
+                                                      protocol::kChPresent | protocol::kChRunning |
+                                                      protocol::kChTempInRange);
         EXPECT_EQ((status & protocol::kChHeating) != 0, setpoint > kAmbientK) << setpoint;
     }
 }

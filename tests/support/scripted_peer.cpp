@@ -23,8 +23,8 @@ void ScriptedPeer::setResponder(Responder responder) {
 void ScriptedPeer::serve() {
     wake::FrameParser parser;
     while (!stop_) {
-        for (std::uint8_t byte : peer_.receive(std::chrono::milliseconds(2),
-                                               std::chrono::milliseconds(20))) {
+        for (std::uint8_t byte :
+             peer_.receive(std::chrono::milliseconds(2), std::chrono::milliseconds(20))) {
             auto frame = parser.feed(byte);
             if (!frame) continue;
             std::optional<ScriptedReply> reply;

@@ -15,8 +15,8 @@
 namespace kt::testing {
 
 struct ScriptedReply {
-    std::vector<std::uint8_t> data; // without the status word
-    std::uint8_t status = 0;        // low byte of the status word
+    std::vector<std::uint8_t> data;      // without the status word
+    std::uint8_t status = 0;             // low byte of the status word
     std::optional<std::uint8_t> command; // another command byte than the request's
 };
 
