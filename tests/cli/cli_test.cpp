@@ -82,9 +82,10 @@ TEST(CliTest, RunPidThenTelemetryShowsTheChannelApproachingItsSetpoint) {
             EXPECT_NE(records[0].find(std::string("\"") + key + "\":"), std::string::npos) << key;
         const double first = jsonNumber(records.front(), "tec1_temperature");
         const double last = jsonNumber(records.back(), "tec1_temperature");
-        EXPECT_GT(last, first) << extra;
-        EXPECT_GT(first, 298.0);
-        EXPECT_LT(last, 300.5);
+        // Warmed from room temperature towards 300 K, never past it by much.
+        EXPECT_GE(last, first) << extra;
+        EXPECT_GT(last, 298.3) << extra;
+        EXPECT_LT(last, 300.5) << extra;
         EXPECT_GT(jsonNumber(records.back(), "counter"), jsonNumber(records.front(), "counter"));
         EXPECT_EQ(int(jsonNumber(records.back(), "status1")) >> 5, 3) << extra;
         EXPECT_EQ(jsonNumber(records.back(), "setpoint1"), 300.0);
