@@ -2,7 +2,9 @@
 // The controller's firmware as the virtual controller plays it: takes one request frame,
 // gives the reply frame. No I/O here; the pty transport (sim_server.h) or a test feeds it.
 
+#include "device_state.h"
 #include "protocol/byte_codec.h"
+#include "protocol/telemetry.h"
 #include "serial/wake.h"
 
 #include <cstdint>
@@ -16,16 +18,20 @@
 namespace kt::sim {
 
 struct SimOptions {
-    std::uint16_t firmware = 334;  // generation of the firmware text "… v2.<firmware>"
-    std::uint8_t address = 1;      // network address 1..127; 0: answers frames without one
+    std::uint16_t firmware = 334; // generation of the firmware text "… v2.<firmware>"
+    std::uint8_t address = 1;     // network address 1..127; 0: answers frames without one
     std::uint16_t advAddress = 0x0200;
-    std::uint8_t interface = 0;    // 0 RS-232, 1 RS-485
-    std::uint8_t wakeMode = 0;     // 0 BIN, 1 SYM
-    std::uint8_t baudCode = 1;     // 0 9600 .. 4 115200
-    std::uint8_t unit = 0;         // 0 kelvin, 1 degrees Celsius
-    std::uint8_t lcdScreen = 0;    // boot-up screen: low nibble of the general options
+    std::uint8_t interface = 0; // 0 RS-232, 1 RS-485
+    std::uint8_t wakeMode = 0;  // 0 BIN, 1 SYM
+    std::uint8_t baudCode = 1;  // 0 9600 .. 4 115200
+    std::uint8_t unit = 0;      // 0 kelvin, 1 degrees Celsius
+    std::uint8_t lcdScreen = 0; // boot-up screen: low nibble of the general options
     std::int16_t serialNumber = 1234;
     std::uint16_t deviceId = 0x7200;
+    double speed = 1.0;              // model seconds per real second; 0: only Advance moves it
+    double zmeterSeconds = 20.0;     // [model s] silence of a Z measurement or an auto-PID
+    std::uint8_t absentChannels = 0; // bit 0: channel 1 absent, bit 1: channel 2
+    bool kt7207 = true;              // the digital input-output board is fitted
 };
 
 // What a command handler answers: data bytes and the error bits of the status word.
@@ -61,15 +67,47 @@ public:
     std::mutex& stateLock() { return mutex_; }
     SimOptions& state() { return options_; }
 
+    // The rest of the firmware's state; under stateLock() like state().
+    DeviceState& device() { return device_; }
+
     void AddCommand(std::uint8_t code, CommandHandler handler);
 
+    // Runs the model's clock forward: the physics in small steps, the regulation once a
+    // period, telemetry samples at the output period, the end of a Z measurement.
+    void Advance(double seconds);
+    // Model time [s] since power-up.
+    double Now() const;
+    // Silent while a Z measurement or an auto-PID runs.
+    bool Busy() const;
+
+    // Telemetry as the controller measures it now (call under stateLock()).
+    protocol::TelemetryRecord SnapshotLocked() const;
+    // The next free-running line when a sample was taken since the last one and the
+    // output is on and the controller is not busy.
+    std::optional<std::string> TakeFreeRunLine();
+
+    // Power-up and reset: every channel idle, telemetry off, auto-start modes armed.
+    void ResetLocked();
+
 private:
+    void finishBusyJobLocked();
+
     mutable std::mutex mutex_;
     SimOptions options_;
+    DeviceState device_;
+    double sinceRegulation_ = 0;
     std::map<std::uint8_t, CommandHandler> handlers_;
 };
 
-// Identification, status, communication settings and general options.
-void AddIdentityCommands(SimFirmware& firmware);
+// Each family registers its handlers.
+void AddIdentityCommands(SimFirmware& firmware);   // identity, status, settings, reset
+void AddTelemetryCommands(SimFirmware& firmware);  // 0x40, 0x46
+void AddRegulationCommands(SimFirmware& firmware); // modes, settings, Z-meter, auto-PID
+void AddThermistorCommands(SimFirmware& firmware); // sensor functions, ranges, ADC
+void AddProgramCommands(SimFirmware& firmware);    // programs, parameter memory, KT7207
+
+// Flag word bits of the virtual controller (also the high byte of its status word).
+constexpr std::uint16_t kFlagLimitError1 = 0x0001; // channel 1 left its temperature limits
+constexpr std::uint16_t kFlagLimitError2 = 0x0002;
 
 } // namespace kt::sim

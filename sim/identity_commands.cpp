@@ -1,6 +1,8 @@
 #include "firmware.h"
 
 #include "protocol/device_link.h"
+#include "protocol/device_status.h"
+#include "regulation.h"
 
 namespace kt::sim {
 namespace {
@@ -9,19 +11,15 @@ using protocol::ByteReader;
 using protocol::kStatusBadParameters;
 using protocol::kStatusUnknownCommand;
 
-// Channel status byte: present, idle.
-constexpr std::uint8_t kChannelPresent = 0x10;
-// Bus status byte: EEPROM present.
-constexpr std::uint8_t kBusEeprom = 0x01;
-
-Reply text(const std::string& value) { return Reply{}.putText(value); }
+Reply text(const std::string& value) {
+    return Reply{}.putText(value);
+}
 
 } // namespace
 
 void AddIdentityCommands(SimFirmware& fw) {
-    fw.AddCommand(0x03, [](SimFirmware& f, ByteReader&) {
-        return Reply{}.put16(f.options().deviceId);
-    });
+    fw.AddCommand(0x03,
+                  [](SimFirmware& f, ByteReader&) { return Reply{}.put16(f.options().deviceId); });
     fw.AddCommand(0x04, [](SimFirmware& f, ByteReader&) { return text(f.firmwareText()); });
     fw.AddCommand(0x05, [](SimFirmware& f, ByteReader&) { return text(f.deviceInfoText()); });
     fw.AddCommand(0x08, [](SimFirmware& f, ByteReader&) {
@@ -29,14 +27,35 @@ void AddIdentityCommands(SimFirmware& fw) {
         if (o.firmware < 334) return Reply::error(kStatusUnknownCommand);
         return Reply{}.put16(static_cast<std::uint16_t>(o.serialNumber));
     });
-    fw.AddCommand(0x4A, [](SimFirmware&, ByteReader&) {
-        return Reply{}.put8(kBusEeprom).put8(kChannelPresent).put8(kChannelPresent);
+    fw.AddCommand(0x07, [](SimFirmware& f, ByteReader& in) {
+        if (in.remaining() != 1) return Reply::error(kStatusBadParameters);
+        const std::uint8_t address = in.get8();
+        if (address < 1 || address > 127) return Reply::error(kStatusBadParameters);
+        // This reply still goes out from the old address; the next request needs the new one.
+        std::lock_guard lock(f.stateLock());
+        f.state().address = address;
+        return Reply{};
+    });
+    fw.AddCommand(0x4A, [](SimFirmware& f, ByteReader&) {
+        std::lock_guard lock(f.stateLock());
+        const DeviceState& d = f.device();
+        const std::uint8_t bus =
+            protocol::kBusEeprom | (d.kt7207Present ? protocol::kBusKt7207 : 0);
+        return Reply{}
+            .put8(bus)
+            .put8(ChannelStatusByte(d.channels[0]))
+            .put8(ChannelStatusByte(d.channels[1]));
+    });
+    fw.AddCommand(0x53, [](SimFirmware& f, ByteReader& in) {
+        if (in.remaining() != 0) return Reply::error(kStatusBadParameters);
+        std::lock_guard lock(f.stateLock());
+        f.ResetLocked();
+        return Reply{};
     });
     fw.AddCommand(0x4B, [](SimFirmware& f, ByteReader& in) {
         std::lock_guard lock(f.stateLock());
         SimOptions& s = f.state();
-        if (in.remaining() == 0)
-            return Reply{}.put8(s.interface).put8(s.wakeMode).put8(s.baudCode);
+        if (in.remaining() == 0) return Reply{}.put8(s.interface).put8(s.wakeMode).put8(s.baudCode);
         if (in.remaining() != 3) return Reply::error(kStatusBadParameters);
         std::uint8_t interface = in.get8(), wakeMode = in.get8(), baudCode = in.get8();
         if (baudCode > 4) return Reply::error(kStatusBadParameters);

@@ -16,6 +16,10 @@ const char* const kSimUsage =
     "  --baud-code 0..4             9600, 19200, 38400, 57600, 115200 (default 1)\n"
     "  --unit k|c                   temperature unit option (default k)\n"
     "  --serial N                   serial number (default 1234)\n"
+    "  --speed F                    model seconds per real second (default 1; 0 stops it)\n"
+    "  --zmeter-seconds S           silence of a Z measurement or auto-PID (default 20)\n"
+    "  --absent 1|2                 declare a channel absent (may be repeated)\n"
+    "  --no-kt7207                  no digital input-output board\n"
     "  --noise N                    garbage bytes before every reply\n"
     "  --drop P                     probability 0..1 that a reply is lost\n"
     "  --corrupt P                  probability 0..1 that a reply has a bad CRC\n"
@@ -35,12 +39,16 @@ template <typename T> bool parseInt(const std::string& text, T& out, long lo, lo
     return true;
 }
 
-bool parseProbability(const std::string& text, double& out) {
+bool parseReal(const std::string& text, double& out, double lo, double hi) {
     char* end = nullptr;
     double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !(value >= 0.0 && value <= 1.0)) return false;
+    if (text.empty() || *end != '\0' || !(value >= lo && value <= hi)) return false;
     out = value;
     return true;
+}
+
+bool parseProbability(const std::string& text, double& out) {
+    return parseReal(text, out, 0.0, 1.0);
 }
 
 } // namespace
@@ -51,6 +59,10 @@ bool ParseSimArguments(const std::vector<std::string>& args, SimArguments& out,
         const std::string& name = args[i];
         if (name == "--wire-time") {
             out.faults.wireTime = true;
+            continue;
+        }
+        if (name == "--no-kt7207") {
+            out.options.kt7207 = false;
             continue;
         }
         if (i + 1 >= args.size()) {
@@ -79,7 +91,15 @@ bool ParseSimArguments(const std::vector<std::string>& args, SimArguments& out,
             out.options.unit = (value == "c" || value == "1") ? 1 : 0;
         } else if (name == "--serial")
             ok = parseInt(value, out.options.serialNumber, 0, 32767);
-        else if (name == "--noise")
+        else if (name == "--speed")
+            ok = parseReal(value, out.options.speed, 0.0, 10000.0);
+        else if (name == "--zmeter-seconds")
+            ok = parseReal(value, out.options.zmeterSeconds, 0.0, 3600.0);
+        else if (name == "--absent") {
+            unsigned channel = 0;
+            ok = parseInt(value, channel, 1, 2);
+            if (ok) out.options.absentChannels |= std::uint8_t(1u << (channel - 1));
+        } else if (name == "--noise")
             ok = parseInt(value, out.faults.noiseBytes, 0, 100000);
         else if (name == "--drop")
             ok = parseProbability(value, out.faults.dropProbability);

@@ -12,7 +12,8 @@
 namespace kt::sim {
 
 SimServer::SimServer(SimOptions options, FaultOptions faults)
-    : firmware_(options), faults_(faults), random_(faults.seed) {
+    : firmware_(options), faults_(faults), random_(faults.seed),
+      runner_(firmware_, freeRun_.master(), options.speed) {
     if (pipe2(stopPipe_, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
     thread_ = std::thread([this] { serve(); });
 }

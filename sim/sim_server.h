@@ -4,6 +4,7 @@
 // unreliable on purpose, for the link's reliability tests.
 
 #include "firmware.h"
+#include "model_runner.h"
 #include "pty_pair.h"
 
 #include <atomic>
@@ -52,6 +53,7 @@ private:
     std::atomic<std::uint64_t> served_{0};
     std::atomic<std::uint64_t> broken_{0};
     std::thread thread_;
+    ModelRunner runner_; // last: stops before the ports it writes to go away
 };
 
 } // namespace kt::sim

@@ -6,7 +6,7 @@
 // tests pass ones that need no port and no real time.
 
 #include "app/macro_file.h"
-#include "app/manual_reset_event.h"
+#include "protocol/manual_reset_event.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace kt::app {
+
+using protocol::ManualResetEvent;
 
 // Shared between the player, which sets it per row, and the monitor window, which offers
 // every newly plotted chart value and so sets the event when the condition is met.

@@ -1,10 +1,191 @@
 #pragma once
-// The controller object: one method per controller command on top of the link.
+// The controller object: one method per controller command on top of the link. Every
+// method builds its request, runs one transaction and decodes the reply when the reply
+// rule allows (see CKt7200Device::ReplyReadable); it returns the exchange's result unless
+// its comment says otherwise. Channels are 0 (TEC1) and 1 (TEC2); ADC inputs 1, 2 are the
+// TEC voltage inputs and 5, 6 the sensor inputs of the two channels.
 
 #include "protocol/device_link.h"
+#include "protocol/device_status.h"
+#include "protocol/manual_reset_event.h"
+#include "protocol/telemetry.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
 
 namespace kt::protocol {
 
-class TKT7200Adv : public CKt7200Device {};
+// A reply text or identifier as the controller sent it, status word included, cut at 64.
+using ReplyBuffer = std::array<std::uint8_t, 64>;
+
+// One line of a stored program, the payload of 0x45 in both directions.
+struct ProgramLineRecord {
+    std::uint8_t operation = 0; // 0 write, 1 read, 2 mark program, 3 query program
+    std::uint8_t program = 0;   // 0..15
+    std::uint8_t line = 0;      // 0..49; the program's mark for operations 2 and 3
+    float value = 0;            // [K] or [V] by mode
+    std::uint16_t time = 0;     // [s]
+    std::uint8_t modeNext = 0;  // mode << 4 | next program
+    std::uint8_t nextLine = 0;
+};
+
+constexpr std::uint8_t kProgramWriteLine = 0;
+constexpr std::uint8_t kProgramReadLine = 1;
+constexpr std::uint8_t kProgramMark = 2;
+constexpr std::uint8_t kProgramQuery = 3;
+constexpr std::uint8_t kProgramValid = 0; // the mark of a finished program
+constexpr std::uint8_t kProgramNotValid = 255;
+
+// Address of a program line in the parameter memory (area 0).
+constexpr std::uint16_t ProgramLineAddress(unsigned program, unsigned line) {
+    return static_cast<std::uint16_t>(16 + 400 * program + 8 * line);
+}
+
+constexpr std::uint8_t kAreaParameters = 0;
+constexpr std::uint8_t kAreaKt7207 = 4;
+constexpr std::uint8_t kKt7207Line1NotInput = 0x04; // bits of the board's register
+constexpr std::uint8_t kKt7207Line2NotInput = 0x08;
+
+class TKT7200Adv : public CKt7200Device {
+public:
+    TKT7200Adv() = default;
+    ~TKT7200Adv() override;
+
+    // Stops the free-running reader, then closes the ports.
+    bool CloseAllPorts() override;
+
+    // --- identification, status, telemetry ---
+    bool ReadDeviceId(ReplyBuffer& buffer);
+    bool ReadFirmwareVersion(ReplyBuffer& buffer);
+    bool ReadDeviceInfo(ReplyBuffer& buffer);
+    bool WriteDeviceAddress(std::uint8_t address);
+    bool ReadSerialNumber(std::int16_t& serial);
+    // Keeps `mask` as the link's telemetry mask before sending. True also when the
+    // controller answered with an error other than unknown command.
+    bool SetTelemetryOutput(std::uint8_t period, std::uint16_t mask);
+    // In free-running mode: the reader's latest record if one arrives within 10 ms.
+    // Otherwise by command; the record's flag word receives the status word.
+    bool ReadTelemetry(TelemetryRecord& record);
+    // True whenever the three bytes were decoded.
+    bool ReadDeviceStatus(BusStatus& bus, ChannelStatus& ch1, ChannelStatus& ch2);
+    bool ReadCommSettings(std::uint8_t& interface, std::uint8_t& wakeMode, std::uint8_t& baudCode);
+    bool WriteCommSettings(std::uint8_t interface, std::uint8_t baudCode, std::uint8_t wakeMode);
+    bool ResetDevice();
+    // Both keep the two nibbles of the answer in unitCodeLow / unitCodeHigh.
+    bool ReadGeneralOptions(std::uint8_t& options);
+    bool WriteGeneralOptions(std::uint8_t options);
+
+    // Reads who the controller is into the identity fields and the status records. False
+    // only when the firmware text carries no version number; lastError then says why.
+    bool Identify(BusStatus& bus, ChannelStatus& ch1, ChannelStatus& ch2);
+
+    // The reader of the free-running output on slot 1's port.
+    bool StartFreeRunReader();
+    void StopFreeRunReader(bool wait);
+    bool FreeRunMode() const { return freeRunMode_.load(); }
+    bool ReaderActive() const { return readerActive_.load(); }
+    // The reader's latest record and its data-ready event (set by the reader, reset by
+    // the one who takes the record).
+    TelemetryRecord FreeRunRecord() const;
+    ManualResetEvent& FreeRunDataReady() { return dataReady_; }
+    // The application's telemetry-arrived event, signalled whenever a record was filled.
+    void SetTelemetryReadyEvent(ManualResetEvent* event) { telemetryReady_ = event; }
+
+    // --- regulation, channel settings, Z-meter ---
+    // Modes 2 and 3 keep `value` as the channel's last-known setpoint, answered or not.
+    bool SetRegulationMode(std::uint8_t ch, std::uint8_t mode, float value, int attempts);
+    bool ReadSetpoint(std::uint8_t ch, float& tset, float& dtset, std::uint8_t& d1,
+                      std::uint8_t& d2);
+    bool WriteSetpoint(std::uint8_t ch, float& tset, float& dtset, std::uint8_t& d1,
+                       std::uint8_t& d2);
+    // True unless the exchange failed with a link bit or unknown command.
+    bool WriteSignalCriterion(std::uint8_t ch, std::uint8_t d1, std::uint8_t d2, float dtset);
+    bool ReadTemperatureLimits(std::uint8_t ch, float& tmin, float& tmax, std::uint8_t& time);
+    bool WriteTemperatureLimits(std::uint8_t ch, float tmin, float tmax, std::uint8_t time);
+    bool ReadAutoStart(std::uint8_t ch, std::uint8_t& mode, float& value, std::uint16_t& delay);
+    bool WriteAutoStart(std::uint8_t ch, std::uint8_t mode, float value, std::uint16_t delay);
+    bool ReadPidCoefficients(std::uint8_t ch, float& kp, float& ki, float& kd);
+    bool WritePidCoefficients(std::uint8_t ch, float kp, float ki, float kd);
+    bool StartAutoPid(std::uint8_t ch);
+    bool ReadTRegulationVoltage(std::uint8_t ch, float& volts);
+    bool WriteTRegulationVoltage(std::uint8_t ch, float volts);
+    bool ReadDacParameters(std::uint8_t ch, float& a, float& b, float& vmax);
+    bool WriteDacCoefficients(std::uint8_t ch, float a, float b);
+    bool WriteVoltageLimit(std::uint8_t ch, float vmax);
+    bool StartZMeasurement(std::uint8_t ch, std::uint8_t parameter, std::uint8_t kind);
+    bool StoreZResult();
+    bool ReadZResult(std::uint8_t& ch, float& r, float& z, float& tau);
+    bool ReadZReference(std::uint8_t ch, float& r, float& z, float& tau);
+    // The last setpoint sent with a mode or read back, per channel [K].
+    float LastSetpoint(std::uint8_t ch) const { return ch < 2 ? lastSetpoint_[ch] : 0.0f; }
+
+    // --- thermistor and ADC ---
+    bool WriteThermistorFunction(std::uint8_t ch, std::uint8_t function);
+    bool WriteThermistorCoefficient(std::uint8_t ch, std::uint8_t index, float value);
+    // True once decoded; false only when no reply could be decoded.
+    bool ReadThermistorCoefficient(bool second, std::uint8_t& function, std::uint8_t& index,
+                                   float& value);
+    bool ReadCurrentCode(std::uint8_t ch, std::uint8_t& echo, std::uint8_t& code);
+    bool WriteCurrentCode(std::uint8_t ch, std::uint8_t code);
+    bool WriteGainCode(std::uint8_t input, std::uint8_t code);
+    bool WriteRangeCode(std::uint8_t ch, std::uint8_t code, bool single);
+    // True once decoded; false only when no reply could be decoded.
+    bool ReadInputRange(std::uint8_t input, float& value, std::uint8_t& b1, std::uint8_t& b2);
+    bool AdcCalibrationStep(std::uint8_t input, std::uint8_t mode);
+    bool WriteCalibrationResistor(std::uint8_t input, float ohms);
+    bool ReadAdc(std::uint8_t input, std::uint32_t& raw, float& value, float& value2);
+    bool ReadAdcChannels(std::uint8_t& mask);
+    bool WriteAdcChannels(std::uint8_t mask);
+
+    // --- programs, parameter memory, digital I/O ---
+    // Sends the record; the reply overwrites all of it.
+    bool ProgramLine(ProgramLineRecord& line);
+    bool WriteParameter(std::uint8_t area, std::uint16_t address, std::uint8_t value);
+    bool ReadParameter(std::uint8_t area, std::uint16_t address, std::uint8_t& value);
+    bool ReadInputPrograms(std::uint8_t line, std::uint8_t& echo, std::uint8_t& programs);
+    bool WriteInputPrograms(std::uint8_t line, std::uint8_t programs);
+    bool ReadDigitalOutput(std::uint8_t& state);
+    bool WriteDigitalOutput(std::uint8_t state, std::uint8_t& stateNow);
+
+    // Identity fields, filled by Identify.
+    std::string deviceInfo;
+    std::string firmwareText;
+    std::uint16_t deviceId = 0;
+    std::string deviceIdText;   // 4 hexadecimal digits
+    std::uint8_t interface = 0; // 0 RS-232, otherwise RS-485
+    std::uint8_t wakeMode = 0;  // 0 BIN, otherwise SYM
+    std::uint8_t baudCode = 1;  // 0 9600, 1 19200, 2 38400, 3 57600, 4 115200
+    std::string connectionDescription;
+    std::string lastError; // why the last Identify failed
+
+private:
+    // Whether `replyBytes` bytes of reply data may be decoded, and the method's result.
+    // A reply too short for its layout is decoded not at all and fails the method, so an
+    // output never receives the status word or bytes that never came.
+    struct Outcome {
+        bool result;
+        bool decode;
+    };
+    Outcome Exchange(CommandFrame& frame, std::size_t replyBytes,
+                     std::uint32_t errorMask = kReplyErrorMask);
+    bool ReadReplyBuffer(std::uint8_t command, ReplyBuffer& buffer);
+    void RememberSetpoint(std::uint8_t ch, float tset);
+    void FreeRunLoop(HANDLE port, std::uint16_t firmware);
+
+    std::array<float, 2> lastSetpoint_{};
+
+    std::thread reader_;
+    ManualResetEvent stopEvent_;
+    ManualResetEvent dataReady_;
+    std::atomic<bool> freeRunMode_{false};
+    std::atomic<bool> readerActive_{false};
+    mutable std::mutex recordMutex_;
+    TelemetryRecord freeRunRecord_;
+    ManualResetEvent* telemetryReady_ = nullptr;
+};
 
 } // namespace kt::protocol

@@ -38,7 +38,7 @@ TEST(TerminalSend, BinaryModeAgainstTheVirtualController) {
         {"4B", {"014B> ", "014B< 0 0 1 00 00"}},
         {"4b", {"014B> ", "014B< 0 0 1 00 00"}},
         {"04", {"0104> ", "0104< \"KT7200 firmware v2.334\" 00 00"}},
-        {"4A", {"014A> ", "014A< 01 10 10 00 00"}},
+        {"4A", {"014A> ", "014A< 11 10 10 00 00"}},
         {"4B 00 00 02", {"014B> 00 00 02", "014B< 0 0 "}}, // a write answers its status only
         {"4B", {"014B> ", "014B< 0 0 2 00 00"}},
         // No catalogue section: nothing is encoded, not even the extended address, and

@@ -1,0 +1,23 @@
+#pragma once
+// Typed values on the tool's command line and values in its JSON output.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kt::cli {
+
+// "1" → channel index 0, "2" → 1.
+std::optional<std::uint8_t> ParseChannel(const std::string& text);
+// A decimal number; "." and "," are both accepted as the decimal separator.
+std::optional<double> ParseReal(const std::string& text);
+// A whole number in [lo, hi]; "0x" starts a hexadecimal one.
+std::optional<unsigned long> ParseUnsigned(const std::string& text, unsigned long lo,
+                                           unsigned long hi);
+
+// A float as JSON: its shortest text, null when it is not finite.
+std::string JsonNumber(float value);
+std::string JsonString(const std::string& text);
+const char* JsonBool(bool value);
+
+} // namespace kt::cli

@@ -1,0 +1,165 @@
+// kt7200 telemetry [--mask M] [--period P] [--count N] [--free-port PATH]: records by
+// command, or from the controller's free-running output on a second port.
+
+#include "cli_command.h"
+#include "cli_context.h"
+#include "cli_values.h"
+
+#include "serial/serial_port.h"
+
+#include <chrono>
+#include <ostream>
+#include <thread>
+
+namespace kt::cli {
+namespace {
+
+using protocol::TelemetryRecord;
+
+constexpr unsigned kCommandMask = 0x337F; // every measured value, statuses and setpoints
+constexpr unsigned kFreeRunMask = 0xB77F; // the same plus the flag word, free-running
+constexpr std::uint8_t kStopPeriod = 10;
+
+struct TelemetryOptions {
+    unsigned mask = 0;
+    bool maskGiven = false;
+    unsigned period = 10;
+    unsigned count = 1;
+    std::string freePort;
+};
+
+void printRecord(std::ostream& out, const TelemetryRecord& r, bool json) {
+    const char* separator = json ? "," : " ";
+    out << (json ? "{\"counter\":" : "counter=") << r.counter;
+    for (const protocol::TelemetryField& field : protocol::kTelemetryWireOrder) {
+        out << separator << (json ? "\"" : "") << field.name << (json ? "\":" : "=");
+        switch (field.kind) {
+        case protocol::TelemetryKind::Float:
+            out << JsonNumber(r.*field.real);
+            break;
+        case protocol::TelemetryKind::StatusByte:
+            out << unsigned(r.*field.status);
+            break;
+        case protocol::TelemetryKind::FlagWord:
+            out << r.flags;
+            break;
+        }
+    }
+    out << (json ? "}\n" : "\n");
+}
+
+bool parseOptions(CliContext& context, const std::vector<std::string>& args,
+                  TelemetryOptions& options, int& exitCode) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& name = args[i];
+        if (i + 1 >= args.size()) {
+            exitCode = context.usageError("missing value after " + name);
+            return false;
+        }
+        const std::string& value = args[++i];
+        std::optional<unsigned long> number;
+        if (name == "--mask") {
+            number = ParseUnsigned(value, 0, 0xFFFF);
+            options.maskGiven = true;
+        } else if (name == "--period") {
+            number = ParseUnsigned(value, 1, 255);
+        } else if (name == "--count") {
+            number = ParseUnsigned(value, 1, 1000000);
+        } else if (name == "--free-port") {
+            options.freePort = value;
+            continue;
+        } else {
+            exitCode = context.usageError("unknown option " + name);
+            return false;
+        }
+        if (!number) {
+            exitCode = context.usageError("bad value for " + name + ": " + value);
+            return false;
+        }
+        if (name == "--mask") options.mask = unsigned(*number);
+        if (name == "--period") options.period = unsigned(*number);
+        if (name == "--count") options.count = unsigned(*number);
+    }
+    if (!options.maskGiven) options.mask = options.freePort.empty() ? kCommandMask : kFreeRunMask;
+    if (!options.freePort.empty()) options.mask |= protocol::kTelFreeRunning;
+    return true;
+}
+
+// Gives the free-running port back when the command ends, however it ends.
+class FreeRunPort {
+public:
+    explicit FreeRunPort(protocol::TKT7200Adv& device) : device_(device) {}
+    ~FreeRunPort() {
+        device_.StopFreeRunReader(true);
+        protocol::PortSlot& slot = device_.GetPortSlot(1);
+        if (slot.handle) CloseCOM(slot.handle);
+        slot.handle = nullptr;
+        slot.open = false;
+    }
+    bool open(const std::string& path, unsigned baud) {
+        HANDLE handle = OpenCOM(path.c_str(), baud, nullptr, nullptr);
+        if (!handle) return false;
+        protocol::PortSlot slot;
+        slot.portNumber = 1;
+        slot.baudRate = baud;
+        slot.handle = handle;
+        slot.open = true;
+        device_.SetPortSlots(nullptr, &slot);
+        return device_.StartFreeRunReader();
+    }
+
+private:
+    protocol::TKT7200Adv& device_;
+};
+
+int runTelemetry(CliContext& context, const std::vector<std::string>& args) {
+    TelemetryOptions options;
+    int exitCode = kExitOk;
+    if (!parseOptions(context, args, options, exitCode)) return exitCode;
+    protocol::TKT7200Adv* device = context.controller();
+    if (!device) return kExitFailed;
+
+    FreeRunPort freeRun(*device);
+    if (!options.freePort.empty() && !freeRun.open(options.freePort, context.options().baud)) {
+        context.err() << "kt7200: cannot read the free-running output on " << options.freePort
+                      << "\n";
+        return kExitFailed;
+    }
+    if (!device->SetTelemetryOutput(std::uint8_t(options.period), std::uint16_t(options.mask))) {
+        context.err() << "kt7200: the controller refused the telemetry output (flags "
+                      << device->GetFlags() << ")\n";
+        return kExitFailed;
+    }
+    device->FreeRunDataReady().Reset(); // only lines of the output just configured
+
+    // Generous: three periods a record plus the time an exchange may take.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5) +
+                          std::chrono::milliseconds(30ull * options.period * options.count);
+    TelemetryRecord record;
+    unsigned received = 0;
+    while (received < options.count && std::chrono::steady_clock::now() < deadline) {
+        if (device->ReadTelemetry(record)) {
+            printRecord(context.out(), record, context.options().json);
+            ++received;
+        } else if (options.freePort.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    device->StopFreeRunReader(false);
+    device->SetTelemetryOutput(kStopPeriod, 0);
+    context.out().flush();
+    if (received < options.count) {
+        context.err() << "kt7200: " << received << " of " << options.count
+                      << " records arrived in time\n";
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+const CliCommandRegistration registration{
+    {"telemetry",
+     "telemetry [--mask M] [--period P] [--count N] [--free-port PATH]  read telemetry records",
+     runTelemetry}};
+
+} // namespace
+} // namespace kt::cli

@@ -1,0 +1,53 @@
+#include "model_runner.h"
+
+#include <cerrno>
+#include <chrono>
+#include <unistd.h>
+
+namespace kt::sim {
+
+namespace {
+constexpr auto kPass = std::chrono::milliseconds(5);
+}
+
+ModelRunner::ModelRunner(SimFirmware& firmware, int freeRunFd, double speed)
+    : firmware_(firmware), freeRunFd_(freeRunFd), speed_(speed), thread_([this] { run(); }) {}
+
+ModelRunner::~ModelRunner() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void ModelRunner::run() {
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, kPass, [this] { return stop_; })) {
+        const auto now = Clock::now();
+        const double elapsed = std::chrono::duration<double>(now - last).count();
+        last = now;
+        if (speed_ > 0) firmware_.Advance(elapsed * speed_);
+        if (auto line = firmware_.TakeFreeRunLine()) writeLine(*line);
+    }
+}
+
+// Nobody may be reading the free-running port; what does not fit is dropped, as on a line
+// without a listener.
+void ModelRunner::writeLine(const std::string& line) {
+    std::size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(freeRunFd_, line.data() + done, line.size() - done);
+        if (n > 0) {
+            done += std::size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return;
+    }
+}
+
+} // namespace kt::sim

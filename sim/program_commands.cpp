@@ -1,0 +1,117 @@
+// Stored programs, direct parameter memory access and the KT7207 digital I/O board.
+
+#include "firmware.h"
+
+#include "protocol/device_link.h"
+#include "protocol/kt7200_adv.h"
+#include "regulation.h"
+
+namespace kt::sim {
+namespace {
+
+using namespace protocol;
+
+Reply bad() {
+    return Reply::error(kStatusBadParameters);
+}
+
+constexpr unsigned kPrograms = 16;
+constexpr unsigned kLines = 50;
+
+Reply lineReply(std::uint8_t op, std::uint8_t program, std::uint8_t line, const StoredLine& s) {
+    return Reply{}
+        .put8(op)
+        .put8(program)
+        .put8(line)
+        .putFloat(s.value)
+        .put16(s.time)
+        .put8(s.modeNext)
+        .put8(s.nextLine);
+}
+
+void addProgramLine(SimFirmware& fw) {
+    fw.AddCommand(0x45, [](SimFirmware& f, ByteReader& in) {
+        if (in.remaining() != 11) return bad();
+        const std::uint8_t op = in.get8(), program = in.get8(), line = in.get8();
+        StoredLine stored;
+        stored.value = in.getFloat();
+        stored.time = in.get16();
+        stored.modeNext = in.get8();
+        stored.nextLine = in.get8();
+        if (program >= kPrograms) return bad();
+        std::lock_guard lock(f.stateLock());
+        std::vector<std::uint8_t>& memory = f.device().parameters;
+        switch (op) {
+        case kProgramWriteLine:
+            if (line >= kLines) return bad();
+            WriteStoredLine(memory, program, line, stored);
+            memory[program] = kProgramNotValid; // an edited program is valid once finished
+            return lineReply(op, program, line, ReadStoredLine(memory, program, line));
+        case kProgramReadLine:
+            if (line >= kLines) return bad();
+            return lineReply(op, program, line, ReadStoredLine(memory, program, line));
+        case kProgramMark:
+            memory[program] = line;
+            return lineReply(op, program, memory[program], StoredLine{});
+        case kProgramQuery:
+            return lineReply(op, program, memory[program], StoredLine{});
+        default:
+            return bad();
+        }
+    });
+}
+
+void addParameterAccess(SimFirmware& fw) {
+    fw.AddCommand(0x44, [](SimFirmware& f, ByteReader& in) {
+        if (in.remaining() != 5) return bad();
+        const std::uint8_t op = in.get8(), area = in.get8();
+        const std::uint16_t address = in.get16();
+        const std::uint8_t value = in.get8();
+        if (op > 1 || (op == 1 && value != 1)) return bad();
+        std::lock_guard lock(f.stateLock());
+        DeviceState& d = f.device();
+        std::uint8_t* cell = nullptr;
+        if (area == kAreaParameters && address < d.parameters.size()) cell = &d.parameters[address];
+        if (area == kAreaKt7207 && address == 0 && d.kt7207Present) cell = &d.kt7207Register;
+        if (!cell) return bad();
+        if (op == 1) return Reply{}.put8(*cell);
+        *cell = value;
+        return Reply{};
+    });
+}
+
+void addDigitalIo(SimFirmware& fw) {
+    fw.AddCommand(0x4E, [](SimFirmware& f, ByteReader& in) {
+        if (in.remaining() != 1 && in.remaining() != 2) return bad();
+        const bool write = in.remaining() == 2;
+        const std::uint8_t line = in.get8();
+        std::lock_guard lock(f.stateLock());
+        DeviceState& d = f.device();
+        if (!d.kt7207Present || line > 1) return bad();
+        if (!write) return Reply{}.put8(line).put8(d.inputPrograms[line]);
+        d.inputPrograms[line] = in.get8();
+        return Reply{};
+    });
+    fw.AddCommand(0x4D, [](SimFirmware& f, ByteReader& in) {
+        if (in.remaining() > 1) return bad();
+        std::lock_guard lock(f.stateLock());
+        DeviceState& d = f.device();
+        if (!d.kt7207Present) return bad();
+        if (in.remaining() == 1) {
+            const std::uint8_t state = in.get8();
+            if (state > 1) return bad();
+            d.digitalOutput = state;
+        }
+        return Reply{}.put8(d.digitalOutput);
+    });
+}
+
+} // namespace
+
+void AddProgramCommands(SimFirmware& fw) {
+    addProgramLine(fw);
+    addParameterAccess(fw);
+    addDigitalIo(fw);
+}
+
+} // namespace kt::sim

@@ -1,0 +1,201 @@
+// Sensor conversion functions, measurement ranges, input calibration and the ADC.
+//
+// The resistance inputs model the calibration as the application runs it: step 1 starts
+// it, step 4 reads the shorted terminals, the calibration resistor is then read at its
+// nominal value, and step 0 returns the input to its sensor.
+
+#include "firmware.h"
+
+#include "protocol/device_link.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kt::sim {
+namespace {
+
+using protocol::ByteReader;
+using protocol::kStatusBadParameters;
+
+Reply bad() {
+    return Reply::error(kStatusBadParameters);
+}
+
+constexpr std::uint8_t kFunctionSteinhartHart = 3;
+constexpr std::uint8_t kFunctionPolynomial = 5;
+constexpr std::uint32_t kAdcFullScale = 0xFFFFFF;
+constexpr std::uint32_t kShortedCode = 32; // what the zero point reads with shorted terminals
+
+// The sensor input 5 or 6 of a fitted channel.
+ChannelState* sensorInput(DeviceState& d, std::uint8_t input) {
+    if (input != 5 && input != 6) return nullptr;
+    ChannelState& ch = d.channels[input - 5u];
+    return ch.present ? &ch : nullptr;
+}
+
+ChannelState* channelOf(DeviceState& d, std::uint8_t index) {
+    if (index >= d.channels.size() || !d.channels[index].present) return nullptr;
+    return &d.channels[index];
+}
+
+// The largest resistance the input measures with its excitation and gain [Ohm].
+double rangeOhms(const ChannelState& ch) {
+    return 400000.0 / double(1u << (ch.gainCode & 7)) / double(ch.currentCode + 1u);
+}
+
+std::uint32_t codeOf(double fraction) {
+    return std::uint32_t(std::clamp(fraction, 0.0, 1.0) * kAdcFullScale);
+}
+
+Reply readAdc(ChannelState& ch, std::uint8_t input) {
+    Reply reply;
+    reply.put8(input);
+    if (input <= 2) { // the TEC output voltage, ±12 V full scale
+        reply.put32(codeOf((ch.outputVoltage + 12.0) / 24.0));
+        return reply.putFloat(float(ch.outputVoltage)).putFloat(float(ch.plant.current()));
+    }
+    double ohms = ch.sensor.ResistanceAt(ch.plant.loadTemperature());
+    if (ch.calibrationPhase == 2) ohms = 0;
+    if (ch.calibrationPhase == 3) ohms = ch.calibrationOhms;
+    const std::uint32_t raw =
+        ch.calibrationPhase == 2 ? kShortedCode : codeOf(ohms / rangeOhms(ch));
+    const double kelvin = ohms > 0 ? ch.sensor.TemperatureAt(ohms) : 0.0;
+    return reply.put32(raw).putFloat(float(ohms)).putFloat(float(kelvin));
+}
+
+void addFunctionCommands(SimFirmware& fw) {
+    fw.AddCommand(0x1A, [](SimFirmware& f, ByteReader& in) {
+        if (in.remaining() != 2 && in.remaining() != 6) return bad();
+        const bool coefficient = in.remaining() == 6;
+        const std::uint8_t index = in.get8(), second = in.get8();
+        std::lock_guard lock(f.stateLock());
+        ChannelState* ch = channelOf(f.device(), index);
+        if (!ch) return bad();
+        if (!coefficient) {
+            if (second != kFunctionPolynomial && second != kFunctionSteinhartHart) return bad();
+            ch->sensor.function = second;
+            return Reply{};
+        }
+        const float value = in.getFloat();
+        if (second > 5 || !std::isfinite(value)) return bad();
+        ch->sensor.coefficients[second] = value;
+        return Reply{};
+    });
+    fw.AddCommand(0x1B, [](SimFirmware& f, ByteReader& in) {
+        if (in.remaining() != 2) return bad();
+        const std::uint8_t input = in.get8(), index = in.get8();
+        std::lock_guard lock(f.stateLock());
+        ChannelState* ch = sensorInput(f.device(), input);
+        if (!ch || index > 5) return bad();
+        return Reply{}
+            .put8(input)
+            .put8(ch->sensor.function)
+            .put8(index)
+            .putFloat(ch->sensor.coefficients[index]);
+    });
+}
+
+void addRangeCommands(SimFirmware& fw) {
+    fw.AddCommand(0x33, [](SimFirmware& f, ByteReader& in) {
+        if (in.remaining() != 1 && in.remaining() != 2) return bad();
+        const bool write = in.remaining() == 2;
+        const std::uint8_t index = in.get8();
+        std::lock_guard lock(f.stateLock());
+        ChannelState* ch = channelOf(f.device(), index);
+        if (!ch) return bad();
+        if (!write) return Reply{}.put8(index).put8(ch->currentCode);
+        const std::uint8_t code = in.get8();
+        if (code > 1) return bad();
+        ch->currentCode = code;
+        return Reply{};
+    });
+    fw.AddCommand(0x19, [](SimFirmware& f, ByteReader& in) {
+        if (in.remaining() != 2) return bad();
+        const std::uint8_t input = in.get8(), code = in.get8();
+        std::lock_guard lock(f.stateLock());
+        ChannelState* ch = sensorInput(f.device(), input);
+        if (!ch || code > 7) return bad();
+        ch->gainCode = code;
+        return Reply{};
+    });
+    fw.AddCommand(0x1D, [](SimFirmware& f, ByteReader& in) {
+        if (in.remaining() != 2 && in.remaining() != 3) return bad();
+        const std::uint8_t index = in.get8(), code = in.get8();
+        if (in.remaining() == 1 && in.get8() != code) return bad();
+        std::lock_guard lock(f.stateLock());
+        ChannelState* ch = channelOf(f.device(), index);
+        if (!ch || code > 15) return bad();
+        // A table line's code is 8 × current selection + gain.
+        ch->currentCode = code >> 3;
+        ch->gainCode = code & 7;
+        return Reply{}.put8(code);
+    });
+    fw.AddCommand(0x14, [](SimFirmware& f, ByteReader& in) {
+        if (in.remaining() != 1) return bad();
+        const std::uint8_t input = in.get8();
+        std::lock_guard lock(f.stateLock());
+        ChannelState* ch = sensorInput(f.device(), input);
+        if (!ch) return bad();
+        return Reply{}
+            .put8(input)
+            .putFloat(float(rangeOhms(*ch)))
+            .put8(ch->currentCode)
+            .put8(ch->gainCode);
+    });
+}
+
+void addAdcCommands(SimFirmware& fw) {
+    fw.AddCommand(0x10, [](SimFirmware& f, ByteReader& in) {
+        if (in.remaining() != 2) return bad();
+        const std::uint8_t input = in.get8(), mode = in.get8();
+        std::lock_guard lock(f.stateLock());
+        ChannelState* ch = sensorInput(f.device(), input);
+        if (!ch || mode > 4) return bad();
+        if (mode == 0) ch->calibrationPhase = 0;
+        if (mode == 1) ch->calibrationPhase = 1;
+        if (mode == 4) ch->calibrationPhase = 2;
+        return Reply{};
+    });
+    fw.AddCommand(0x11, [](SimFirmware& f, ByteReader& in) {
+        if (in.remaining() != 5) return bad();
+        const std::uint8_t input = in.get8();
+        const float ohms = in.getFloat();
+        std::lock_guard lock(f.stateLock());
+        ChannelState* ch = sensorInput(f.device(), input);
+        if (!ch || !(ohms > 0 && std::isfinite(ohms))) return bad();
+        ch->calibrationPhase = 3;
+        ch->calibrationOhms = ohms;
+        return Reply{};
+    });
+    fw.AddCommand(0x16, [](SimFirmware& f, ByteReader& in) {
+        if (in.remaining() != 1) return bad();
+        const std::uint8_t input = in.get8();
+        std::lock_guard lock(f.stateLock());
+        DeviceState& d = f.device();
+        ChannelState* ch = nullptr;
+        if (input == 1 || input == 2) ch = channelOf(d, std::uint8_t(input - 1));
+        if (input == 5 || input == 6) ch = sensorInput(d, input);
+        if (!ch) return bad();
+        return readAdc(*ch, input);
+    });
+    fw.AddCommand(0x18, [](SimFirmware& f, ByteReader& in) {
+        if (in.remaining() > 1) return bad();
+        std::lock_guard lock(f.stateLock());
+        DeviceState& d = f.device();
+        if (in.remaining() == 0) return Reply{}.put8(d.adcMask);
+        const std::uint8_t mask = in.get8();
+        if (mask == 0) return bad();
+        d.adcMask = mask;
+        return Reply{};
+    });
+}
+
+} // namespace
+
+void AddThermistorCommands(SimFirmware& fw) {
+    addFunctionCommands(fw);
+    addRangeCommands(fw);
+    addAdcCommands(fw);
+}
+
+} // namespace kt::sim

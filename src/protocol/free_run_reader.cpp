@@ -1,0 +1,89 @@
+// The reader of the controller's free-running output: a thread on slot 1's port that
+// turns each complete line into the object's telemetry record and signals data-ready.
+
+#include "diagnostics/logger.h"
+#include "protocol/free_run_line.h"
+#include "protocol/kt7200_adv.h"
+#include "serial/port_io.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace kt::protocol {
+
+TKT7200Adv::~TKT7200Adv() {
+    // The reader must be gone before the members it uses are destroyed; the link's own
+    // destructor closes the ports afterwards.
+    StopFreeRunReader(true);
+}
+
+bool TKT7200Adv::CloseAllPorts() {
+    StopFreeRunReader(true);
+    return CKt7200Device::CloseAllPorts();
+}
+
+bool TKT7200Adv::StartFreeRunReader() {
+    PortSlot& slot = GetPortSlot(1);
+    if (!slot.handle) return false;
+    if (!reader_.joinable()) {
+        slot.open = true;
+        stopEvent_.Reset();
+        dataReady_.Reset();
+        try {
+            reader_ = std::thread(&TKT7200Adv::FreeRunLoop, this, slot.handle, firmwareVersion);
+        } catch (const std::system_error& failure) {
+            diagnostics::Log(diagnostics::LogLevel::Error,
+                             std::string("free-running reader not started: ") + failure.what());
+            serial::closePort(slot.handle);
+            slot.handle = nullptr;
+            slot.open = false;
+        }
+    }
+    freeRunMode_.store(true);
+    readerActive_.store(true);
+    return reader_.joinable();
+}
+
+void TKT7200Adv::StopFreeRunReader(bool wait) {
+    freeRunMode_.store(false);
+    readerActive_.store(false);
+    if (!wait || !reader_.joinable()) return;
+    stopEvent_.Set();
+    reader_.join();
+    stopEvent_.Reset();
+    dataReady_.Reset();
+}
+
+TelemetryRecord TKT7200Adv::FreeRunRecord() const {
+    std::lock_guard lock(recordMutex_);
+    return freeRunRecord_;
+}
+
+void TKT7200Adv::FreeRunLoop(HANDLE port, std::uint16_t firmware) {
+    COMMTIMEOUTS timeouts{};
+    serial::getTimeouts(port, timeouts);
+    timeouts.ReadIntervalTimeout = 0;
+    timeouts.ReadTotalTimeoutMultiplier = 0;
+    timeouts.ReadTotalTimeoutConstant = 100;
+    serial::setTimeouts(port, timeouts);
+
+    FreeRunLineScanner scanner;
+    char buffer[kFreeRunReadBuffer];
+    while (!stopEvent_.WaitFor(std::chrono::milliseconds(10))) {
+        const std::uint16_t mask = GetTelemetryMask();
+        DWORD got = 0;
+        if (!serial::readPort(port, buffer,
+                              DWORD(std::min(ExpectedLineLength(mask, firmware), sizeof buffer)),
+                              got))
+            continue;
+        scanner.Feed(buffer, got, [&](std::string_view line) {
+            {
+                std::lock_guard lock(recordMutex_);
+                ParseFreeRunLine(line, mask, freeRunRecord_);
+            }
+            dataReady_.Set();
+        });
+    }
+}
+
+} // namespace kt::protocol

@@ -1,0 +1,54 @@
+#pragma once
+// One stored program as the program editor holds it, and its CSV file:
+//
+//   PROGRAMNUM,LINENUM,VAL,TIME,MODE,NEXTPROGNUM,NEXTPROGLINE,STATEIMAGE,ISCHANGED
+//
+// one line per program line. VAL uses "." and reads "NAN" as 65535, the mark of a row that
+// loading leaves alone.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kt::regulation {
+
+struct ProgramRow {
+    int ProgramNum = 0; // 0..15
+    int LineNum = 0;    // 0..49
+    double Val = 0;     // [K] for modes 2, 3, 6; [V] for modes 4, 5
+    unsigned Time = 0;  // [s] 0..65535
+    int Mode = 0;
+    int NextProgNum = 0;  // 0..15
+    int NextProgLine = 0; // 0..49
+    int StateImage = -1;  // kStateImageTarget when the jump target is in range
+    bool IsChanged = false;
+};
+
+constexpr int kStateImageTarget = 117;
+constexpr double kSkipRowValue = 65535; // a file row with this VAL leaves its line alone
+constexpr std::size_t kProgramLines = 50;
+
+// 117 when the next program lies in 0..lastProgram and the next line in 0..49, else -1.
+int TargetStateImage(const ProgramRow& row, int lastProgram);
+
+std::string FormatProgramCsv(const std::vector<ProgramRow>& rows);
+
+struct ProgramFileResult {
+    bool ok = false;
+    std::vector<ProgramRow> rows;
+    std::string error;
+};
+ProgramFileResult ParseProgramCsv(std::string_view text);
+
+// Written to a temporary file beside `path`, then renamed over it.
+bool SaveProgramFile(const std::string& path, const std::vector<ProgramRow>& rows,
+                     std::string& error);
+ProgramFileResult LoadProgramFile(const std::string& path);
+
+// Loads file rows into a program's rows, first to last: rows must be as many; a skip row
+// leaves its line; a jump within the file's own program follows into this program, any
+// other jump becomes program 15. Loaded rows are marked changed and lose their target mark.
+bool ApplyProgramFile(const std::vector<ProgramRow>& file, std::vector<ProgramRow>& program,
+                      std::string& error);
+
+} // namespace kt::regulation

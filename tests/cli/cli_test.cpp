@@ -1,0 +1,189 @@
+// The kt7200 tool run as a program against the virtual controller.
+
+#include "sim/sim_server.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace kt {
+namespace {
+
+struct Output {
+    int exitCode = -1;
+    std::string text; // stdout
+};
+
+Output runTool(const std::string& port, const std::string& args) {
+    const std::string command =
+        std::string(KT7200_CLI_PATH) + " --port " + port + " " + args + " 2>/dev/null";
+    Output output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return output;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.text.append(buffer, n);
+    const int status = pclose(pipe);
+    output.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return output;
+}
+
+// The number after "key": in a JSON line.
+double jsonNumber(const std::string& line, const std::string& key) {
+    const std::size_t at = line.find("\"" + key + "\":");
+    if (at == std::string::npos) return -1e9;
+    return std::strtod(line.c_str() + at + key.size() + 3, nullptr);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) out.push_back(line);
+    return out;
+}
+
+TEST(CliTest, IdentifyReportsFirmwareAndConnection) {
+    sim::SimOptions options;
+    options.firmware = 334;
+    sim::SimServer server(options);
+    const Output out = runTool(server.commandPortPath(), "identify --json");
+    ASSERT_EQ(out.exitCode, 0) << out.text;
+    EXPECT_EQ(jsonNumber(out.text, "firmware_version"), 334);
+    EXPECT_NE(out.text.find("\"connection\":\"command interface RS232 WAKE-BIN 19200 baud\""),
+              std::string::npos)
+        << out.text;
+    for (const char* key : {"device_info", "firmware", "device_id", "serial_number", "interface",
+                            "wake_mode", "baud_code", "options"})
+        EXPECT_NE(out.text.find(std::string("\"") + key + "\":"), std::string::npos) << key;
+}
+
+TEST(CliTest, RunPidThenTelemetryShowsTheChannelApproachingItsSetpoint) {
+    sim::SimOptions options;
+    options.speed = 20;
+    sim::SimServer server(options);
+    const std::string port = server.commandPortPath();
+    ASSERT_EQ(runTool(port, "run 1 3 300").exitCode, 0);
+
+    for (const std::string& extra : {std::string(""), " --free-port " + server.freeRunPortPath()}) {
+        const Output out = runTool(port, "telemetry --count 4 --period 10 --json" + extra);
+        ASSERT_EQ(out.exitCode, 0) << extra;
+        const auto records = lines(out.text);
+        ASSERT_EQ(records.size(), 4u) << out.text;
+        for (const char* key :
+             {"counter", "supply_voltage", "tec1_voltage", "tec2_voltage", "tec1_current",
+              "tec2_current", "tec2_temperature", "setpoint2", "status2", "flags"})
+            EXPECT_NE(records[0].find(std::string("\"") + key + "\":"), std::string::npos) << key;
+        const double first = jsonNumber(records.front(), "tec1_temperature");
+        const double last = jsonNumber(records.back(), "tec1_temperature");
+        // Warmed from room temperature towards 300 K, never past it by much.
+        EXPECT_GE(last, first) << extra;
+        EXPECT_GT(last, 298.3) << extra;
+        EXPECT_LT(last, 300.5) << extra;
+        EXPECT_GT(jsonNumber(records.back(), "counter"), jsonNumber(records.front(), "counter"));
+        EXPECT_EQ(int(jsonNumber(records.back(), "status1")) >> 5, 3) << extra;
+        EXPECT_EQ(jsonNumber(records.back(), "setpoint1"), 300.0);
+    }
+}
+
+TEST(CliTest, SettingsAreWrittenAndReadBackAndBadArgumentsAreUsageErrors) {
+    sim::SimOptions options;
+    options.speed = 0;
+    sim::SimServer server(options);
+    const std::string port = server.commandPortPath();
+    EXPECT_EQ(runTool(port, "set pid 2 1,5 0.25 0").exitCode, 0);
+    const Output pid = runTool(port, "get pid 2 --json");
+    ASSERT_EQ(pid.exitCode, 0);
+    EXPECT_EQ(jsonNumber(pid.text, "kp"), 1.5);
+    EXPECT_EQ(jsonNumber(pid.text, "ki"), 0.25);
+    EXPECT_EQ(runTool(port, "set limits 1 250 350 20").exitCode, 0);
+    EXPECT_EQ(jsonNumber(runTool(port, "get limits 1 --json").text, "tmax"), 350);
+
+    EXPECT_EQ(runTool(port, "set limits 1 250 350 0").exitCode, 2); // time is 1..255
+    EXPECT_EQ(runTool(port, "set pid 3 1 1 1").exitCode, 2);
+    EXPECT_EQ(runTool(port, "get colour 1").exitCode, 2);
+    EXPECT_EQ(runTool(port, "run 1 5 0").exitCode, 2);
+    EXPECT_EQ(runTool(port, "run 1 3 500").exitCode, 1); // beyond the controller's limits
+}
+
+TEST(CliTest, ProgramFilesRoundTripIntoAnotherSlot) {
+    sim::SimOptions options;
+    options.speed = 0;
+    sim::SimServer server(options);
+    const std::string port = server.commandPortPath();
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("kt7200-cli-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "p3.csv").string();
+    {
+        std::ofstream csv(file);
+        csv << "PROGRAMNUM,LINENUM,VAL,TIME,MODE,NEXTPROGNUM,NEXTPROGLINE,STATEIMAGE,ISCHANGED\n";
+        for (int line = 0; line < 50; ++line) {
+            if (line == 10)
+                csv << "3,10,300.5,60,3,3,0,117,1\n";
+            else if (line == 20)
+                csv << "3,20,2.5,30,4,5,1,117,1\n";
+            else
+                csv << "3," << line << ",NAN,65535,15,15,255,-1,1\n";
+        }
+    }
+    const Output written = runTool(port, "program write 7 " + file + " --json");
+    ASSERT_EQ(written.exitCode, 0) << written.text;
+    EXPECT_EQ(jsonNumber(written.text, "written"), 2);
+
+    const Output read = runTool(port, "program read 7");
+    ASSERT_EQ(read.exitCode, 0);
+    const auto rows = lines(read.text);
+    ASSERT_EQ(rows.size(), 51u);
+    EXPECT_EQ(rows[0], "PROGRAMNUM,LINENUM,VAL,TIME,MODE,NEXTPROGNUM,NEXTPROGLINE,STATEIMAGE,"
+                       "ISCHANGED\r");
+    EXPECT_EQ(rows[11], "7,10,300.5,60,3,7,0,117,1\r"); // a jump within the program follows it
+    EXPECT_EQ(rows[21], "7,20,2.5,30,4,15,1,117,1\r");  // another program's jump becomes 15
+    EXPECT_EQ(rows[1], "7,0,NAN,65535,15,15,255,-1,1\r");
+
+    {
+        std::ofstream csv(file);
+        csv << "PROGRAMNUM,LINENUM,VAL\n3,0,1\n";
+    }
+    EXPECT_EQ(runTool(port, "program write 7 " + file).exitCode, 1); // missing columns
+    std::filesystem::remove_all(folder);
+}
+
+TEST(CliTest, IoReadsTheBoardAndFailsWithoutIt) {
+    sim::SimOptions options;
+    options.speed = 0;
+    {
+        sim::SimServer server(options);
+        const Output out = runTool(server.commandPortPath(), "io --json");
+        ASSERT_EQ(out.exitCode, 0);
+        EXPECT_NE(out.text.find("\"digital_input\":true"), std::string::npos) << out.text;
+        EXPECT_EQ(jsonNumber(out.text, "output"), 0);
+    }
+    options.kt7207 = false;
+    sim::SimServer server(options);
+    EXPECT_EQ(runTool(server.commandPortPath(), "io").exitCode, 1);
+}
+
+TEST(CliTest, StatusListsBusAndChannels) {
+    sim::SimOptions options;
+    options.speed = 0;
+    options.absentChannels = 0x01;
+    sim::SimServer server(options);
+    const Output out = runTool(server.commandPortPath(), "status --json");
+    ASSERT_EQ(out.exitCode, 0);
+    EXPECT_NE(out.text.find("\"isKT7207\":true"), std::string::npos);
+    EXPECT_NE(out.text.find("{\"channel\":1,\"Running\":false,\"TempInRange\":false,"
+                            "\"Heating\":false,\"ChlPresent\":false"),
+              std::string::npos)
+        << out.text;
+    EXPECT_NE(out.text.find("\"tset\":298.15"), std::string::npos) << out.text;
+}
+
+} // namespace
+} // namespace kt

@@ -1,0 +1,30 @@
+#pragma once
+// The controller object connected to a ScriptedPeer, for byte-exact request and reply tests.
+
+#include "protocol/kt7200_adv.h"
+#include "scripted_peer.h"
+#include "serial/serial_port.h"
+
+#include <stdexcept>
+
+namespace kt::testing {
+
+struct ScriptedDevice {
+    explicit ScriptedDevice(Responder responder, std::uint8_t address = 0,
+                            std::uint32_t advAddress = protocol::kDefaultAdvAddress)
+        : peer(std::move(responder)) {
+        HANDLE handle = OpenCOM(peer.portPath().c_str(), 115200, nullptr, nullptr);
+        if (!handle) throw std::runtime_error("cannot open the scripted peer's port");
+        protocol::PortSlot slot;
+        slot.handle = handle;
+        slot.open = true;
+        slot.baudRate = 115200;
+        device.SetPortSlots(&slot, nullptr);
+        device.SetAddress(address, advAddress);
+    }
+
+    ScriptedPeer peer;
+    protocol::TKT7200Adv device;
+};
+
+} // namespace kt::testing
