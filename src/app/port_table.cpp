@@ -22,6 +22,10 @@ void TPortTable::setCurrent(int index) {
 
 PortRow* TPortTable::currentRow() { return current_ >= 0 ? &rows_[current_] : nullptr; }
 
+const PortRow* TPortTable::currentRow() const {
+    return current_ >= 0 ? &rows_[current_] : nullptr;
+}
+
 int TPortTable::indexOfId(int id) const {
     for (std::size_t i = 0; i < rows_.size(); ++i)
         if (rows_[i].ID == id) return static_cast<int>(i);

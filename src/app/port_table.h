@@ -50,6 +50,7 @@ public:
     int current() const { return current_; }
     void setCurrent(int index);
     PortRow* currentRow();
+    const PortRow* currentRow() const;
     int indexOfId(int id) const;
     int indexOfPort(const std::string& portName) const;
 

@@ -1,0 +1,96 @@
+#pragma once
+// Connecting to the controller: the port table, which ports become the command and the
+// non-command interface, opening and closing them, and the per-port settings they keep.
+// The desktop program binds its port pane to this; nothing here shows anything.
+
+#include "app/port_settings.h"
+#include "app/port_table.h"
+#include "protocol/kt7200_adv.h"
+#include "serial/port_discovery.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kt::app {
+
+// The baud-rate selector's items; also the controller's baud codes 0..4.
+constexpr std::uint32_t kBaudRates[] = {9600, 19200, 38400, 57600, 115200};
+// The item index of `baud`, -1 when it is not one of the list.
+int BaudRateIndex(std::uint32_t baud);
+
+// What the port pane shows for the current row.
+struct RowView {
+    bool openEnabled = false;
+    bool closeEnabled = false;
+    bool menuEnabled = false;      // the grid menu button
+    bool deviceActions = false;    // the current row is an open command interface
+    bool lineSettingsShown = false; // the working records hold this port's settings
+};
+
+struct OpenOutcome {
+    bool commandConnected = false;   // a command interface was opened and identified
+    bool freeRunStarted = false;     // a non-command interface reads telemetry
+    double temperatureOffset = 0;    // 0 kelvin, -273.15 Celsius: the controller's unit
+    protocol::BusStatus bus;
+    protocol::ChannelStatus channel1, channel2;
+    std::vector<std::string> warnings; // ports that would not open, identification problems
+};
+
+class ConnectionModel {
+public:
+    ConnectionModel(protocol::TKT7200Adv& device, SettingsStore& store,
+                    const serial::PortEnumerator& enumerator);
+
+    TPortTable& table() { return table_; }
+    const TPortTable& table() const { return table_; }
+
+    // Ports that join every scan after the system's (virtual controllers, named ports).
+    void setExtraPorts(std::vector<serial::EnumeratedPort> ports) { extra_ = std::move(ports); }
+
+    // Rebuilds the table from a new scan at `baud`; open ports stay open. False with
+    // `error` when the system could not be asked; the table then holds what was found.
+    bool GetSerealList(std::uint32_t baud, std::string& error);
+
+    // GetSerealList in two steps, so the slow part (opening and probing every port) can
+    // run on a worker thread: ScanPorts touches no state of the model.
+    struct ScanResult {
+        std::vector<serial::SSerInfo> ports;
+        std::string error; // empty when the system could be asked
+    };
+    ScanResult ScanPorts(std::uint32_t baud, std::uint8_t address) const;
+    std::uint8_t ScanAddress() const { return table_.ScanAddress(); }
+    void ApplyScan(const ScanResult& scan);
+
+    // The current row changed: which buttons apply, and the line settings to show (the open
+    // port's, or the closed port's stored ones, into the working records).
+    RowView RowChanged();
+    RowView SelectRow(int index);
+
+    // Opens the ticked ports of the selected group at the selector's baud rate.
+    OpenOutcome OpenSelected(std::uint32_t serialBaud);
+    // Saves every port's settings and closes every open port. Errors (settings that could
+    // not be written) are returned; the ports are closed regardless.
+    std::vector<std::string> CloseAll();
+    bool AnyOpen() const;
+
+    // Applies new time-outs to the current open port. False with the system's error text.
+    bool ApplyTimeouts(const COMMTIMEOUTS& timeouts, std::string& error);
+
+    // The current row's command connection, for the terminal and the pages.
+    const PortRow* commandRow() const;
+    PortRow* commandRow();
+
+private:
+    protocol::PortSlot slotFor(const PortRow& row, HANDLE handle, bool addressed) const;
+
+    protocol::TKT7200Adv& device_;
+    SettingsStore& store_;
+    const serial::PortEnumerator& enumerator_;
+    std::vector<serial::EnumeratedPort> extra_;
+    TPortTable table_;
+    bool lineSettingsShown_ = false;
+    std::uint32_t shownBaud_ = 0;
+};
+
+} // namespace kt::app

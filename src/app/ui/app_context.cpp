@@ -1,0 +1,44 @@
+#include "app/ui/app_context.h"
+
+#include "serial/virtual_ports.h"
+#include "sim/sim_server.h"
+
+namespace kt::ui {
+
+AppContext::AppContext(std::string dataFolder, std::string programFolder,
+                       std::unique_ptr<serial::PortEnumerator> enumerator)
+    : dataFolder_(std::move(dataFolder)), programFolder_(std::move(programFolder)),
+      enumerator_(std::move(enumerator)), portStore_(dataFolder_ + "KT7200-Config.ini"),
+      connection_(device_, portStore_, *enumerator_) {
+    device_.SetTelemetryReadyEvent(&telemetryReady_);
+}
+
+AppContext::~AppContext() {
+    device_.CloseAllPorts();
+    device_.SetTelemetryReadyEvent(nullptr);
+}
+
+std::string AppContext::settingsPath() const { return dataFolder_ + app::kSettingsFileName; }
+
+QString AppContext::temperatureUnitText() const {
+    return temperatureOffset_ == 0 ? QStringLiteral("[K]") : QStringLiteral("[°C]");
+}
+
+void AppContext::setTemperatureOffset(double offset) {
+    const double previous = temperatureOffset_;
+    temperatureOffset_ = offset;
+    emit temperatureUnitChanged(previous, offset);
+}
+
+void AppContext::setConnected(bool connected) {
+    connected_ = connected;
+    emit connectionChanged(connected);
+}
+
+void AppContext::startSimulator(std::unique_ptr<sim::SimServer> simulator) {
+    simulator_ = std::move(simulator);
+    connection_.setExtraPorts(serial::VirtualControllerPorts(
+        simulator_->commandPortPath(), simulator_->freeRunPortPath(), "virtual/in-process"));
+}
+
+} // namespace kt::ui

@@ -1,0 +1,91 @@
+#pragma once
+// What the main window owns and every page shares: the controller object, the command
+// catalogue, the connection model, the settings, the display unit and the status record,
+// and the signals by which pages hear of connections and unit changes.
+
+#include "app/app_settings.h"
+#include "app/command_catalogue.h"
+#include "app/connection_model.h"
+#include "app/ini_file.h"
+#include "app/settings_store.h"
+#include "protocol/kt7200_adv.h"
+#include "protocol/manual_reset_event.h"
+#include "settings/main_window_status.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace kt::sim {
+class SimServer;
+}
+
+namespace kt::ui {
+
+class AppContext : public QObject {
+    Q_OBJECT
+public:
+    // `dataFolder` holds the settings files; `programFolder` the catalogue.
+    AppContext(std::string dataFolder, std::string programFolder,
+               std::unique_ptr<serial::PortEnumerator> enumerator);
+    ~AppContext() override;
+
+    const std::string& dataFolder() const { return dataFolder_; }
+    const std::string& programFolder() const { return programFolder_; }
+    std::string settingsPath() const;
+
+    protocol::TKT7200Adv& device() { return device_; }
+    app::TCommands& catalogue() { return catalogue_; }
+    app::ConnectionModel& connection() { return connection_; }
+    app::AppSettings& settings() { return settings_; }
+    app::IniFile& settingsFile() { return settingsFile_; }
+    settings::MainWindowStatus& status() { return status_; }
+    protocol::ManualResetEvent& telemetryReady() { return telemetryReady_; }
+
+    // Offset from kelvin to the display unit: 0 or -273.15.
+    double temperatureOffset() const { return temperatureOffset_; }
+    QString temperatureUnitText() const;
+    void setTemperatureOffset(double offset);
+
+    bool connected() const { return connected_; }
+    void setConnected(bool connected);
+
+    // Runs a virtual controller in this process; its ports join every port scan.
+    void startSimulator(std::unique_ptr<sim::SimServer> simulator);
+
+    // Appends a line to the terminal's log.
+    void appendTerminal(const QString& line) { emit terminalLine(line); }
+
+signals:
+    void connectionChanged(bool connected);
+    void temperatureUnitChanged(double previousOffset, double offset);
+    void terminalLine(const QString& line);
+    void terminalCleared();
+    void pageRequested(const QString& pageName);
+    // The current port row changed; `shown` tells whether the working line settings and
+    // time-outs now belong to it.
+    void lineSettingsChanged(bool shown);
+    // The controller's address or extended address changed.
+    void addressChanged();
+    // A baud rate was chosen for the port (item index of the baud-rate lists).
+    void baudRateChosen(int index);
+
+private:
+    std::string dataFolder_;
+    std::string programFolder_;
+    std::unique_ptr<serial::PortEnumerator> enumerator_;
+    protocol::TKT7200Adv device_;
+    app::TCommands catalogue_;
+    app::IniSettingsStore portStore_;
+    app::ConnectionModel connection_;
+    app::AppSettings settings_;
+    app::IniFile settingsFile_;
+    settings::MainWindowStatus status_;
+    protocol::ManualResetEvent telemetryReady_;
+    double temperatureOffset_ = 0;
+    bool connected_ = false;
+    std::unique_ptr<sim::SimServer> simulator_;
+};
+
+} // namespace kt::ui

@@ -1,0 +1,304 @@
+#include "app/ui/main_window.h"
+
+#include "app/ui/app_context.h"
+#include "app/ui/main_actions.h"
+#include "app/ui/port_pane.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace kt::ui {
+
+namespace {
+constexpr const char* kNotConnected = "Select and open port to which the device is connected";
+}
+
+TfrmMainOstra::TfrmMainOstra(AppContext& context, QWidget* parent)
+    : QMainWindow(parent), context_(context) {
+    setObjectName("TfrmMainOstra");
+    setWindowTitle("KT7200 Ostra");
+
+    auto* dock = new QWidget(this);
+    auto* row = new QHBoxLayout(dock);
+    row->setContentsMargins(0, 0, 0, 0);
+    groupBarPanel_ = new QWidget(dock);
+    groupBarPanel_->setObjectName("pnlGroupBar");
+    row->addWidget(groupBarPanel_);
+    auto* central = new QWidget(dock);
+    row->addWidget(central, 1);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(4, 4, 4, 4);
+
+    auto* stateRow = new QHBoxLayout;
+    statusLabel_ = new QLabel(kNotConnected, central);
+    statusLabel_->setObjectName("RzLabel39");
+    connectionLabel_ = new QLabel(central);
+    connectionLabel_->setObjectName("RzLabel40");
+    stateRow->addWidget(statusLabel_);
+    stateRow->addSpacing(20);
+    stateRow->addWidget(connectionLabel_, 1);
+    layout->addLayout(stateRow);
+
+    splitter_ = new QSplitter(Qt::Vertical, central);
+    splitter_->setObjectName("Splitter1");
+    portPane_ = new PortPane(context_, *this, splitter_);
+    pageControl_ = new QStackedWidget(splitter_);
+    pageControl_->setObjectName("PageControl");
+    splitter_->addWidget(portPane_);
+    splitter_->addWidget(pageControl_);
+    splitter_->setStretchFactor(1, 1);
+    layout->addWidget(splitter_, 1);
+    setCentralWidget(dock);
+
+    fieldKelvin_ = new QLabel("T - [K]", this);
+    fieldKelvin_->setObjectName("FieldKelvin");
+    fieldKelvin_->setToolTip("Temperature unit");
+    statusBar()->addPermanentWidget(fieldKelvin_);
+
+    buildActions();
+    buildMenus();
+    buildGroupBar();
+    restoreSettings();
+
+    connect(&context_, &AppContext::connectionChanged, this, &TfrmMainOstra::showConnectionState);
+    connect(&context_, &AppContext::temperatureUnitChanged, this,
+            [this](double, double) { ApplyTemperatureUnit(); });
+    connect(&context_, &AppContext::pageRequested, this, [this](const QString& name) {
+        if (MainPage* page = pages_.value(name)) ShowPage(page);
+    });
+
+    EnableDeviceActions(false);
+    portPane_->Rescan();
+    if (MainPage* first = pages_.value("TabCOM")) ShowPage(first);
+}
+
+TfrmMainOstra::~TfrmMainOstra() = default;
+
+void TfrmMainOstra::buildActions() {
+    for (const MainAction& entry : MainActions()) {
+        const ActionSpec& spec = entry.spec;
+        auto* action = new QAction(spec.text, this);
+        action->setObjectName(spec.name);
+        action->setToolTip(spec.hint.isEmpty() ? spec.text : spec.hint);
+        action->setStatusTip(spec.hint);
+        action->setProperty("deviceAction", spec.device);
+        if (!spec.shortcut.isEmpty()) action->setShortcut(QKeySequence(spec.shortcut));
+        addAction(action);
+        actions_.insert(spec.name, action);
+
+        MainPage* page = nullptr;
+        if (entry.createPage) {
+            page = entry.createPage(context_, *this);
+            pageControl_->addWidget(page);
+            pages_.insert(page->objectName(), page);
+        }
+        const auto run = entry.run;
+        connect(action, &QAction::triggered, this, [this, page, run] {
+            if (run) run(context_, *this);
+            if (page) {
+                page->Activate();
+                ShowPage(page);
+            }
+        });
+    }
+}
+
+void TfrmMainOstra::buildMenus() {
+    QMenu* view = menuBar()->addMenu("View");
+    toolBarVisible_ = view->addAction("Main Tool Bar");
+    toolBarVisible_->setObjectName("MainToolBar1");
+    toolBarVisible_->setCheckable(true);
+    groupBarVisible_ = view->addAction("Left Group Bar");
+    groupBarVisible_->setObjectName("Leftgroupbar1");
+    groupBarVisible_->setCheckable(true);
+
+    QMenu* options = menuBar()->addMenu("Options");
+    QMenu* temperature = options->addMenu("Temperature");
+    miTempSelect_ = temperature->menuAction();
+    miTempSelect_->setObjectName("miTempSelect");
+    miKelvin_ = temperature->addAction("Kelvin [K]");
+    miKelvin_->setObjectName("miKelvin");
+    miCelsius_ = temperature->addAction("Celsius [°C]");
+    miCelsius_->setObjectName("miCelsius");
+    connect(miKelvin_, &QAction::triggered, this, &TfrmMainOstra::miKelvinClick);
+    connect(miCelsius_, &QAction::triggered, this, &TfrmMainOstra::miCelsiusClick);
+
+    QMenu* device = menuBar()->addMenu("Device");
+    QMenu* help = nullptr;
+    for (const MainAction& entry : MainActions()) {
+        QAction* action = actions_.value(entry.spec.name);
+        if (entry.spec.group == ActionGroup::None && entry.spec.name.startsWith("actAbout")) {
+            if (!help) help = menuBar()->addMenu("Help");
+            help->addAction(action);
+        } else {
+            device->addAction(action);
+        }
+    }
+    if (!help) menuBar()->addMenu("Help");
+
+    toolBar_ = addToolBar("Main Tool Bar");
+    toolBar_->setObjectName("MainToolBar");
+    for (const char* name : {"actComList", "actTerminal", "actMonitor", "actGetDevicesStatus"})
+        if (QAction* action = actions_.value(name)) toolBar_->addAction(action);
+    connect(toolBarVisible_, &QAction::toggled, toolBar_, &QToolBar::setVisible);
+}
+
+void TfrmMainOstra::buildGroupBar() {
+    auto* layout = new QVBoxLayout(groupBarPanel_);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto addGroup = [&](const QString& title, const QString& name) {
+        auto* caption = new QLabel("<b>" + title + "</b>", groupBarPanel_);
+        caption->setObjectName(name + "Caption");
+        layout->addWidget(caption);
+        auto* list = new QListWidget(groupBarPanel_);
+        list->setObjectName(name);
+        layout->addWidget(list);
+        return list;
+    };
+    grpOptions_ = addGroup("Connection", "grpOptions");
+    grpAdmin_ = addGroup("Advanced", "grpAdmin");
+    layout->setStretchFactor(grpAdmin_, 1);
+    for (const MainAction& entry : MainActions()) {
+        QListWidget* list = entry.spec.group == ActionGroup::Options    ? grpOptions_
+                            : entry.spec.group == ActionGroup::Advanced ? grpAdmin_
+                                                                        : nullptr;
+        if (!list) continue;
+        auto* item = new QListWidgetItem(entry.spec.text, list);
+        item->setData(Qt::UserRole, entry.spec.name);
+        item->setToolTip(entry.spec.hint);
+    }
+    // The connection list is short: as tall as its items, the rest goes to the settings.
+    grpOptions_->setFixedHeight(grpOptions_->sizeHintForRow(0) * (grpOptions_->count() + 1) + 6);
+    for (QListWidget* list : {grpOptions_, grpAdmin_})
+        connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+            RunAction(item->data(Qt::UserRole).toString());
+        });
+    connect(groupBarVisible_, &QAction::toggled, groupBarPanel_, &QWidget::setVisible);
+}
+
+void TfrmMainOstra::restoreSettings() {
+    app::IniFile& ini = context_.settingsFile();
+    std::string error;
+    ini.Load(context_.settingsPath(), error); // a missing or unreadable file: the defaults
+
+    context_.settings() = app::AppSettings::Read(ini, context_.dataFolder());
+    const app::AppSettings& s = context_.settings();
+    groupBarPanel_->setFixedWidth(std::max(80, s.groupBarWidth));
+    toolBarVisible_->setChecked(s.toolBarVisible);
+    toolBar_->setVisible(s.toolBarVisible);
+    groupBarVisible_->setChecked(s.groupBarVisible);
+    groupBarPanel_->setVisible(s.groupBarVisible);
+    portPane_->SetBaudIndex(s.serialBaudIndex);
+    resize(1180, 780);
+    splitter_->setSizes({s.portPaneHeight > 0 ? s.portPaneHeight : 260, 500});
+    if (auto geometry = ini.Value("frmMainOstra", "Geometry"))
+        restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*geometry)));
+}
+
+void TfrmMainOstra::saveSettings() {
+    app::AppSettings& s = context_.settings();
+    s.groupBarWidth = groupBarPanel_->width();
+    s.toolBarVisible = toolBarVisible_->isChecked();
+    s.groupBarVisible = groupBarVisible_->isChecked();
+    s.serialBaudIndex = portPane_->BaudIndex();
+    s.portPaneHeight = splitter_->sizes().value(0, -1);
+    app::IniFile& ini = context_.settingsFile();
+    s.Write(ini);
+    ini.Set("frmMainOstra", "Geometry", saveGeometry().toBase64().toStdString());
+    std::string error;
+    if (!ini.Save(context_.settingsPath(), error))
+        QMessageBox::warning(this, "KT7200 Ostra", QString::fromStdString(error));
+}
+
+void TfrmMainOstra::closeEvent(QCloseEvent* event) {
+    if (!closed_) {
+        closed_ = true;
+        if (context_.connection().AnyOpen()) portPane_->CloseAll();
+        saveSettings();
+    }
+    event->accept();
+}
+
+void TfrmMainOstra::ShowPage(MainPage* page) {
+    ShowPortPane(page->ShowsPortPane());
+    pageControl_->setCurrentWidget(page);
+}
+
+void TfrmMainOstra::ShowPortPane(bool visible) { portPane_->setVisible(visible); }
+
+void TfrmMainOstra::ClearAdvancedSelection() { grpAdmin_->clearSelection(); }
+
+void TfrmMainOstra::ClearOptionsSelection() { grpOptions_->clearSelection(); }
+
+void TfrmMainOstra::RunAction(const QString& name) {
+    if (QAction* action = actions_.value(name); action && action->isEnabled()) action->trigger();
+}
+
+void TfrmMainOstra::EnableDeviceActions(bool enabled) {
+    for (QAction* action : actions_) {
+        if (!action->property("deviceAction").toBool()) continue;
+        bool on = enabled;
+        if (action->objectName() == "actKT7207") on = enabled && context_.status().bus.isKT7207;
+        action->setEnabled(on);
+    }
+    miTempSelect_->setEnabled(enabled);
+    for (QListWidget* list : {grpOptions_, grpAdmin_}) {
+        for (int i = 0; i < list->count(); ++i) {
+            QListWidgetItem* item = list->item(i);
+            QAction* action = actions_.value(item->data(Qt::UserRole).toString());
+            const bool on = !action || action->isEnabled();
+            item->setFlags(on ? item->flags() | Qt::ItemIsEnabled : item->flags() & ~Qt::ItemIsEnabled);
+        }
+    }
+}
+
+void TfrmMainOstra::miKelvinClick() { context_.setTemperatureOffset(0.0); }
+
+void TfrmMainOstra::miCelsiusClick() { context_.setTemperatureOffset(-273.15); }
+
+void TfrmMainOstra::ApplyTemperatureUnit() {
+    const app::PortRow* row = context_.connection().table().rows().empty()
+                                  ? nullptr
+                                  : context_.connection().commandRow();
+    if (!row) return;
+    const bool kelvin = context_.temperatureOffset() == 0;
+    QFont bold = miKelvin_->font();
+    bold.setBold(true);
+    QFont normal = bold;
+    normal.setBold(false);
+    miKelvin_->setFont(kelvin ? bold : normal);
+    miCelsius_->setFont(kelvin ? normal : bold);
+    fieldKelvin_->setText("T - " + context_.temperatureUnitText());
+}
+
+void TfrmMainOstra::showConnectionState(bool connected) {
+    if (connected) {
+        protocol::TKT7200Adv& device = context_.device();
+        statusLabel_->setText(QString::fromStdString(device.deviceInfo + " (" + device.firmwareText + ")"));
+        const app::PortRow* row = context_.connection().commandRow();
+        connectionLabel_->setText(QString::fromStdString(
+            device.connectionDescription + " (" + (row ? row->PortName : std::string()) + ")"));
+        connectionLabel_->setStyleSheet("color: green;");
+    } else {
+        statusLabel_->setText(kNotConnected);
+        connectionLabel_->clear();
+        connectionLabel_->setStyleSheet(QString());
+    }
+    EnableDeviceActions(connected);
+    ApplyTemperatureUnit();
+}
+
+} // namespace kt::ui

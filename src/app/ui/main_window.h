@@ -1,0 +1,74 @@
+#pragma once
+// The main window: menus, tool bar, the side group bar with the navigation actions, the
+// port pane above the page stack, and the status bar. It builds itself from the
+// registered actions and only wires them; the pages and panes do the work.
+
+#include "app/ui/main_page.h"
+
+#include <QMainWindow>
+#include <QMap>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QSplitter;
+class QStackedWidget;
+class QToolBar;
+
+namespace kt::ui {
+
+class AppContext;
+class PortPane;
+
+class TfrmMainOstra : public QMainWindow, public MainWindowServices {
+    Q_OBJECT
+public:
+    explicit TfrmMainOstra(AppContext& context, QWidget* parent = nullptr);
+    ~TfrmMainOstra() override;
+
+    // MainWindowServices
+    void ShowPage(MainPage* page) override;
+    void ShowPortPane(bool visible) override;
+    void ClearAdvancedSelection() override;
+    void ClearOptionsSelection() override;
+    QWidget* Window() override { return this; }
+    void RunAction(const QString& name) override;
+    void EnableDeviceActions(bool enabled) override;
+
+    void ApplyTemperatureUnit();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildGroupBar();
+    void buildActions();
+    void restoreSettings();
+    void saveSettings();
+    void miKelvinClick();
+    void miCelsiusClick();
+    void showConnectionState(bool connected);
+
+    AppContext& context_;
+    QMap<QString, QAction*> actions_;
+    QMap<QString, MainPage*> pages_;
+    QToolBar* toolBar_ = nullptr;
+    QWidget* groupBarPanel_ = nullptr;
+    QListWidget* grpOptions_ = nullptr;
+    QListWidget* grpAdmin_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    PortPane* portPane_ = nullptr;
+    QStackedWidget* pageControl_ = nullptr;
+    QAction* miKelvin_ = nullptr;
+    QAction* miCelsius_ = nullptr;
+    QAction* miTempSelect_ = nullptr;
+    QAction* toolBarVisible_ = nullptr;
+    QAction* groupBarVisible_ = nullptr;
+    QLabel* fieldKelvin_ = nullptr;
+    QLabel* statusLabel_ = nullptr;     // RzLabel39
+    QLabel* connectionLabel_ = nullptr; // RzLabel40
+    bool closed_ = false;
+};
+
+} // namespace kt::ui

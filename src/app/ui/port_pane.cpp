@@ -1,0 +1,178 @@
+#include "app/ui/port_pane.h"
+
+#include "app/ui/app_context.h"
+#include "app/ui/main_page.h"
+#include "app/ui/port_table_model.h"
+#include "settings/main_window_status.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace kt::ui {
+
+PortPane::PortPane(AppContext& context, MainWindowServices& window, QWidget* parent)
+    : QGroupBox("Available COM ports on system:", parent), context_(context), window_(window) {
+    setObjectName("GroupBox1");
+    auto* layout = new QVBoxLayout(this);
+
+    model_ = new PortTableModel(context_.connection().table(), this);
+    grid_ = new QTableView(this);
+    grid_->setObjectName("DBGridEh2");
+    grid_->setModel(model_);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->verticalHeader()->hide();
+    grid_->horizontalHeader()->setStretchLastSection(true);
+    grid_->setColumnHidden(PortTableModel::Description, true);
+    grid_->setColumnWidth(PortTableModel::Command, 80);
+    grid_->setColumnWidth(PortTableModel::NoCommand, 90);
+    grid_->setColumnWidth(PortTableModel::Defined, 130);
+    grid_->setColumnWidth(PortTableModel::State, 70);
+    grid_->setColumnWidth(PortTableModel::Name, 80);
+    grid_->setColumnWidth(PortTableModel::FriendlyName, 300);
+    layout->addWidget(grid_, 1);
+
+    auto* buttons = new QHBoxLayout;
+    cbSerialBaud_ = new QComboBox(this);
+    cbSerialBaud_->setObjectName("cbSerialBaud");
+    for (std::uint32_t baud : app::kBaudRates) cbSerialBaud_->addItem(QString::number(baud));
+    cbSerialBaud_->setCurrentIndex(1);
+    btRescan_ = new QPushButton("Rescan", this);
+    btRescan_->setObjectName("btRescan");
+    btRescan_->setToolTip("Rescan available serial ports on system");
+    btOpenCOM_ = new QPushButton("Open", this);
+    btOpenCOM_->setObjectName("btOpenCOM");
+    btOpenCOM_->setToolTip("Open selected port");
+    btCloseCOM_ = new QPushButton("Close", this);
+    btCloseCOM_->setObjectName("btCloseCOM");
+    btCloseCOM_->setToolTip("Close port");
+    mnBt1_ = new QToolButton(this);
+    mnBt1_->setObjectName("mnBt1");
+    mnBt1_->setText("Tools");
+    mnBt1_->setPopupMode(QToolButton::InstantPopup);
+    mnBt1_->setEnabled(false);
+    buttons->addWidget(cbSerialBaud_);
+    buttons->addWidget(btRescan_);
+    buttons->addStretch(1);
+    buttons->addWidget(mnBt1_);
+    buttons->addWidget(btOpenCOM_);
+    buttons->addWidget(btCloseCOM_);
+    layout->addLayout(buttons);
+
+    connect(btRescan_, &QPushButton::clicked, this, &PortPane::Rescan);
+    connect(btOpenCOM_, &QPushButton::clicked, this, &PortPane::Open);
+    connect(btCloseCOM_, &QPushButton::clicked, this, &PortPane::CloseAll);
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (!current.isValid()) return;
+                context_.connection().table().setCurrent(current.row());
+                currentRowChanged();
+            });
+    connect(&context_, &AppContext::baudRateChosen, this, &PortPane::SetBaudIndex);
+    connect(&scan_, &QFutureWatcher<app::ConnectionModel::ScanResult>::finished, this,
+            &PortPane::scanFinished);
+}
+
+PortPane::~PortPane() { scan_.waitForFinished(); }
+
+int PortPane::BaudIndex() const { return cbSerialBaud_->currentIndex(); }
+
+void PortPane::SetBaudIndex(int index) {
+    cbSerialBaud_->setCurrentIndex(index >= 0 && index < cbSerialBaud_->count() ? index : 1);
+}
+
+std::uint32_t PortPane::SelectedBaud() const {
+    bool ok = false;
+    const uint baud = cbSerialBaud_->currentText().toUInt(&ok);
+    return ok && baud > 0 ? baud : 19200;
+}
+
+bool PortPane::Scanning() const { return scan_.isRunning(); }
+
+void PortPane::Rescan() {
+    if (scan_.isRunning()) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    btRescan_->setEnabled(false);
+    btOpenCOM_->setEnabled(false);
+    grid_->setEnabled(false);
+    app::ConnectionModel& connection = context_.connection();
+    const std::uint32_t baud = SelectedBaud();
+    const std::uint8_t address = connection.ScanAddress();
+    scan_.setFuture(QtConcurrent::run(
+        [&connection, baud, address] { return connection.ScanPorts(baud, address); }));
+}
+
+void PortPane::scanFinished() {
+    QApplication::restoreOverrideCursor();
+    btRescan_->setEnabled(true);
+    const app::ConnectionModel::ScanResult scan = scan_.result();
+    app::ConnectionModel& connection = context_.connection();
+    connection.ApplyScan(scan);
+    model_->Refresh();
+    grid_->setEnabled(!connection.AnyOpen());
+    if (connection.table().current() >= 0)
+        grid_->selectRow(connection.table().current());
+    currentRowChanged();
+    if (!scan.error.empty())
+        QMessageBox::warning(window_.Window(), "Error", QString::fromStdString(scan.error));
+}
+
+void PortPane::currentRowChanged() { applyView(context_.connection().RowChanged()); }
+
+void PortPane::applyView(const app::RowView& view) {
+    btOpenCOM_->setEnabled(view.openEnabled);
+    btCloseCOM_->setEnabled(view.closeEnabled);
+    window_.EnableDeviceActions(view.deviceActions && context_.connected());
+    emit context_.lineSettingsChanged(view.lineSettingsShown);
+}
+
+void PortPane::Open() {
+    app::ConnectionModel& connection = context_.connection();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const app::OpenOutcome outcome = connection.OpenSelected(SelectedBaud());
+    QApplication::restoreOverrideCursor();
+    model_->Refresh();
+    if (connection.table().current() >= 0) grid_->selectRow(connection.table().current());
+    if (connection.AnyOpen()) {
+        mnBt1_->setEnabled(true);
+        grid_->setEnabled(false);
+    }
+    if (outcome.commandConnected) {
+        settings::MainWindowStatus& status = context_.status();
+        status.bus = outcome.bus;
+        status.channel[0] = outcome.channel1;
+        status.channel[1] = outcome.channel2;
+        context_.setConnected(true);
+        context_.setTemperatureOffset(outcome.temperatureOffset);
+    }
+    currentRowChanged();
+    if (!outcome.warnings.empty()) {
+        QStringList lines;
+        for (const auto& warning : outcome.warnings) lines << QString::fromStdString(warning);
+        QMessageBox::warning(window_.Window(), "Warning", lines.join("\n"));
+    }
+}
+
+void PortPane::CloseAll() {
+    app::ConnectionModel& connection = context_.connection();
+    const std::vector<std::string> errors = connection.CloseAll();
+    model_->Refresh();
+    if (connection.table().current() >= 0) grid_->selectRow(connection.table().current());
+    context_.setConnected(false);
+    grid_->setEnabled(true);
+    mnBt1_->setEnabled(false);
+    currentRowChanged();
+    for (const auto& error : errors)
+        QMessageBox::information(window_.Window(), "Error", QString::fromStdString(error));
+}
+
+} // namespace kt::ui

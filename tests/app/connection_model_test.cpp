@@ -1,0 +1,127 @@
+// Connecting to the virtual controller the way the port pane does: scan, tick, open,
+// rescan, close.
+
+#include "app/connection_model.h"
+#include "serial/virtual_ports.h"
+#include "sim/sim_server.h"
+#include "wait_until.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace kt {
+namespace {
+
+class NoSystemPorts : public serial::PortEnumerator {
+public:
+    std::vector<serial::EnumeratedPort> Enumerate() const override { return {}; }
+};
+
+class ConnectionModelTest : public ::testing::Test {
+protected:
+    ConnectionModelTest()
+        : sim({.firmware = 340, .address = 1, .unit = 1}), store(settingsPath()),
+          model(device, store, noPorts) {
+        model.setExtraPorts(serial::VirtualControllerPorts(sim.commandPortPath(),
+                                                           sim.freeRunPortPath(), "virtual/test"));
+    }
+    ~ConnectionModelTest() override {
+        model.CloseAll();
+        std::filesystem::remove(settingsPath());
+    }
+    static std::string settingsPath() {
+        return ::testing::TempDir() + "kt7200-connection-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini";
+    }
+    const app::PortRow& row(int i) { return model.table().rows()[i]; }
+
+    sim::SimServer sim;
+    protocol::TKT7200Adv device;
+    NoSystemPorts noPorts;
+    app::IniSettingsStore store;
+    app::ConnectionModel model;
+};
+
+TEST_F(ConnectionModelTest, OpensTheCommandAndTheFreeRunningInterfaceOfOneConverter) {
+    std::string error;
+    ASSERT_TRUE(model.GetSerealList(19200, error)) << error;
+    ASSERT_EQ(model.table().rows().size(), 2u);
+    EXPECT_EQ(row(0).Firmware, "RS232");
+    EXPECT_EQ(row(1).Firmware, "Unknown");
+    EXPECT_EQ(row(0).ID_Group, row(1).ID_Group);
+
+    // Tick the silent port first: the answering one still becomes the command interface.
+    model.table().ClickCommand(0);
+    model.table().ClickNoCommand(1);
+    const app::OpenOutcome outcome = model.OpenSelected(19200);
+    EXPECT_TRUE(outcome.commandConnected);
+    EXPECT_TRUE(outcome.freeRunStarted);
+    EXPECT_TRUE(outcome.warnings.empty());
+    EXPECT_DOUBLE_EQ(outcome.temperatureOffset, -273.15) << "the controller works in Celsius";
+    EXPECT_EQ(row(0).CommandInterface, 1);
+    EXPECT_EQ(row(1).CommandInterface, 0);
+    EXPECT_EQ(row(0).State, app::kPortOpen);
+    EXPECT_EQ(row(1).State, app::kPortOpen);
+    EXPECT_EQ(model.table().current(), 0);
+    EXPECT_EQ(device.firmwareVersion, 340);
+    EXPECT_EQ(device.connectionDescription, "command interface RS232 WAKE-BIN 19200 baud");
+    EXPECT_TRUE(device.ReaderActive());
+    EXPECT_EQ(device.GetPortSlot(1).handle, row(1).Handle);
+    EXPECT_TRUE(outcome.channel1.ChlPresent);
+
+    // A rescan keeps both ports open and returns to the saved command port.
+    EXPECT_TRUE(model.GetSerealList(19200, error));
+    EXPECT_EQ(row(0).State, app::kPortOpen);
+    EXPECT_TRUE(row(0).Selected1);
+    EXPECT_EQ(row(0).CommandInterface, 1);
+    EXPECT_EQ(row(1).State, app::kPortOpen);
+
+    EXPECT_TRUE(model.CloseAll().empty());
+    EXPECT_FALSE(model.AnyOpen());
+    EXPECT_FALSE(device.ReaderActive());
+    EXPECT_EQ(device.GetPortSlot(0).handle, nullptr);
+    EXPECT_EQ(device.GetPortSlot(1).handle, nullptr);
+    EXPECT_EQ(AccessCOM(sim.commandPortPath().c_str()), 1);
+    EXPECT_EQ(AccessCOM(sim.freeRunPortPath().c_str()), 1);
+}
+
+TEST_F(ConnectionModelTest, ClosingSavesEveryPortAndTheLastCommandPort) {
+    std::string error;
+    ASSERT_TRUE(model.GetSerealList(19200, error));
+    model.table().ClickCommand(0);
+    ASSERT_TRUE(model.OpenSelected(19200).commandConnected);
+    const std::string commandPort = row(0).PortName;
+    EXPECT_TRUE(model.CloseAll().empty());
+
+    EXPECT_EQ(app::LastCommandPort(store), commandPort);
+    for (int i = 0; i < 2; ++i) {
+        serial::LineRecords records{};
+        EXPECT_TRUE(app::LoadPortSettings(store, row(i).PortName, records)) << i;
+        EXPECT_EQ(records.lineSettings.BaudRate, 19200u);
+    }
+    EXPECT_EQ(app::LoadPortSettingValues(store, row(0).PortName).commandInterface, 1);
+    EXPECT_EQ(app::LoadPortSettingValues(store, row(1).PortName).commandInterface, 0);
+
+    // Stored settings now exist: the next open uses the selector's baud rate.
+    ASSERT_TRUE(model.GetSerealList(19200, error));
+    const app::RowView view = model.SelectRow(0);
+    EXPECT_TRUE(view.lineSettingsShown);
+    EXPECT_TRUE(view.openEnabled);
+    model.table().ClickCommand(0);
+    ASSERT_TRUE(model.OpenSelected(57600).commandConnected);
+    EXPECT_EQ(serial::workingRecords().lineSettings.BaudRate, 57600u);
+}
+
+TEST_F(ConnectionModelTest, WithoutStoredSettingsTheDefaultsApplyAt19200) {
+    std::string error;
+    ASSERT_TRUE(model.GetSerealList(19200, error));
+    EXPECT_FALSE(model.SelectRow(0).lineSettingsShown);
+    model.table().ClickCommand(0);
+    ASSERT_TRUE(model.OpenSelected(115200).commandConnected);
+    EXPECT_EQ(serial::workingRecords().lineSettings.BaudRate, 19200u);
+    EXPECT_EQ(device.GetPortSlot(0).baudRate, 19200u);
+}
+
+} // namespace
+} // namespace kt

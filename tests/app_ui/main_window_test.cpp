@@ -1,0 +1,101 @@
+// The main window on the virtual controller: start-up settings, connecting, the
+// terminal, the device status and the temperature unit.
+
+#include "ui_fixture.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTextEdit>
+
+namespace kt {
+namespace {
+
+using testing::UiFixture;
+
+TEST_F(UiFixture, FirstStartUsesTheDefaultsAndKeepsWhatTheUserChanged) {
+    EXPECT_EQ(find<QComboBox>("cbSerialBaud")->currentText(), "19200");
+    EXPECT_EQ(find<QWidget>("pnlGroupBar")->width(), 200);
+    EXPECT_EQ(find<QLabel>("RzLabel39")->text(), "Select and open port to which the device is connected");
+    EXPECT_FALSE(find<QAction>("actCommunication")->isEnabled()) << "no device yet";
+
+    find<QComboBox>("cbSerialBaud")->setCurrentIndex(4);
+    find<QWidget>("pnlGroupBar")->setFixedWidth(260);
+    closeWindow();
+    createWindow();
+    EXPECT_EQ(find<QComboBox>("cbSerialBaud")->currentText(), "115200");
+    EXPECT_EQ(find<QWidget>("pnlGroupBar")->width(), 260);
+}
+
+TEST_F(UiFixture, OpeningTheVirtualControllerIdentifiesItAndEnablesTheDeviceActions) {
+    openVirtualController();
+    EXPECT_TRUE(context->connected());
+    const QString state = find<QLabel>("RzLabel39")->text();
+    EXPECT_TRUE(state.contains("KT7200 firmware v2.340")) << state.toStdString();
+    EXPECT_TRUE(find<QLabel>("RzLabel40")->text().startsWith("command interface RS232 WAKE-BIN"));
+    EXPECT_TRUE(find<QAction>("actCommunication")->isEnabled());
+    EXPECT_TRUE(find<QAction>("actGetDevicesStatus")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("btOpenCOM")->isEnabled());
+    EXPECT_TRUE(find<QPushButton>("btCloseCOM")->isEnabled());
+    EXPECT_TRUE(context->device().ReaderActive()) << "the silent port reads telemetry";
+
+    QMetaObject::invokeMethod(find<QObject>("btCloseCOM"), "click");
+    EXPECT_FALSE(context->connected());
+    EXPECT_FALSE(find<QAction>("actCommunication")->isEnabled());
+    EXPECT_EQ(find<QLabel>("RzLabel39")->text(), "Select and open port to which the device is connected");
+}
+
+TEST_F(UiFixture, TerminalSendsATypedCommandAndLogsTheExchange) {
+    openVirtualController();
+    find<QAction>("actTerminal")->trigger();
+    auto* line = find<QLineEdit>("EditSend");
+    EXPECT_EQ(find<QLineEdit>("EditAddress")->text(), "01-0200");
+    line->setFocus();
+    line->setText("4");
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b");
+    QApplication::sendEvent(line, &typed);
+    EXPECT_TRUE(find<QLabel>("lblHint")->text().startsWith("cmd: 4B")) << find<QLabel>("lblHint")->text().toStdString();
+    line->setText("4B");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(line, &enter);
+    const QString log = find<QTextEdit>("Memo")->toPlainText();
+    EXPECT_TRUE(log.contains("014B> ")) << log.toStdString();
+    EXPECT_TRUE(log.contains("014B< 0 0 1")) << log.toStdString();
+}
+
+TEST_F(UiFixture, DeviceStatusIsListedInTheTerminal) {
+    closeWindow();
+    createWindow({.firmware = 340, .absentChannels = 0x01});
+    openVirtualController();
+    find<QAction>("actGetDevicesStatus")->trigger();
+    const QString log = find<QTextEdit>("Memo")->toPlainText();
+    EXPECT_TRUE(log.contains("Presence of devices on bus I2C:")) << log.toStdString();
+    EXPECT_TRUE(log.contains("\t\tisKT7207 \t\t\t= 1"));
+    EXPECT_FALSE(log.contains("ChN:0;")) << "channel 1 is absent";
+    EXPECT_TRUE(log.contains("ChN:1; TSet:")) << log.toStdString();
+    EXPECT_FALSE(context->status().channel[0].ChlPresent);
+    EXPECT_TRUE(context->status().channel[1].ChlPresent);
+}
+
+TEST_F(UiFixture, UnitSwitchShowsTheUnitOnlyWhileConnected) {
+    find<QAction>("miCelsius")->trigger();
+    EXPECT_DOUBLE_EQ(context->temperatureOffset(), -273.15);
+    EXPECT_EQ(find<QLabel>("FieldKelvin")->text(), "T - [K]") << "no port open: texts stay";
+
+    openVirtualController(); // this controller works in kelvin
+    EXPECT_EQ(find<QLabel>("FieldKelvin")->text(), "T - [K]");
+    find<QAction>("miCelsius")->trigger();
+    find<QAction>("miCelsius")->trigger();
+    EXPECT_DOUBLE_EQ(context->temperatureOffset(), -273.15);
+    EXPECT_EQ(find<QLabel>("FieldKelvin")->text(), "T - [°C]");
+    find<QAction>("miKelvin")->trigger();
+    EXPECT_EQ(find<QLabel>("FieldKelvin")->text(), "T - [K]");
+}
+
+} // namespace
+} // namespace kt

@@ -1,0 +1,83 @@
+#pragma once
+// A desktop program on a virtual controller: its own data folder, no system ports, the
+// virtual controller's two ports in the list.
+
+#include "app/ui/app_context.h"
+#include "app/ui/main_window.h"
+#include "sim/sim_server.h"
+#include "wait_until.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace kt::testing {
+
+class NoSystemPorts : public serial::PortEnumerator {
+public:
+    std::vector<serial::EnumeratedPort> Enumerate() const override { return {}; }
+};
+
+class UiFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dataFolder = ::testing::TempDir() + "kt7200-ui-" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+        std::filesystem::remove_all(dataFolder);
+        std::filesystem::create_directories(dataFolder);
+        createWindow();
+    }
+    void TearDown() override {
+        closeWindow();
+        std::filesystem::remove_all(dataFolder);
+    }
+
+    void createWindow(sim::SimOptions options = {.firmware = 340}) {
+        context = std::make_unique<ui::AppContext>(dataFolder, std::string(KT_DATA_DIR) + "/",
+                                                   std::make_unique<NoSystemPorts>());
+        context->catalogue().Load(std::string(KT_DATA_DIR) + "/CmdFormat.ini");
+        context->startSimulator(std::make_unique<sim::SimServer>(options));
+        window = std::make_unique<ui::TfrmMainOstra>(*context);
+        ASSERT_TRUE(pump([&] { return portModel()->rowCount() == 2; })) << "the scan ends";
+    }
+    void closeWindow() {
+        if (window) window->close();
+        window.reset();
+        context.reset();
+    }
+
+    template <typename T> T* find(const char* name) {
+        T* found = window->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QAbstractItemModel* portModel() { return window->findChild<QTableView*>("DBGridEh2")->model(); }
+
+    // Runs the event loop until `condition` holds.
+    template <typename Condition> bool pump(Condition condition) {
+        return WaitUntil([&] {
+            QApplication::processEvents();
+            return condition();
+        });
+    }
+
+    // Ticks the virtual controller's ports as a user would and presses "Open".
+    void openVirtualController() {
+        QAbstractItemModel* model = portModel();
+        model->setData(model->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+        model->setData(model->index(1, 1), Qt::Checked, Qt::CheckStateRole);
+        find<QWidget>("btOpenCOM");
+        QMetaObject::invokeMethod(find<QObject>("btOpenCOM"), "click");
+    }
+
+    std::string dataFolder;
+    std::unique_ptr<ui::AppContext> context;
+    std::unique_ptr<ui::TfrmMainOstra> window;
+};
+
+} // namespace kt::testing
