@@ -11,8 +11,14 @@ include(GNUInstallDirs)
 
 # Files the programs read from their own folder: copied beside every program at build time
 # and installed beside them.
-set(KT_PROGRAM_DATA_FILES ${PROJECT_SOURCE_DIR}/data/CmdFormat.ini)
+set(KT_PROGRAM_DATA_FILES
+    ${PROJECT_SOURCE_DIR}/data/CmdFormat.ini
+    ${PROJECT_SOURCE_DIR}/data/help.html)
 install(FILES ${KT_PROGRAM_DATA_FILES} DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/data/kt7200-ostra.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/data/kt7200-ostra.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 function(kt_copy_program_data name)
     string(MAKE_C_IDENTIFIER "${CMAKE_CURRENT_BINARY_DIR}" folder)

@@ -71,7 +71,6 @@ RowView ConnectionModel::RowChanged() {
     switch (row->State) {
     case kPortOpen: {
         view.closeEnabled = true;
-        view.menuEnabled = true;
         serial::LineRecords records{};
         if (serial::getState(row->Handle, records.lineSettings) &&
             serial::getTimeouts(row->Handle, records.timeouts)) {

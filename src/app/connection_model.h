@@ -23,7 +23,6 @@ int BaudRateIndex(std::uint32_t baud);
 struct RowView {
     bool openEnabled = false;
     bool closeEnabled = false;
-    bool menuEnabled = false;      // the grid menu button
     bool deviceActions = false;    // the current row is an open command interface
     bool lineSettingsShown = false; // the working records hold this port's settings
 };

@@ -34,6 +34,7 @@ public:
     const std::string& dataFolder() const { return dataFolder_; }
     const std::string& programFolder() const { return programFolder_; }
     std::string settingsPath() const;
+    std::string helpFile() const { return programFolder_ + "help.html"; }
 
     protocol::TKT7200Adv& device() { return device_; }
     app::TCommands& catalogue() { return catalogue_; }
@@ -68,6 +69,8 @@ signals:
     void lineSettingsChanged(bool shown);
     // The controller's address or extended address changed.
     void addressChanged();
+    // "Advanced Parameters" was ticked or cleared: more detail in the port list too.
+    void advancedParametersShown(bool shown);
     // A baud rate was chosen for the port (item index of the baud-rate lists).
     void baudRateChosen(int index);
 

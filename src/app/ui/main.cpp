@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -71,6 +72,9 @@ int main(int argc, char** argv) {
     if (simulate)
         context.startSimulator(std::make_unique<kt::sim::SimServer>(simulation.options, simulation.faults));
 
+    if (!QFileInfo::exists(QString::fromStdString(context.helpFile())))
+        QMessageBox::information(nullptr, "KT7200 Ostra",
+                                 "Help file not found\n" + QString::fromStdString(context.helpFile()));
     kt::ui::TfrmMainOstra window(context);
     window.show();
     return application.exec();

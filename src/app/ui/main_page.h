@@ -16,6 +16,8 @@ public:
     virtual void Activate() {}
     // Whether the port pane stays visible above the page.
     virtual bool ShowsPortPane() const { return false; }
+    // The section of the help file about this page ("terminal"), empty for the start.
+    virtual QString HelpTopic() const { return {}; }
 
 protected:
     AppContext& context() { return context_; }

@@ -8,6 +8,9 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -137,17 +140,15 @@ void TfrmMainOstra::buildMenus() {
     connect(miCelsius_, &QAction::triggered, this, &TfrmMainOstra::miCelsiusClick);
 
     QMenu* device = menuBar()->addMenu("Device");
-    QMenu* help = nullptr;
+    QMenu* help = menuBar()->addMenu("Help");
+    QAction* contents = help->addAction("Help");
+    contents->setObjectName("miHelp");
+    contents->setShortcut(QKeySequence::HelpContents);
+    connect(contents, &QAction::triggered, this, &TfrmMainOstra::showHelp);
     for (const MainAction& entry : MainActions()) {
         QAction* action = actions_.value(entry.spec.name);
-        if (entry.spec.group == ActionGroup::None && entry.spec.name.startsWith("actAbout")) {
-            if (!help) help = menuBar()->addMenu("Help");
-            help->addAction(action);
-        } else {
-            device->addAction(action);
-        }
+        (entry.spec.name.startsWith("actAbout") ? help : device)->addAction(action);
     }
-    if (!help) menuBar()->addMenu("Help");
 
     toolBar_ = addToolBar("Main Tool Bar");
     toolBar_->setObjectName("MainToolBar");
@@ -263,6 +264,15 @@ void TfrmMainOstra::EnableDeviceActions(bool enabled) {
             item->setFlags(on ? item->flags() | Qt::ItemIsEnabled : item->flags() & ~Qt::ItemIsEnabled);
         }
     }
+}
+
+void TfrmMainOstra::showHelp() {
+    const QString file = QString::fromStdString(context_.helpFile());
+    if (!QFileInfo::exists(file)) return; // reported once at start-up
+    QUrl url = QUrl::fromLocalFile(file);
+    if (auto* page = qobject_cast<MainPage*>(pageControl_->currentWidget()))
+        url.setFragment(page->HelpTopic());
+    QDesktopServices::openUrl(url);
 }
 
 void TfrmMainOstra::miKelvinClick() { context_.setTemperatureOffset(0.0); }

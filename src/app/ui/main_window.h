@@ -49,6 +49,7 @@ private:
     void miKelvinClick();
     void miCelsiusClick();
     void showConnectionState(bool connected);
+    void showHelp();
 
     AppContext& context_;
     QMap<QString, QAction*> actions_;

@@ -13,7 +13,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -55,15 +54,9 @@ PortPane::PortPane(AppContext& context, MainWindowServices& window, QWidget* par
     btCloseCOM_ = new QPushButton("Close", this);
     btCloseCOM_->setObjectName("btCloseCOM");
     btCloseCOM_->setToolTip("Close port");
-    mnBt1_ = new QToolButton(this);
-    mnBt1_->setObjectName("mnBt1");
-    mnBt1_->setText("Tools");
-    mnBt1_->setPopupMode(QToolButton::InstantPopup);
-    mnBt1_->setEnabled(false);
     buttons->addWidget(cbSerialBaud_);
     buttons->addWidget(btRescan_);
     buttons->addStretch(1);
-    buttons->addWidget(mnBt1_);
     buttons->addWidget(btOpenCOM_);
     buttons->addWidget(btCloseCOM_);
     layout->addLayout(buttons);
@@ -78,6 +71,9 @@ PortPane::PortPane(AppContext& context, MainWindowServices& window, QWidget* par
                 currentRowChanged();
             });
     connect(&context_, &AppContext::baudRateChosen, this, &PortPane::SetBaudIndex);
+    connect(&context_, &AppContext::advancedParametersShown, this, [this](bool shown) {
+        grid_->setColumnHidden(PortTableModel::Description, !shown);
+    });
     connect(&scan_, &QFutureWatcher<app::ConnectionModel::ScanResult>::finished, this,
             &PortPane::scanFinished);
 }
@@ -142,10 +138,7 @@ void PortPane::Open() {
     QApplication::restoreOverrideCursor();
     model_->Refresh();
     if (connection.table().current() >= 0) grid_->selectRow(connection.table().current());
-    if (connection.AnyOpen()) {
-        mnBt1_->setEnabled(true);
-        grid_->setEnabled(false);
-    }
+    if (connection.AnyOpen()) grid_->setEnabled(false);
     if (outcome.commandConnected) {
         settings::MainWindowStatus& status = context_.status();
         status.bus = outcome.bus;
@@ -169,7 +162,6 @@ void PortPane::CloseAll() {
     if (connection.table().current() >= 0) grid_->selectRow(connection.table().current());
     context_.setConnected(false);
     grid_->setEnabled(true);
-    mnBt1_->setEnabled(false);
     currentRowChanged();
     for (const auto& error : errors)
         QMessageBox::information(window_.Window(), "Error", QString::fromStdString(error));

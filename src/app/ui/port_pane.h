@@ -10,7 +10,6 @@
 class QComboBox;
 class QPushButton;
 class QTableView;
-class QToolButton;
 
 namespace kt::ui {
 
@@ -46,7 +45,6 @@ private:
     QPushButton* btRescan_ = nullptr;
     QPushButton* btOpenCOM_ = nullptr;
     QPushButton* btCloseCOM_ = nullptr;
-    QToolButton* mnBt1_ = nullptr;
     QFutureWatcher<app::ConnectionModel::ScanResult> scan_;
 };
 

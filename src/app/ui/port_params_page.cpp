@@ -142,6 +142,7 @@ QLineEdit* PortParamsPage::numberField(const QString& name) {
 }
 
 void PortParamsPage::advancedToggled(bool on) {
+    emit context().advancedParametersShown(on);
     dcbBox_->setVisible(on);
     timeoutsBox_->setVisible(on);
     const app::PortRow* row = context().connection().table().currentRow();

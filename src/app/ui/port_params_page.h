@@ -20,6 +20,7 @@ public:
     PortParamsPage(AppContext& context, MainWindowServices& window);
 
     bool ShowsPortPane() const override { return true; }
+    QString HelpTopic() const override { return "port-params"; }
     // Fills the fields from the working records, or empties them.
     void ShowLineSettings(bool shown);
     void btComToApplyClick();

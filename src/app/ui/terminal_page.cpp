@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kt::ui {
 
 TerminalPage::TerminalPage(AppContext& context, MainWindowServices& window)
@@ -118,7 +120,19 @@ bool TerminalPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == editSend_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            if (!editSend_->text().isEmpty()) btSendClick();
+            if (editSend_->text().isEmpty()) return true;
+            btSendClick();
+            if (history_.isEmpty() || history_.last() != editSend_->text()) history_ << editSend_->text();
+            historyAt_ = history_.size();
+            // Enter again repeats the command; typing replaces it.
+            editSend_->selectAll();
+            return true;
+        }
+        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && !history_.isEmpty()) {
+            historyAt_ = std::clamp(historyAt_ + (key->key() == Qt::Key_Up ? -1 : 1), 0,
+                                    static_cast<int>(history_.size()) - 1);
+            editSend_->setText(history_[historyAt_]);
+            showHint(editSend_->text());
             return true;
         }
         // The hint follows the text as it will read once the key has done its work.

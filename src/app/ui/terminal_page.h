@@ -4,6 +4,8 @@
 
 #include "app/ui/main_page.h"
 
+#include <QStringList>
+
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -17,6 +19,7 @@ class TerminalPage : public MainPage {
     Q_OBJECT
 public:
     TerminalPage(AppContext& context, MainWindowServices& window);
+    QString HelpTopic() const override { return "terminal"; }
 
     void btSendClick();                      // the send operation
     void SetCommandLine(const QString& text); // what the macro player puts in
@@ -39,6 +42,8 @@ private:
     QLabel* lblHint_ = nullptr;
     QTextEdit* memo_ = nullptr;
     QMenu* selectCommand_ = nullptr;
+    QStringList history_; // lines sent, oldest first; Up and Down walk through them
+    int historyAt_ = 0;
 };
 
 } // namespace kt::ui

@@ -13,6 +13,7 @@ class CommunicationPage : public MainPage {
     Q_OBJECT
 public:
     CommunicationPage(AppContext& context, MainWindowServices& window);
+    QString HelpTopic() const override { return "communication"; }
 
     void btCommunicationApplyClick();
 
