@@ -30,7 +30,7 @@ int runIdentify(CliContext& context, const std::vector<std::string>& args) {
             << ",\"firmware_version\":" << device->firmwareVersion
             << ",\"device_id\":" << JsonString(device->deviceIdText)
             << ",\"serial_number\":" << device->serialNumber
-            << ",\"interface\":" << unsigned(device->interface)
+            << ",\"interface\":" << unsigned(device->commInterface)
             << ",\"wake_mode\":" << unsigned(device->wakeMode)
             << ",\"baud_code\":" << unsigned(device->baudCode)
             << ",\"connection\":" << JsonString(device->connectionDescription)

@@ -62,7 +62,7 @@ void TPortTable::Rebuild(const std::vector<serial::SSerInfo>& scan,
         row.FriendlyName = port.friendlyName;
         row.PortName = port.portName;
         row.PortDesc = port.description;
-        row.Firmware = port.interface;
+        row.Firmware = port.interfaceName;
         row.DevAddress = port.foundAtAddress;
         row.State = row.Busy ? kPortBusy : kPortClosed;
         rows_.push_back(std::move(row));

@@ -111,10 +111,10 @@ bool TKT7200Adv::Identify(BusStatus& bus, ChannelStatus& ch1, ChannelStatus& ch2
         wakeMode = 0;
         baudCode = baudCodeOf(slot.baudRate);
     } else {
-        ReadCommSettings(interface, wakeMode, baudCode);
+        ReadCommSettings(commInterface, wakeMode, baudCode);
     }
 
-    connectionDescription = std::string("command interface ") + (interface ? "RS485" : "RS232") +
+    connectionDescription = std::string("command interface ") + (commInterface ? "RS485" : "RS232") +
                             " WAKE-" + (wakeMode ? "SYM" : "BIN") + " " + baudRateText(baudCode) +
                             " baud";
     return true;

@@ -72,8 +72,8 @@ public:
     bool ReadTelemetry(TelemetryRecord& record);
     // True whenever the three bytes were decoded.
     bool ReadDeviceStatus(BusStatus& bus, ChannelStatus& ch1, ChannelStatus& ch2);
-    bool ReadCommSettings(std::uint8_t& interface, std::uint8_t& wakeMode, std::uint8_t& baudCode);
-    bool WriteCommSettings(std::uint8_t interface, std::uint8_t baudCode, std::uint8_t wakeMode);
+    bool ReadCommSettings(std::uint8_t& commInterface, std::uint8_t& wakeMode, std::uint8_t& baudCode);
+    bool WriteCommSettings(std::uint8_t commInterface, std::uint8_t baudCode, std::uint8_t wakeMode);
     bool ResetDevice();
     // Both keep the two nibbles of the answer in unitCodeLow / unitCodeHigh.
     bool ReadGeneralOptions(std::uint8_t& options);
@@ -156,7 +156,7 @@ public:
     std::string firmwareText;
     std::uint16_t deviceId = 0;
     std::string deviceIdText;   // 4 hexadecimal digits
-    std::uint8_t interface = 0; // 0 RS-232, otherwise RS-485
+    std::uint8_t commInterface = 0; // 0 RS-232, otherwise RS-485
     std::uint8_t wakeMode = 0;  // 0 BIN, otherwise SYM
     std::uint8_t baudCode = 1;  // 0 9600, 1 19200, 2 38400, 3 57600, 4 115200
     std::string connectionDescription;

@@ -81,7 +81,7 @@ void DiscoverPorts(std::vector<SSerInfo>& list, bool dropBusy, std::uint32_t bau
 
     for (std::size_t i = 0; i < list.size();) {
         SSerInfo& info = list[i];
-        info.interface.clear();
+        info.interfaceName.clear();
         info.foundAtAddress = 0;
         HANDLE handle = openPort(info.devicePath.c_str());
         if (!handle) {
@@ -98,8 +98,8 @@ void DiscoverPorts(std::vector<SSerInfo>& list, bool dropBusy, std::uint32_t bau
         DCB found{};
         COMMTIMEOUTS foundTimeouts{};
         const bool saved = getState(handle, found) && getTimeouts(handle, foundTimeouts);
-        info.interface = ProbePort(handle, baud, address);
-        if (info.interface != kInterfaceUnknown) info.foundAtAddress = address;
+        info.interfaceName = ProbePort(handle, baud, address);
+        if (info.interfaceName != kInterfaceUnknown) info.foundAtAddress = address;
         if (saved) {
             setState(handle, found);
             setTimeouts(handle, foundTimeouts);

@@ -20,7 +20,7 @@ struct SSerInfo {
                                 // two-channel converter
     std::string container;      // the device the port belongs to; shared by the channels
     std::string container2;
-    std::string interface;      // "RS232", "RS485 (network)", "Unknown", "" when not probed
+    std::string interfaceName;  // "RS232", "RS485 (network)", "Unknown", "" when not probed
     std::uint16_t busy = 0;     // 1 when the port could not be opened
     std::uint16_t foundAtAddress = 0;
 };

@@ -19,7 +19,7 @@ SSerInfo port(const std::string& name, const std::string& interface, const std::
     info.description = description;
     info.container = container;
     info.container2 = container;
-    info.interface = busy ? "" : interface;
+    info.interfaceName = busy ? "" : interface;
     info.busy = busy;
     info.foundAtAddress = interface == "RS232" || interface.find("485") != std::string::npos;
     return info;

@@ -50,22 +50,22 @@ TEST(PortDiscoveryTest, ProbesEachFreePortAndFindsTheController) {
     ASSERT_EQ(list.size(), 3u);
 
     EXPECT_EQ(list[0].portName, "ctl232");
-    EXPECT_EQ(list[0].interface, "RS232");
+    EXPECT_EQ(list[0].interfaceName, "RS232");
     EXPECT_EQ(list[0].foundAtAddress, 1);
     EXPECT_EQ(list[0].description, "Virtual controller") << "filled from the friendly name";
     EXPECT_EQ(list[0].container, "/dev/kt/a");
     EXPECT_EQ(list[0].container2, "/dev/kt/a");
 
-    EXPECT_EQ(list[1].interface, "RS485 (network)");
+    EXPECT_EQ(list[1].interfaceName, "RS485 (network)");
     EXPECT_EQ(list[1].foundAtAddress, 1);
     EXPECT_EQ(list[1].friendlyName, list[1].portName) << "no friendly name: the port's name";
 
-    EXPECT_EQ(list[2].interface, "Unknown");
+    EXPECT_EQ(list[2].interfaceName, "Unknown");
     EXPECT_EQ(list[2].busy, 0);
     EXPECT_EQ(list[2].foundAtAddress, 0);
 
     serial::DiscoverPorts(list, true, 19200, 7, recorded);
-    EXPECT_EQ(list[0].interface, "Unknown") << "a controller at another address stays silent";
+    EXPECT_EQ(list[0].interfaceName, "Unknown") << "a controller at another address stays silent";
 }
 
 TEST(PortDiscoveryTest, BusyPortsAreDroppedOrMarked) {
@@ -89,7 +89,7 @@ TEST(PortDiscoveryTest, BusyPortsAreDroppedOrMarked) {
     ASSERT_EQ(list.size(), 4u);
     EXPECT_EQ(list[1].busy, 1);
     EXPECT_EQ(list[2].busy, 1);
-    EXPECT_EQ(list[1].interface, "") << "busy ports are not probed";
+    EXPECT_EQ(list[1].interfaceName, "") << "busy ports are not probed";
     EXPECT_EQ(list[3].busy, 0);
     CloseCOM(heldA);
     CloseCOM(heldB);

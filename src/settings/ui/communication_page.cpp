@@ -97,7 +97,7 @@ void CommunicationPage::fill(bool connected) {
     const protocol::TKT7200Adv& device = context().device();
     edDevAddress_->setText(QString("0x%1").arg(row->DevAddress, 2, 16, QChar('0')).toUpper().replace("0X", "0x"));
     cbAdvAddress_->setCurrentText(QString("%1").arg(row->DevAdvAddress, 4, 16, QChar('0')).toUpper());
-    cbInterface_->setCurrentIndex(device.interface ? 1 : 0);
+    cbInterface_->setCurrentIndex(device.commInterface ? 1 : 0);
     cbWakeMode_->setCurrentIndex(device.wakeMode ? 1 : 0);
     cbInterfaceBaudRate_->setCurrentIndex(device.baudCode <= 4 ? device.baudCode : 1);
     filling_ = false;
