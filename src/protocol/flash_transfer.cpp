@@ -62,7 +62,8 @@ void TKT7200Adv::ReceiveRaw(char* buffer, std::size_t count, std::size_t& receiv
     HANDLE port = GetPortSlot(0).handle;
     received = 0;
     std::fill_n(buffer, count, '\0');
-    PurgeCOM(port);
+    // Only what came in before: a purge of the output could still drop the announcing frame.
+    kt::serial::purgePort(port, PURGE_RXABORT | PURGE_RXCLEAR);
     std::this_thread::sleep_for(kStartPause);
     const char start = kStartCharacter;
     DWORD written = 0;
@@ -114,7 +115,7 @@ int TKT7200Adv::WriteFlashDump(int generation) {
         return 0;
     if (written < dump.size()) return 1;
 
-    PurgeCOM(port);
+    kt::serial::purgePort(port, PURGE_RXABORT | PURGE_RXCLEAR);
     const std::string sent = dump;
     dump.assign(dump.size(), '\0');
     if (ReadFlashDumpLocked(generation) != 1 || dump != sent) return -3;
