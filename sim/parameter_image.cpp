@@ -15,10 +15,16 @@ constexpr float kAdcCoefficients[7] = {1.0f, 1.0f, 1.0f, 1.0f, 0.9998f, 1.0003f,
 constexpr std::uint8_t kWakeDigitalOutput = 0x20;
 constexpr std::size_t kMeasurementLines = 14; // of the 16 table lines per channel
 
-std::vector<std::uint8_t> factoryImage(int generation) {
+std::vector<std::uint8_t> factoryImage(int generation, const SimOptions& o) {
     FlashImage image;
     image.generation = generation;
+    image.address = o.address;
     image.info.assign(generation == protocol::kGeneration333 ? 32 : 17, 0);
+    const std::string info = "KT7200 #S" + std::to_string(o.serialNumber);
+    std::copy_n(info.begin(), std::min(info.size(), image.info.size()), image.info.begin());
+    image.serialNumber = std::uint16_t(o.serialNumber);
+    image.wake = std::uint8_t((o.interface & 0x01) | ((o.wakeMode & 0x01) << 1) |
+                              ((o.baudCode & 0x07) << 2));
     image.pga.assign(generation == protocol::kGeneration333 ? 5 : 7, 0x03);
     for (std::size_t i = 0; i < image.adc.size(); ++i)
         image.adc[i] = kAdcCoefficients[i];
@@ -48,15 +54,11 @@ std::string DumpTextLocked(SimFirmware& firmware) {
     const int generation = ImageGenerationLocked(firmware);
     DeviceState& d = firmware.device();
     const SimOptions& o = firmware.state();
-    if (d.image.size() != protocol::ImageBytes(generation)) d.image = factoryImage(generation);
+    if (d.image.size() != protocol::ImageBytes(generation))
+        d.image = factoryImage(generation, o);
     FlashImage image = protocol::DecodeImageBytes(d.image, generation);
 
-    image.address = o.address;
-    const std::string info = "KT7200 #S" + std::to_string(o.serialNumber);
-    std::fill(image.info.begin(), image.info.end(), 0);
-    std::copy_n(info.begin(), std::min(info.size(), image.info.size()), image.info.begin());
     if (generation == protocol::kGeneration334) {
-        image.serialNumber = std::uint16_t(o.serialNumber);
         image.options = std::uint8_t((image.options & 0x01) | ((o.lcdScreen & 0x07) << 1) |
                                      ((o.unit & 0x03) << 4));
     }
@@ -87,8 +89,7 @@ std::string DumpTextLocked(SimFirmware& firmware) {
         image.tRegulationVoltage[c] = ch.tRegVoltage;
         image.digitalPrograms[c] = d.inputPrograms[c];
     }
-    image.wake = std::uint8_t((o.interface & 0x01) | ((o.wakeMode & 0x01) << 1) |
-                              ((o.baudCode & 0x07) << 2) |
+    image.wake = std::uint8_t((image.wake & ~kWakeDigitalOutput) |
                               (d.digitalOutput ? kWakeDigitalOutput : 0));
     d.image = protocol::EncodeImageBytes(image);
     d.image.back() = protocol::ImageChecksum(d.image);
@@ -103,6 +104,7 @@ bool StoreDumpTextLocked(SimFirmware& firmware, std::string_view dump) {
     DeviceState& d = firmware.device();
     SimOptions& o = firmware.state();
     if (generation == protocol::kGeneration334) {
+        o.serialNumber = std::int16_t(image.serialNumber);
         o.lcdScreen = image.bootScreen();
         o.unit = image.temperatureUnit();
     }
@@ -137,6 +139,22 @@ bool StoreDumpTextLocked(SimFirmware& firmware, std::string_view dump) {
     d.digitalOutput = image.digitalOutput() ? 1 : 0;
     d.image = protocol::ImageBytesOfDump(dump, generation).bytes;
     return true;
+}
+
+void NoteAddressLocked(SimFirmware& firmware) {
+    DeviceState& d = firmware.device();
+    if (!d.image.empty()) d.image[0] = firmware.state().address;
+}
+
+void NoteCommunicationLocked(SimFirmware& firmware) {
+    DeviceState& d = firmware.device();
+    const SimOptions& o = firmware.state();
+    const int generation = ImageGenerationLocked(firmware);
+    if (d.image.size() != protocol::ImageBytes(generation)) return;
+    FlashImage image = protocol::DecodeImageBytes(d.image, generation);
+    image.wake = std::uint8_t((image.wake & kWakeDigitalOutput) | (o.interface & 0x01) |
+                              ((o.wakeMode & 0x01) << 1) | ((o.baudCode & 0x07) << 2));
+    d.image = protocol::EncodeImageBytes(image);
 }
 
 std::string TableBlockLocked(SimFirmware& firmware) {

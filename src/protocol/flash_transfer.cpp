@@ -29,6 +29,12 @@ constexpr auto kWritePause = 500ms;   // for the controller to get ready to rece
 constexpr DWORD kDumpByteTimeoutMs = 500;
 constexpr char kTableValidMark = '5';
 
+// The transfers purge only what came in: purging the output as well could drop the frame
+// or the dump just written before the controller has taken it.
+void purgeInput(HANDLE port) {
+    kt::serial::purgePort(port, PURGE_RXABORT | PURGE_RXCLEAR);
+}
+
 } // namespace
 
 std::string& TKT7200Adv::FlashDump(int generation) {
@@ -62,8 +68,7 @@ void TKT7200Adv::ReceiveRaw(char* buffer, std::size_t count, std::size_t& receiv
     HANDLE port = GetPortSlot(0).handle;
     received = 0;
     std::fill_n(buffer, count, '\0');
-    // Only what came in before: a purge of the output could still drop the announcing frame.
-    kt::serial::purgePort(port, PURGE_RXABORT | PURGE_RXCLEAR);
+    purgeInput(port);
     std::this_thread::sleep_for(kStartPause);
     const char start = kStartCharacter;
     DWORD written = 0;
@@ -78,8 +83,7 @@ void TKT7200Adv::ReceiveRaw(char* buffer, std::size_t count, std::size_t& receiv
 }
 
 int TKT7200Adv::ReadFlashDumpLocked(int generation) {
-    HANDLE port = GetPortSlot(0).handle;
-    PurgeCOM(port);
+    purgeInput(GetPortSlot(0).handle);
     if (!SendAnnounce(kReadDumpCommand, generation == kGeneration333)) return 0;
     std::string& dump = FlashDump(generation);
     dump.assign(DumpLength(generation), '\0');
@@ -115,7 +119,7 @@ int TKT7200Adv::WriteFlashDump(int generation) {
         return 0;
     if (written < dump.size()) return 1;
 
-    kt::serial::purgePort(port, PURGE_RXABORT | PURGE_RXCLEAR);
+    purgeInput(port);
     const std::string sent = dump;
     dump.assign(dump.size(), '\0');
     if (ReadFlashDumpLocked(generation) != 1 || dump != sent) return -3;
@@ -127,7 +131,7 @@ int TKT7200Adv::ReadTableBlock() {
     if (!slot.open || !slot.handle) return lastTableBlockResult_ = -1;
     std::unique_lock lock(LinkLock(), std::try_to_lock);
     if (!lock.owns_lock()) return lastTableBlockResult_ = 0;
-    PurgeCOM(slot.handle);
+    purgeInput(slot.handle);
     if (!SendAnnounce(kReadTableCommand, false)) return lastTableBlockResult_ = 0;
     std::size_t received = 0;
     ReceiveRaw(tableBlock_.data(), tableBlock_.size(), received);
