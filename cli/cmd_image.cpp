@@ -63,8 +63,9 @@ Fields fieldsOf(const FlashImage& image, const protocol::DumpCheck& check) {
     f.emplace_back("pid", list(image.pid, number));
     f.emplace_back("zmeter", list(image.zmeter, number));
     f.emplace_back("boot", list(image.boot, [](const FlashImage::Boot& b) {
-                       return "{\"mode\":" + integer(b.mode()) + ",\"program\":" +
-                              integer(b.program()) + ",\"time\":" + integer(b.time) + "}";
+                       return "{\"mode\":" + integer(b.mode()) +
+                              ",\"program\":" + integer(b.program()) +
+                              ",\"time\":" + integer(b.time) + "}";
                    }));
     f.emplace_back("limits", list(image.limits, [](const FlashImage::TemperatureLimit& l) {
                        return "{\"max\":" + number(l.max) + ",\"min\":" + number(l.min) +

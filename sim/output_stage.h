@@ -18,8 +18,8 @@ class SimFirmware;
 struct OutputStage {
     bool on = false;
     std::uint16_t code = 0;
-    double offsetCodes = 32768.0 + 14.0;    // the true DAC code at 0 V
-    double codesPerVolt = 2730.67 * 1.045;  // the true slope
+    double offsetCodes = 32768.0 + 14.0;   // the true DAC code at 0 V
+    double codesPerVolt = 2730.67 * 1.045; // the true slope
     static constexpr double kOutputOhms = 0.1;
 };
 

@@ -54,8 +54,7 @@ std::string DumpTextLocked(SimFirmware& firmware) {
     const int generation = ImageGenerationLocked(firmware);
     DeviceState& d = firmware.device();
     const SimOptions& o = firmware.state();
-    if (d.image.size() != protocol::ImageBytes(generation))
-        d.image = factoryImage(generation, o);
+    if (d.image.size() != protocol::ImageBytes(generation)) d.image = factoryImage(generation, o);
     FlashImage image = protocol::DecodeImageBytes(d.image, generation);
 
     if (generation == protocol::kGeneration334) {
@@ -74,8 +73,7 @@ std::string DumpTextLocked(SimFirmware& firmware) {
         image.zmeter[1 + 3 * c] = ch.reference.resistance;
         image.zmeter[2 + 3 * c] = ch.reference.z;
         image.zmeter[3 + 3 * c] = ch.reference.tau;
-        image.boot[c].flags =
-            std::uint8_t((ch.autoStartMode & 0x07) | (bootProgram(ch) << 3));
+        image.boot[c].flags = std::uint8_t((ch.autoStartMode & 0x07) | (bootProgram(ch) << 3));
         image.boot[c].time = ch.autoStartDelay;
         image.limits[c] = {ch.limitMax, ch.limitMin, ch.limitTime};
         image.criterionCounts[2 * c] = ch.inRangeOn;

@@ -19,7 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr float kTargetVolts = 0.5f;
-constexpr float kRestLimitVolts = 0.02f;  // above this the TEC still carries heat
+constexpr float kRestLimitVolts = 0.02f;    // above this the TEC still carries heat
 constexpr float kPresentLimitVolts = 0.25f; // below this nothing is connected
 constexpr std::uint8_t kOutputOff = 0;
 constexpr std::uint8_t kOutputOn = 2;

@@ -158,8 +158,8 @@ DumpCheck CheckDump(std::string_view dump, int generation) {
     check.headerOk = dump.substr(0, kDumpHeaderLength) == DumpHeader(generation);
     check.digitsOk = std::all_of(dump.begin(), dump.end(), [](char c) { return hexValue(c) >= 0; });
     const DumpBytes image = ImageBytesOfDump(dump, generation);
-    check.checksumOk = check.lengthOk && image.badPairs == 0 &&
-                       image.bytes.back() == ImageChecksum(image.bytes);
+    check.checksumOk =
+        check.lengthOk && image.badPairs == 0 && image.bytes.back() == ImageChecksum(image.bytes);
     return check;
 }
 

@@ -134,8 +134,8 @@ struct FlashImage {
         std::uint8_t program() const { return (flags >> 3) & 0x0F; }
     };
     struct TemperatureLimit {
-        float max = 0; // [K]
-        float min = 0; // [K]
+        float max = 0;         // [K]
+        float min = 0;         // [K]
         std::uint8_t time = 0; // [s]
     };
     struct Thermistor {
@@ -147,8 +147,8 @@ struct FlashImage {
 
     int generation = kGeneration334;
     std::uint8_t address = 0;
-    std::vector<std::uint8_t> info; // 32 or 17 bytes
-    std::uint16_t serialNumber = 0; // generation 334
+    std::vector<std::uint8_t> info;          // 32 or 17 bytes
+    std::uint16_t serialNumber = 0;          // generation 334
     std::array<std::uint8_t, 12> reserved{}; // generation 334
     std::uint8_t options = 0;                // generation 334
     std::array<float, 4> dac{};              // a1, b1, a2, b2

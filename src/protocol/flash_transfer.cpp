@@ -22,8 +22,8 @@ constexpr std::uint8_t kReadDumpCommand = 0x41;
 constexpr std::uint8_t kWriteDumpCommand = 0x42;
 constexpr std::uint8_t kReadTableCommand = 0x1E;
 constexpr char kStartCharacter = '0';
-constexpr auto kStartPause = 100ms;   // before and after the start character
-constexpr auto kWritePause = 500ms;   // for the controller to get ready to receive
+constexpr auto kStartPause = 100ms; // before and after the start character
+constexpr auto kWritePause = 500ms; // for the controller to get ready to receive
 // Per character. A gap this long means the controller has stopped sending: the rest of
 // the buffer stays zero, as it would after as many empty reads.
 constexpr DWORD kDumpByteTimeoutMs = 500;

@@ -84,7 +84,8 @@ TEST(FlashBackupTest, ABackupRestoredAfterAChangeGivesBackTheSettings) {
     ASSERT_NE(c.limits(0), limits);
 
     const FlashResult restore = RestoreFlash(c.sim.device, file, kNeverAsked);
-    ASSERT_TRUE(restore.ok()) << restore.message << (restore.warnings.empty() ? "" : restore.warnings.back());
+    ASSERT_TRUE(restore.ok()) << restore.message
+                              << (restore.warnings.empty() ? "" : restore.warnings.back());
     EXPECT_EQ(restore.message, kRestoreDone);
     EXPECT_EQ(restore.address, 1);
     EXPECT_EQ(c.limits(0), limits);

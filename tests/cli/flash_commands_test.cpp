@@ -23,7 +23,8 @@ testing::ProgramResult tool(const std::string& port, std::vector<std::string> ar
 }
 
 struct Folder {
-    Folder() : path(fs::temp_directory_path() / ("kt7200-cli-flash-" + std::to_string(::getpid()))) {
+    Folder()
+        : path(fs::temp_directory_path() / ("kt7200-cli-flash-" + std::to_string(::getpid()))) {
         fs::create_directories(path);
     }
     ~Folder() { fs::remove_all(path); }

@@ -100,7 +100,8 @@ TEST(DacTuningTest, AnOpenOutputIsNoTec) {
     EXPECT_EQ(run.sim.device.tuningMessage, kTuningNoTec);
     EXPECT_EQ(run.slope(0), before);
     ASSERT_EQ(run.log.size(), 6u);
-    EXPECT_EQ(run.log[4], "Вместо 0.5V получили 0.000000! (f1 < 0.25) продолжение невозможно, - выходим");
+    EXPECT_EQ(run.log[4],
+              "Вместо 0.5V получили 0.000000! (f1 < 0.25) продолжение невозможно, - выходим");
 }
 
 TEST(DacTuningTest, AWarmTecStopsBeforeTheOutputIsDriven) {

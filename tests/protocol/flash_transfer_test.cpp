@@ -23,11 +23,13 @@ TEST(FlashTransferTest, ReadsACompleteDumpOfEitherGeneration) {
         ASSERT_EQ(sim.device.ReadFlashDump(generation), 1) << firmware;
         const std::string& dump = sim.device.FlashDump(generation);
         EXPECT_EQ(sim.device.LastDumpRead().received, DumpLength(generation));
-        EXPECT_TRUE(sim.device.LastDumpRead().check.ok()) << sim.device.LastDumpRead().check.Describe();
+        EXPECT_TRUE(sim.device.LastDumpRead().check.ok())
+            << sim.device.LastDumpRead().check.Describe();
         EXPECT_EQ(dump.substr(0, 4), DumpHeader(generation));
         ASSERT_TRUE(sim.device.DecodeFlashImage(generation));
         EXPECT_EQ(sim.device.DecodedImage(generation).image.address, 1);
-        EXPECT_EQ(sim.device.DecodedImage(generation).image.InfoText().rfind("KT7200 #S1234", 0), 0u);
+        EXPECT_EQ(sim.device.DecodedImage(generation).image.InfoText().rfind("KT7200 #S1234", 0),
+                  0u);
     }
 }
 
@@ -68,13 +70,14 @@ TEST(FlashTransferTest, AnnouncingFramesCarryTheExtendedAddressAsTheModeAsks) {
         PeerLink link(0x0310, c.symbolic);
         if (c.encoder)
             link.device.SetRequestEncoder(
-                [](std::uint8_t code, std::string_view text) -> std::optional<std::vector<std::uint8_t>> {
+                [](std::uint8_t code,
+                   std::string_view text) -> std::optional<std::vector<std::uint8_t>> {
                     EXPECT_EQ(code, 0x41);
                     EXPECT_EQ(text, "0310");
                     return std::vector<std::uint8_t>{0xAA, 0x03, 0x10};
                 });
-        auto read = std::async(std::launch::async,
-                               [&] { return link.device.ReadFlashDump(c.generation); });
+        auto read =
+            std::async(std::launch::async, [&] { return link.device.ReadFlashDump(c.generation); });
         const auto announce = frame(0x41, c.data);
         std::vector<std::uint8_t> expected = announce;
         expected.push_back('0');
