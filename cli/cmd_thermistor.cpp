@@ -3,7 +3,9 @@
 
 #include "cli_command.h"
 #include "cli_context.h"
+#include "flash_link.h"
 
+#include "thermistor/controller_thermistor_device.h"
 #include "thermistor/number_format.h"
 #include "thermistor/thermistor_page.h"
 #include "thermistor/thermistor_table_window.h"
@@ -141,9 +143,9 @@ int Check(CliContext& context, const std::vector<std::string>& args) {
 // The controller side of the table: its calibration flags and the line in force. The
 // thermistor commands of the controller object are wired here.
 std::unique_ptr<ThermistorDevice> OpenThermistorDevice(CliContext& context) {
-    context.err() << "kt7200: this build cannot read the thermistor table from a controller; "
-                     "run without --port for the offline table\n";
-    return nullptr;
+    protocol::TKT7200Adv* device = FlashController(context);
+    if (!device) return nullptr;
+    return std::make_unique<TKT7200AdvThermistorDevice>(*device);
 }
 
 int Table(CliContext& context, const std::vector<std::string>& args) {

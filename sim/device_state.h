@@ -4,10 +4,12 @@
 // board, the telemetry output and the Z-meter. Plain data; the firmware guards it with its
 // state lock.
 
+#include "output_stage.h"
 #include "thermal_model.h"
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace kt::sim {
@@ -39,8 +41,8 @@ struct ChannelState {
     float ki = 0.05f;                 // [V/(K s)]
     float kd = 0.0f;                  // [V s/K]
     float tRegVoltage = 3.0f;         // [V] relay output of T-regulation
-    float dacA = 1.0f;
-    float dacB = 0.0f;
+    float dacA = 32768.0f; // DAC code at 0 V
+    float dacB = 2730.67f; // DAC codes per volt
     float vMax = 6.0f; // [V]
     SensorFunction sensor;
     std::uint8_t currentCode = 1; // CMD33
@@ -74,6 +76,7 @@ struct ChannelState {
 
     ThermalPlant plant;
     double outputVoltage = 0; // [V]
+    OutputStage stage;
 
     ZResult reference;
 };
@@ -111,6 +114,11 @@ struct DeviceState {
     std::uint8_t busyKind = 0;
     bool busyVoltageDidNotDrop = false;
     ZResult lastZ;
+
+    // The parameter image in the firmware's generation, for the bytes no setting stands
+    // for (empty until first used), and the thermistor table block.
+    std::vector<std::uint8_t> image;
+    std::string tableBlock;
 };
 
 } // namespace kt::sim

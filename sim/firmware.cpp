@@ -42,6 +42,7 @@ SimFirmware::SimFirmware(SimOptions options) : options_(options) {
     AddRegulationCommands(*this);
     AddThermistorCommands(*this);
     AddProgramCommands(*this);
+    AddOutputStageCommands(*this);
     device_.kt7207Present = options.kt7207;
     for (std::size_t i = 0; i < device_.channels.size(); ++i)
         device_.channels[i].present = !(options.absentChannels & (1u << i));

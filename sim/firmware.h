@@ -32,6 +32,7 @@ struct SimOptions {
     double zmeterSeconds = 20.0;     // [model s] silence of a Z measurement or an auto-PID
     std::uint8_t absentChannels = 0; // bit 0: channel 1 absent, bit 1: channel 2
     bool kt7207 = true;              // the digital input-output board is fitted
+    double loadOhms = 0;             // [Ohm] resistor on the outputs; 0 open outputs
 };
 
 // What a command handler answers: data bytes and the error bits of the status word.
@@ -105,6 +106,7 @@ void AddTelemetryCommands(SimFirmware& firmware);  // 0x40, 0x46
 void AddRegulationCommands(SimFirmware& firmware); // modes, settings, Z-meter, auto-PID
 void AddThermistorCommands(SimFirmware& firmware); // sensor functions, ranges, ADC
 void AddProgramCommands(SimFirmware& firmware);    // programs, parameter memory, KT7207
+// AddOutputStageCommands (output_stage.h): the output DAC driven directly
 
 // Flag word bits of the virtual controller (also the high byte of its status word).
 constexpr std::uint16_t kFlagLimitError1 = 0x0001; // channel 1 left its temperature limits

@@ -1,4 +1,5 @@
 #include "firmware.h"
+#include "parameter_image.h"
 
 #include "protocol/device_link.h"
 #include "protocol/device_status.h"
@@ -34,6 +35,7 @@ void AddIdentityCommands(SimFirmware& fw) {
         // This reply still goes out from the old address; the next request needs the new one.
         std::lock_guard lock(f.stateLock());
         f.state().address = address;
+        NoteAddressLocked(f);
         return Reply{};
     });
     fw.AddCommand(0x4A, [](SimFirmware& f, ByteReader&) {
@@ -62,6 +64,7 @@ void AddIdentityCommands(SimFirmware& fw) {
         s.interface = interface;
         s.wakeMode = wakeMode;
         s.baudCode = baudCode;
+        NoteCommunicationLocked(f);
         return Reply{};
     });
     fw.AddCommand(0x54, [](SimFirmware& f, ByteReader& in) {

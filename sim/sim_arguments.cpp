@@ -20,6 +20,7 @@ const char* const kSimUsage =
     "  --zmeter-seconds S           silence of a Z measurement or auto-PID (default 20)\n"
     "  --absent 1|2                 declare a channel absent (may be repeated)\n"
     "  --no-kt7207                  no digital input-output board\n"
+    "  --load OHMS                  resistor on the outputs for DAC tuning (default: open)\n"
     "  --noise N                    garbage bytes before every reply\n"
     "  --drop P                     probability 0..1 that a reply is lost\n"
     "  --corrupt P                  probability 0..1 that a reply has a bad CRC\n"
@@ -93,6 +94,8 @@ bool ParseSimArguments(const std::vector<std::string>& args, SimArguments& out,
             ok = parseInt(value, out.options.serialNumber, 0, 32767);
         else if (name == "--speed")
             ok = parseReal(value, out.options.speed, 0.0, 10000.0);
+        else if (name == "--load")
+            ok = parseReal(value, out.options.loadOhms, 0.001, 1e6);
         else if (name == "--zmeter-seconds")
             ok = parseReal(value, out.options.zmeterSeconds, 0.0, 3600.0);
         else if (name == "--absent") {

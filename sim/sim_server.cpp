@@ -40,6 +40,11 @@ void SimServer::serve() {
         ssize_t got = ::read(command_.master(), buffer, sizeof buffer);
         if (got <= 0) continue;
         for (ssize_t i = 0; i < got; ++i) {
+            if (transfer_.Active()) {
+                const FlashTransfer::Step step = transfer_.Feed(firmware_, buffer[i]);
+                writeAll(step.reply);
+                if (step.consumed) continue;
+            }
             auto frame = parser.feed(buffer[i]);
             broken_.store(parser.brokenFrames());
             if (!frame) continue;
@@ -50,6 +55,7 @@ void SimServer::serve() {
 }
 
 void SimServer::answer(const wake::Frame& request) {
+    if (transfer_.Begin(firmware_, request)) return;
     // The WAKE mode is the firmware's own setting, so a 0x4B write switches it at once.
     auto reply = firmware_.options().wakeMode ? AnswerSymbolic(firmware_, request)
                                               : firmware_.Handle(request);

@@ -4,6 +4,7 @@
 // unreliable on purpose, for the link's reliability tests.
 
 #include "firmware.h"
+#include "flash_transfer.h"
 #include "model_runner.h"
 #include "pty_pair.h"
 
@@ -46,6 +47,7 @@ private:
 
     SimFirmware firmware_;
     FaultOptions faults_;
+    FlashTransfer transfer_;
     std::mt19937 random_;
     PtyPair command_;
     PtyPair freeRun_;

@@ -47,12 +47,13 @@ std::uint32_t codeOf(double fraction) {
     return std::uint32_t(std::clamp(fraction, 0.0, 1.0) * kAdcFullScale);
 }
 
-Reply readAdc(ChannelState& ch, std::uint8_t input) {
+Reply readAdc(ChannelState& ch, std::uint8_t input, double loadOhms) {
     Reply reply;
     reply.put8(input);
     if (input <= 2) { // the TEC output voltage, ±12 V full scale
-        reply.put32(codeOf((ch.outputVoltage + 12.0) / 24.0));
-        return reply.putFloat(float(ch.outputVoltage)).putFloat(float(ch.plant.current()));
+        const double volts = MeasuredOutputVolts(ch, loadOhms);
+        reply.put32(codeOf((volts + 12.0) / 24.0));
+        return reply.putFloat(float(volts)).putFloat(float(ch.plant.current()));
     }
     double ohms = ch.sensor.ResistanceAt(ch.plant.loadTemperature());
     if (ch.calibrationPhase == 2) ohms = 0;
@@ -176,7 +177,7 @@ void addAdcCommands(SimFirmware& fw) {
         if (input == 1 || input == 2) ch = channelOf(d, std::uint8_t(input - 1));
         if (input == 5 || input == 6) ch = sensorInput(d, input);
         if (!ch) return bad();
-        return readAdc(*ch, input);
+        return readAdc(*ch, input, f.state().loadOhms);
     });
     fw.AddCommand(0x18, [](SimFirmware& f, ByteReader& in) {
         if (in.remaining() > 1) return bad();

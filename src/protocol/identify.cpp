@@ -66,6 +66,11 @@ bool TKT7200Adv::Identify(BusStatus& bus, ChannelStatus& ch1, ChannelStatus& ch2
     ch1 = ChannelStatus{};
     ch2 = ChannelStatus{};
     lastError.clear();
+    dump333_ = BlankDump(kGeneration333);
+    dump334_ = BlankDump(kGeneration334);
+    tableBlock_.assign(kTableBlockBytes, '\0');
+    DecodeFlashImage(kGeneration333);
+    DecodeFlashImage(kGeneration334);
     PortSlot& slot = GetPortSlot(0);
     if (!slot.handle) return true;
     copyWorkingRecords(slot);

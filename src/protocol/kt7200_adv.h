@@ -7,15 +7,21 @@
 
 #include "protocol/device_link.h"
 #include "protocol/device_status.h"
+#include "protocol/flash_image.h"
 #include "protocol/manual_reset_event.h"
 #include "protocol/telemetry.h"
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace kt::protocol {
 
@@ -49,6 +55,20 @@ constexpr std::uint8_t kAreaParameters = 0;
 constexpr std::uint8_t kAreaKt7207 = 4;
 constexpr std::uint8_t kKt7207Line1NotInput = 0x04; // bits of the board's register
 constexpr std::uint8_t kKt7207Line2NotInput = 0x08;
+
+// Turns the announcing frames' address text ("0200") into request bytes; the program
+// passes the command catalogue's encoder. Nothing means the text could not be encoded.
+using RequestEncoder = std::function<std::optional<std::vector<std::uint8_t>>(
+    std::uint8_t code, std::string_view text)>;
+
+// What the last dump read received and whether it makes a complete, sound dump.
+struct DumpReadReport {
+    std::size_t received = 0; // characters that arrived
+    DumpCheck check;
+};
+
+// The waits of the DAC tuning; the desktop program keeps its window live inside them.
+using TuningWait = std::function<void(std::chrono::milliseconds)>;
 
 class TKT7200Adv : public CKt7200Device {
 public:
@@ -151,6 +171,49 @@ public:
     bool ReadDigitalOutput(std::uint8_t& state);
     bool WriteDigitalOutput(std::uint8_t state, std::uint8_t& stateNow);
 
+    // --- output DAC ---
+    bool WriteDacVoltage(std::uint8_t ch, float volts);
+    bool WriteDacCode(std::uint8_t ch, std::uint16_t code);
+    bool SetOutputState(std::uint8_t ch, std::uint8_t state); // 0 output off, 2 on
+
+    // --- flash dump transfer and parameter image ---
+    // The transfers announce themselves with one WAKE frame to the connection's address
+    // and then move raw characters on the command port; they refuse to start while another
+    // exchange holds the link. ReadFlashDump: -1 when the command port is not open, 1 when
+    // the announcing frame went out (the buffer holds what arrived, see LastDumpRead), 0
+    // when it did not.
+    int ReadFlashDump(int generation);
+    // 0 when the frame or the write failed, the dump length when the read-back matches,
+    // -3 when it does not, 1 when fewer characters than the dump were written.
+    int WriteFlashDump(int generation);
+    // As ReadFlashDump, into the 512-byte table block and its 32 validity flags.
+    int ReadTableBlock();
+    // Rebuilds the `to` dump buffer from the `from` buffer.
+    void ConvertFlashDump(int from, int to);
+    // Decodes the generation's dump buffer into its image; see DecodedImage.
+    bool DecodeFlashImage(int generation);
+
+    std::string& FlashDump(int generation);
+    const DecodedDump& DecodedImage(int generation) const;
+    const DumpReadReport& LastDumpRead() const { return lastDumpRead_; }
+    const std::string& TableBlock() const { return tableBlock_; }
+    const std::array<bool, kTableLines>& TableValidFlags() const { return tableValid_; }
+    int LastTableBlockResult() const { return lastTableBlockResult_; }
+    void SetRequestEncoder(RequestEncoder encoder) { requestEncoder_ = std::move(encoder); }
+
+    // --- automatic DAC tuning ---
+    // With a resistive load on the channel's output: measures the output DAC, corrects its
+    // slope and keeps it when the output comes closer to 0.5 V. False with tuningMessage
+    // set otherwise. The channel is switched off in every outcome.
+    bool TuneDac(std::uint8_t ch);
+    void SetTuningWait(TuningWait wait) { tuningWait_ = std::move(wait); }
+
+    std::int16_t tuningCodeStep = -5000; // DAC code offset of the slope measurement
+    float dacA = 0;                      // DAC code at 0 V
+    float dacB = 0;                      // DAC codes per volt
+    float dacVMax = 0;                   // [V]
+    std::string tuningMessage;           // why the last tuning failed
+
     // Identity fields, filled by Identify.
     std::string deviceInfo;
     std::string firmwareText;
@@ -175,6 +238,12 @@ private:
     bool ReadReplyBuffer(std::uint8_t command, ReplyBuffer& buffer);
     void RememberSetpoint(std::uint8_t ch, float tset);
     void FreeRunLoop(HANDLE port, std::uint16_t firmware);
+    // The transfers' pieces, run with the link lock held.
+    bool SendAnnounce(std::uint8_t command, bool fixedData);
+    void ReceiveRaw(char* buffer, std::size_t count, std::size_t& received);
+    int ReadFlashDumpLocked(int generation);
+    void TuningPause(std::chrono::milliseconds duration);
+    void SwitchOutputOff(std::uint8_t ch);
 
     std::array<float, 2> lastSetpoint_{};
 
@@ -186,6 +255,17 @@ private:
     mutable std::mutex recordMutex_;
     TelemetryRecord freeRunRecord_;
     ManualResetEvent* telemetryReady_ = nullptr;
+
+    std::string dump333_ = BlankDump(kGeneration333);
+    std::string dump334_ = BlankDump(kGeneration334);
+    DecodedDump image333_;
+    DecodedDump image334_;
+    DumpReadReport lastDumpRead_;
+    std::string tableBlock_ = std::string(kTableBlockBytes, '\0');
+    std::array<bool, kTableLines> tableValid_{};
+    int lastTableBlockResult_ = 0;
+    RequestEncoder requestEncoder_;
+    TuningWait tuningWait_;
 };
 
 } // namespace kt::protocol

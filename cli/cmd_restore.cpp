@@ -1,0 +1,60 @@
+// kt7200 restore FILE [--yes]: a dump file into the controller's parameter image.
+
+#include "cli_command.h"
+#include "flash_link.h"
+
+#include "app/flash_backup.h"
+
+#include <cstdio>
+#include <ostream>
+
+namespace kt::cli {
+namespace {
+
+int runRestore(CliContext& context, const std::vector<std::string>& args) {
+    bool yes = false;
+    std::vector<std::string> files;
+    for (const std::string& arg : args) {
+        if (arg == "--yes")
+            yes = true;
+        else if (arg.rfind("--", 0) == 0)
+            return context.usageError("unknown option " + arg);
+        else
+            files.push_back(arg);
+    }
+    if (files.size() != 1) return context.usageError("restore needs FILE [--yes]");
+    protocol::TKT7200Adv* device = FlashController(context);
+    if (!device) return kExitFailed;
+
+    bool asked = false;
+    const app::FlashResult result = app::RestoreFlash(*device, files[0], [&] {
+        asked = true;
+        return yes;
+    });
+    for (const std::string& warning : result.warnings)
+        context.err() << "kt7200: " << warning << "\n";
+    if (!result.ok()) {
+        if (asked && !yes)
+            context.err() << "kt7200: the file's device identification differs from the "
+                             "controller's; add --yes to restore it anyway\n";
+        context.err() << "kt7200: " << result.message << "\n";
+        return kExitFailed;
+    }
+    context.out() << result.message << "\n";
+    if (result.address) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%02X-%04X", unsigned(*result.address),
+                      unsigned(device->GetAdvAddress()));
+        context.out() << "address " << text << "\n";
+    }
+    return kExitOk;
+}
+
+const CliCommandRegistration registration{
+    {"restore",
+     "restore FILE [--yes]  write a dump file into the controller (--yes: even from another "
+     "controller)",
+     runRestore}};
+
+} // namespace
+} // namespace kt::cli

@@ -1,0 +1,78 @@
+#include "output_stage.h"
+
+#include "firmware.h"
+#include "protocol/device_link.h"
+#include "protocol/device_status.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kt::sim {
+namespace {
+
+using protocol::ByteReader;
+
+Reply bad() {
+    return Reply::error(protocol::kStatusBadParameters);
+}
+
+constexpr std::uint8_t kStageOff = 0;
+constexpr std::uint8_t kStageOn = 2;
+
+ChannelState* channelOf(DeviceState& d, std::uint8_t index) {
+    if (index >= d.channels.size() || !d.channels[index].present) return nullptr;
+    return &d.channels[index];
+}
+
+} // namespace
+
+std::uint16_t DacCodeFor(const ChannelState& ch, double volts) {
+    const double code = double(ch.dacA) + double(ch.dacB) * volts;
+    return std::uint16_t(std::clamp(std::trunc(code), 0.0, 65535.0));
+}
+
+double MeasuredOutputVolts(const ChannelState& ch, double loadOhms) {
+    const OutputStage& stage = ch.stage;
+    if (stage.on) {
+        if (loadOhms <= 0) return 0;
+        const double driven = (double(stage.code) - stage.offsetCodes) / stage.codesPerVolt;
+        return driven * loadOhms / (loadOhms + OutputStage::kOutputOhms);
+    }
+    if (ch.regulation == protocol::kModeIdle)
+        return ThermalPlant::kSeebeck * (ch.plant.loadTemperature() - kAmbientK);
+    return ch.outputVoltage;
+}
+
+void AddOutputStageCommands(SimFirmware& fw) {
+    fw.AddCommand(0x21, [](SimFirmware& f, ByteReader& in) {
+        if (in.remaining() != 5) return bad();
+        const std::uint8_t index = in.get8();
+        const float volts = in.getFloat();
+        std::lock_guard lock(f.stateLock());
+        ChannelState* ch = channelOf(f.device(), index);
+        if (!ch || !std::isfinite(volts)) return bad();
+        ch->stage.code = DacCodeFor(*ch, volts);
+        return Reply{};
+    });
+    fw.AddCommand(0x22, [](SimFirmware& f, ByteReader& in) {
+        if (in.remaining() != 3) return bad();
+        const std::uint8_t index = in.get8();
+        const std::uint16_t code = in.get16();
+        std::lock_guard lock(f.stateLock());
+        ChannelState* ch = channelOf(f.device(), index);
+        if (!ch) return bad();
+        ch->stage.code = code;
+        return Reply{};
+    });
+    fw.AddCommand(0x30, [](SimFirmware& f, ByteReader& in) {
+        if (in.remaining() != 2) return bad();
+        const std::uint8_t index = in.get8(), state = in.get8();
+        std::lock_guard lock(f.stateLock());
+        ChannelState* ch = channelOf(f.device(), index);
+        if (!ch || (state != kStageOff && state != kStageOn)) return bad();
+        ch->stage.on = state == kStageOn;
+        return Reply{};
+    });
+}
+
+} // namespace kt::sim

@@ -1,0 +1,219 @@
+// Backup and restore of the parameter image against the virtual controller.
+
+#include "app/atomic_file.h"
+#include "app/flash_backup.h"
+#include "serial/port_discovery.h"
+#include "sim_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace kt::app {
+namespace {
+
+namespace fs = std::filesystem;
+using protocol::kGeneration333;
+using protocol::kGeneration334;
+
+struct Folder {
+    Folder() {
+        path = fs::temp_directory_path() /
+               ("kt7200-flash-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(path);
+    }
+    ~Folder() { fs::remove_all(path); }
+    fs::path path;
+};
+
+struct Controller {
+    explicit Controller(std::uint16_t firmware, std::int16_t serial = 1234)
+        : sim([&] {
+              sim::SimOptions options;
+              options.firmware = firmware;
+              options.serialNumber = serial;
+              return options;
+          }()) {
+        protocol::BusStatus bus;
+        protocol::ChannelStatus ch1, ch2;
+        EXPECT_TRUE(sim.device.Identify(bus, ch1, ch2));
+    }
+    std::array<float, 3> limits(std::uint8_t ch) {
+        float tmin = 0, tmax = 0;
+        std::uint8_t time = 0;
+        EXPECT_TRUE(sim.device.ReadTemperatureLimits(ch, tmin, tmax, time));
+        return {tmin, tmax, float(time)};
+    }
+    std::array<float, 3> pid(std::uint8_t ch) {
+        float kp = 0, ki = 0, kd = 0;
+        EXPECT_TRUE(sim.device.ReadPidCoefficients(ch, kp, ki, kd));
+        return {kp, ki, kd};
+    }
+    testing::SimConnection sim;
+};
+
+std::string fileText(const fs::path& path) {
+    std::string text, error;
+    EXPECT_TRUE(ReadWholeFile(path, text, error)) << error;
+    return text;
+}
+
+const ConfirmForeignDevice kNeverAsked = [] {
+    ADD_FAILURE() << "the identification question came up";
+    return false;
+};
+
+TEST(FlashBackupTest, ABackupRestoredAfterAChangeGivesBackTheSettings) {
+    Folder folder;
+    Controller c(334);
+    const fs::path file = folder.path / "KT7200.txt";
+    const auto limits = c.limits(0);
+    const auto pid = c.pid(1);
+
+    const FlashResult backup = BackupFlash(c.sim.device, file);
+    ASSERT_TRUE(backup.ok()) << backup.message;
+    EXPECT_EQ(backup.message, kBackupDone);
+    EXPECT_EQ(fileText(file), c.sim.device.FlashDump(kGeneration334));
+    EXPECT_EQ(fileText(file).size(), 552u);
+
+    ASSERT_TRUE(c.sim.device.WriteTemperatureLimits(0, 260.0f, 330.0f, 3));
+    ASSERT_TRUE(c.sim.device.WritePidCoefficients(1, 2.0f, 0.2f, 0.02f));
+    ASSERT_NE(c.limits(0), limits);
+
+    const FlashResult restore = RestoreFlash(c.sim.device, file, kNeverAsked);
+    ASSERT_TRUE(restore.ok()) << restore.message
+                              << (restore.warnings.empty() ? "" : restore.warnings.back());
+    EXPECT_EQ(restore.message, kRestoreDone);
+    EXPECT_EQ(restore.address, 1);
+    EXPECT_EQ(c.limits(0), limits);
+    EXPECT_EQ(c.pid(1), pid);
+}
+
+TEST(FlashBackupTest, ABackupOverALongerFileLeavesExactlyTheDump) {
+    Folder folder;
+    Controller c(333);
+    const fs::path file = folder.path / "old.flash";
+    std::ofstream(file) << std::string(2000, 'x');
+    ASSERT_TRUE(BackupFlash(c.sim.device, file).ok());
+    const std::string text = fileText(file);
+    EXPECT_EQ(text.size(), 548u);
+    EXPECT_EQ(text.substr(0, 4), "0110");
+    EXPECT_TRUE(protocol::CheckDump(text, kGeneration333).ok());
+}
+
+TEST(FlashBackupTest, AFileOfTheOtherShapeIsRefusedAndNothingIsWritten) {
+    Folder folder;
+    Controller c(334);
+    const fs::path good = folder.path / "good.txt";
+    ASSERT_TRUE(BackupFlash(c.sim.device, good).ok());
+    const std::string dump = fileText(good);
+    std::string badChecksum = dump;
+    badChecksum[550] = badChecksum[550] == '0' ? '1' : '0';
+
+    for (const std::string& text : {dump.substr(0, 550), "0110" + dump.substr(4), badChecksum}) {
+        const fs::path file = folder.path / "bad.txt";
+        std::string error;
+        ASSERT_TRUE(WriteFileAtomically(file, text, error));
+        ASSERT_TRUE(c.sim.device.WriteTemperatureLimits(0, 255.0f, 335.0f, 5));
+        const std::uint64_t frames = c.sim.server.framesServed();
+        const FlashResult result = RestoreFlash(c.sim.device, file, kNeverAsked);
+        EXPECT_EQ(result.outcome, FlashOutcome::Rejected);
+        EXPECT_EQ(result.message, kRestoreWrong);
+        EXPECT_EQ(c.sim.server.framesServed() - frames, 1u); // only the comparison's dump read
+        EXPECT_EQ(c.limits(0), (std::array<float, 3>{255.0f, 335.0f, 5.0f}));
+    }
+}
+
+TEST(FlashBackupTest, AnOlderGenerationsFileIsConvertedBeforeItIsWritten) {
+    Folder folder;
+    const fs::path file = folder.path / "older.txt";
+    std::array<float, 3> limits;
+    {
+        Controller older(333);
+        ASSERT_TRUE(older.sim.device.WriteTemperatureLimits(1, 245.0f, 345.0f, 8));
+        limits = older.limits(1);
+        ASSERT_TRUE(BackupFlash(older.sim.device, file).ok());
+    }
+    Controller newer(334);
+    const FlashResult result = RestoreFlash(newer.sim.device, file, kNeverAsked);
+    ASSERT_TRUE(result.ok()) << result.message;
+    EXPECT_EQ(result.generation, kGeneration334);
+    EXPECT_EQ(newer.sim.device.FlashDump(kGeneration334).size(), 552u);
+    EXPECT_EQ(newer.limits(1), limits);
+    EXPECT_EQ(newer.sim.device.DecodedImage(kGeneration334).image.limits[1].min, 245.0f);
+}
+
+TEST(FlashBackupTest, AFileFromAnotherControllerNeedsTheUsersYes) {
+    Folder folder;
+    const fs::path file = folder.path / "other.txt";
+    {
+        Controller other(334, 999);
+        ASSERT_TRUE(other.sim.device.WriteTemperatureLimits(0, 240.0f, 350.0f, 6));
+        ASSERT_TRUE(BackupFlash(other.sim.device, file).ok());
+    }
+    Controller c(334);
+    const auto limits = c.limits(0);
+    int asked = 0;
+    FlashResult result = RestoreFlash(c.sim.device, file, [&] {
+        ++asked;
+        return false;
+    });
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(result.outcome, FlashOutcome::Refused);
+    EXPECT_EQ(c.limits(0), limits);
+
+    result = RestoreFlash(c.sim.device, file, [&] {
+        ++asked;
+        return true;
+    });
+    EXPECT_TRUE(result.ok()) << result.message;
+    EXPECT_EQ(c.limits(0), (std::array<float, 3>{240.0f, 350.0f, 6.0f}));
+}
+
+TEST(FlashBackupTest, LoadingAFileFillsTheBuffersWithoutWriting) {
+    Folder folder;
+    Controller c(334);
+    const fs::path file = folder.path / "view.txt";
+    ASSERT_TRUE(c.sim.device.WriteTemperatureLimits(0, 250.0f, 330.0f, 3));
+    ASSERT_TRUE(BackupFlash(c.sim.device, file).ok());
+    ASSERT_TRUE(c.sim.device.WriteTemperatureLimits(0, 260.0f, 320.0f, 4));
+    ASSERT_TRUE(LoadFlashFile(c.sim.device, file, kNeverAsked).ok());
+    EXPECT_EQ(c.sim.device.DecodedImage(kGeneration334).image.limits[0].min, 250.0f);
+    EXPECT_EQ(c.limits(0), (std::array<float, 3>{260.0f, 320.0f, 4.0f}));
+}
+
+TEST(FlashBackupTest, AMissingFileEndsBeforeTheController) {
+    Controller c(334);
+    const std::uint64_t frames = c.sim.server.framesServed();
+    const FlashResult result = RestoreFlash(c.sim.device, "/nonexistent/dump.txt", kNeverAsked);
+    EXPECT_EQ(result.outcome, FlashOutcome::FileError);
+    EXPECT_EQ(c.sim.server.framesServed(), frames);
+}
+
+TEST(FlashBackupTest, TheRestoredAddressReachesEveryPortOfTheGroup) {
+    auto port = [](const std::string& name, const std::string& container,
+                   const std::string& location) {
+        serial::SSerInfo info;
+        info.portName = name;
+        info.devicePath = "/dev/" + name;
+        info.container = info.container2 = container;
+        info.description = location;
+        info.interface = "RS232";
+        info.foundAtAddress = true;
+        return info;
+    };
+    TPortTable table;
+    table.Rebuild({port("A1", "/dev/a", "USB Serial Converter A"),
+                   port("A2", "/dev/a", "USB Serial Converter B"), port("B1", "/dev/b", "")},
+                  "A2");
+    SetGroupAddress(table, 0x22);
+    EXPECT_EQ(table.rows()[0].DevAddress, 0x22);
+    EXPECT_EQ(table.rows()[1].DevAddress, 0x22);
+    EXPECT_NE(table.rows()[2].DevAddress, 0x22);
+}
+
+} // namespace
+} // namespace kt::app

@@ -1,0 +1,121 @@
+// kt7200 backup, restore, image, dac-tune and the thermistor table against the virtual
+// controller, run as programs.
+
+#include "run_program.h"
+#include "sim/sim_server.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace kt {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RunProgram;
+
+testing::ProgramResult tool(const std::string& port, std::vector<std::string> args) {
+    if (!port.empty()) args.insert(args.begin(), {"--port", port});
+    return RunProgram(KT7200_CLI_PATH, args);
+}
+
+struct Folder {
+    Folder()
+        : path(fs::temp_directory_path() / ("kt7200-cli-flash-" + std::to_string(::getpid()))) {
+        fs::create_directories(path);
+    }
+    ~Folder() { fs::remove_all(path); }
+    fs::path path;
+};
+
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(FlashCommandsTest, BackupChangeRestoreGivesBackTheSettings) {
+    Folder folder;
+    sim::SimOptions options;
+    options.firmware = 334;
+    sim::SimServer server(options);
+    const std::string port = server.commandPortPath();
+    const std::string file = (folder.path / "KT7200.txt").string();
+
+    const auto before = tool(port, {"--json", "get", "limits", "1"});
+    ASSERT_EQ(before.exitCode, 0) << before.err;
+    const auto backup = tool(port, {"backup", file});
+    ASSERT_EQ(backup.exitCode, 0) << backup.err;
+    EXPECT_EQ(fileText(file).size(), 552u);
+
+    ASSERT_EQ(tool(port, {"set", "limits", "1", "250", "330", "3"}).exitCode, 0);
+    EXPECT_NE(tool(port, {"--json", "get", "limits", "1"}).out, before.out);
+
+    const auto restore = tool(port, {"restore", file});
+    ASSERT_EQ(restore.exitCode, 0) << restore.err;
+    EXPECT_NE(restore.out.find("Configuration file was successfully stored"), std::string::npos);
+    EXPECT_EQ(tool(port, {"--json", "get", "limits", "1"}).out, before.out);
+
+    const auto image = tool("", {"--json", "image", file});
+    ASSERT_EQ(image.exitCode, 0) << image.err;
+    EXPECT_NE(image.out.find("\"generation\":334"), std::string::npos) << image.out;
+    EXPECT_NE(image.out.find("\"serial_number\":1234"), std::string::npos);
+    EXPECT_NE(image.out.find("\"complete\":true"), std::string::npos);
+    const auto device = tool(port, {"--json", "image", "--device"});
+    EXPECT_EQ(device.exitCode, 0) << device.err;
+    EXPECT_EQ(device.out, image.out);
+}
+
+TEST(FlashCommandsTest, AForeignFileIsRestoredOnlyWithYes) {
+    Folder folder;
+    const std::string file = (folder.path / "other.txt").string();
+    {
+        sim::SimOptions other;
+        other.serialNumber = 777;
+        sim::SimServer server(other);
+        ASSERT_EQ(tool(server.commandPortPath(), {"backup", file}).exitCode, 0);
+    }
+    sim::SimServer server{sim::SimOptions{}};
+    const std::string port = server.commandPortPath();
+    const auto refused = tool(port, {"restore", file});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("--yes"), std::string::npos) << refused.err;
+    const auto forced = tool(port, {"restore", file, "--yes"});
+    EXPECT_EQ(forced.exitCode, 0) << forced.err;
+}
+
+TEST(FlashCommandsTest, AFileOfNoDumpShapeIsRefused) {
+    Folder folder;
+    const fs::path file = folder.path / "short.txt";
+    std::ofstream(file) << "0112" + std::string(546, '0');
+    sim::SimServer server{sim::SimOptions{}};
+    const auto image = tool("", {"image", file.string()});
+    EXPECT_EQ(image.exitCode, 1);
+    const auto restore = tool(server.commandPortPath(), {"restore", file.string(), "--yes"});
+    EXPECT_EQ(restore.exitCode, 1);
+    EXPECT_NE(restore.err.find("Wrong restore FLASH memory"), std::string::npos) << restore.err;
+}
+
+TEST(FlashCommandsTest, DacTuneOnAnOpenOutputFindsNoTec) {
+    sim::SimServer server{sim::SimOptions{}};
+    const auto result = tool(server.commandPortPath(), {"dac-tune", "2"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("TEC is not found. cannot continue."), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("Все выключили, конец процедуры!"), std::string::npos);
+}
+
+TEST(FlashCommandsTest, TheThermistorTableShowsTheControllersCalibrationFlags) {
+    sim::SimServer server{sim::SimOptions{}};
+    const auto result =
+        tool(server.commandPortPath(), {"thermistor", "table", "0", "--channel", "1"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("Channel 1. Thermistor Table"), std::string::npos) << result.out;
+}
+
+} // namespace
+} // namespace kt

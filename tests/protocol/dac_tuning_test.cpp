@@ -1,0 +1,134 @@
+// The automatic DAC tuning against the virtual controller's output stage, with the waits
+// skipped.
+
+#include "diagnostics/logger.h"
+#include "protocol/dac_tuning.h"
+#include "protocol/kt7200_adv.h"
+#include "sim_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kt::protocol {
+namespace {
+
+struct TuningRun {
+    explicit TuningRun(sim::SimOptions options) : sim(options) {
+        sim.device.SetTuningWait([this](std::chrono::milliseconds ms) { waited += ms; });
+        diagnostics::SetLogSink(
+            [this](diagnostics::LogLevel, std::string_view line) { log.emplace_back(line); });
+    }
+    ~TuningRun() { diagnostics::SetLogSink({}); }
+
+    float slope(std::uint8_t ch) {
+        float a = 0, b = 0, vmax = 0;
+        EXPECT_TRUE(sim.device.ReadDacParameters(ch, a, b, vmax));
+        return b;
+    }
+    sim::ChannelState channel(std::uint8_t ch) {
+        std::lock_guard lock(sim.server.firmware().stateLock());
+        return sim.server.firmware().device().channels[ch];
+    }
+
+    testing::SimConnection sim;
+    std::vector<std::string> log;
+    std::chrono::milliseconds waited{0};
+};
+
+sim::SimOptions withLoad(double ohms) {
+    sim::SimOptions options;
+    options.loadOhms = ohms;
+    return options;
+}
+
+TEST(DacTuningTest, AResistiveLoadGetsACorrectedSlopeAndTheOutputEndsOff) {
+    TuningRun run(withLoad(10));
+    const float before = run.slope(1);
+    ASSERT_TRUE(run.sim.device.TuneDac(1)) << run.sim.device.tuningMessage;
+    EXPECT_TRUE(run.sim.device.tuningMessage.empty());
+    const float after = run.slope(1);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, run.sim.device.dacB);
+    // The stage is 4.5 % steeper than the stored slope, the load sees 1 % less and the
+    // stage's offset is 14 codes off the 5000-code step.
+    EXPECT_NEAR(after / before, 1.045 * 10.1 / 10 * 5000 / 5014, 0.001);
+    EXPECT_FALSE(run.channel(1).stage.on);
+    EXPECT_EQ(run.channel(1).mode, 0);
+    EXPECT_EQ(run.slope(0), before); // the other channel is untouched
+    EXPECT_EQ(run.waited, std::chrono::milliseconds(1000 + 200 + 500 + 1000 + 1000 + 1000 + 500));
+
+    const std::vector<std::string> expected = {
+        "Все выключили, ожидаем 0V",
+        "ответ на 0х16 команду: hex = ",
+        "Установили напряжение, ожидаем 0.5V",
+        "ответ на 0х16 команду: hex = ",
+        "прочитали и запомнили текущие коэффициенты",
+        "ответ на 0х24 команду: ChN = 1, DAC1 = 32768.000000, DAC2 = 2730.669922, DAC3 = 6.000000",
+        "Устанавливаем напряжение, команда 0x22 k = 27768",
+        "установили новые коэффициенты",
+        "0х23 команда: ChN = 1, DAC1 = 32768.000000, DAC2 = ",
+        "ПРОВЕРКА. Установили напряжение, ожидаем 0.5V",
+        "ответ на 0х16 команду: hex = ",
+        "Сравниваем дельту начальную: ",
+        "ВСЕ ХОРОШО, ПОЗДРАВЛЯЮ!",
+        "Все выключили, конец процедуры!",
+    };
+    ASSERT_EQ(run.log.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(run.log[i].rfind(expected[i], 0), 0u) << run.log[i];
+}
+
+TEST(DacTuningTest, ASecondRunCannotImproveAndRestoresTheSlope) {
+    TuningRun run(withLoad(10));
+    ASSERT_TRUE(run.sim.device.TuneDac(0));
+    const float tuned = run.slope(0);
+    run.log.clear();
+    EXPECT_FALSE(run.sim.device.TuneDac(0));
+    EXPECT_EQ(run.sim.device.tuningMessage, kTuningFailed);
+    EXPECT_EQ(run.slope(0), tuned);
+    ASSERT_GE(run.log.size(), 3u);
+    EXPECT_EQ(run.log[run.log.size() - 3], "улучшить не удалось, - возвращаем старые коэффициенты");
+    EXPECT_FALSE(run.channel(0).stage.on);
+}
+
+TEST(DacTuningTest, AnOpenOutputIsNoTec) {
+    TuningRun run(withLoad(0));
+    const float before = run.slope(0);
+    EXPECT_FALSE(run.sim.device.TuneDac(0));
+    EXPECT_EQ(run.sim.device.tuningMessage, kTuningNoTec);
+    EXPECT_EQ(run.slope(0), before);
+    ASSERT_EQ(run.log.size(), 6u);
+    EXPECT_EQ(run.log[4],
+              "Вместо 0.5V получили 0.000000! (f1 < 0.25) продолжение невозможно, - выходим");
+}
+
+TEST(DacTuningTest, AWarmTecStopsBeforeTheOutputIsDriven) {
+    TuningRun run(withLoad(10));
+    {
+        std::lock_guard lock(run.sim.server.firmware().stateLock());
+        run.sim.server.firmware().device().channels[0].plant.setLoadTemperature(sim::kAmbientK + 2);
+    }
+    const std::uint64_t framesBefore = run.sim.server.framesServed();
+    EXPECT_FALSE(run.sim.device.TuneDac(0));
+    EXPECT_EQ(run.sim.device.tuningMessage, kTuningNotStabilized);
+    // Switch-off, the reading, switch-off again: 3 + 1 + 3 frames, nothing driven.
+    EXPECT_EQ(run.sim.server.framesServed() - framesBefore, 7u);
+    EXPECT_EQ(run.log.size(), 3u);
+}
+
+TEST(DacTuningTest, TheSlopeStepIsSentFromTheStoredOffset) {
+    TuningRun run(withLoad(10));
+    ASSERT_TRUE(run.sim.device.WriteDacCoefficients(0, 20000.0f, 2730.67f));
+    {
+        std::lock_guard lock(run.sim.server.firmware().stateLock());
+        run.sim.server.firmware().device().channels[0].stage.offsetCodes = 20010;
+    }
+    run.sim.device.TuneDac(0);
+    ASSERT_GE(run.log.size(), 7u);
+    EXPECT_EQ(run.log[6], "Устанавливаем напряжение, команда 0x22 k = 15000");
+}
+
+} // namespace
+} // namespace kt::protocol

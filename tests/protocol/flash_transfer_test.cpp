@@ -1,0 +1,169 @@
+// The flash dump transfers against the virtual controller, and the announcing frames byte
+// for byte against a crafted peer.
+
+#include "protocol/kt7200_adv.h"
+#include "pty_peer.h"
+#include "serial/serial_port.h"
+#include "serial/wake.h"
+#include "sim_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace kt::protocol {
+namespace {
+
+TEST(FlashTransferTest, ReadsACompleteDumpOfEitherGeneration) {
+    for (std::uint16_t firmware : {333, 334}) {
+        sim::SimOptions options;
+        options.firmware = firmware;
+        testing::SimConnection sim(options);
+        const int generation = GenerationOfFirmware(firmware);
+        ASSERT_EQ(sim.device.ReadFlashDump(generation), 1) << firmware;
+        const std::string& dump = sim.device.FlashDump(generation);
+        EXPECT_EQ(sim.device.LastDumpRead().received, DumpLength(generation));
+        EXPECT_TRUE(sim.device.LastDumpRead().check.ok())
+            << sim.device.LastDumpRead().check.Describe();
+        EXPECT_EQ(dump.substr(0, 4), DumpHeader(generation));
+        ASSERT_TRUE(sim.device.DecodeFlashImage(generation));
+        EXPECT_EQ(sim.device.DecodedImage(generation).image.address, 1);
+        EXPECT_EQ(sim.device.DecodedImage(generation).image.InfoText().rfind("KT7200 #S1234", 0),
+                  0u);
+    }
+}
+
+// A controller object on a crafted peer's port, at address 1 with the extended address.
+struct PeerLink {
+    explicit PeerLink(std::uint16_t advAddress, bool symbolic = false) {
+        PortSlot slot;
+        slot.handle = OpenCOM(peer.portPath().c_str(), 115200, nullptr, nullptr);
+        slot.open = slot.handle != nullptr;
+        slot.wakeMode = symbolic;
+        device.SetPortSlots(&slot, nullptr);
+        device.SetAddress(1, advAddress);
+    }
+    ~PeerLink() { device.CloseAllPorts(); }
+    testing::PtyPeer peer;
+    TKT7200Adv device;
+};
+
+std::vector<std::uint8_t> frame(std::uint8_t command, std::vector<std::uint8_t> data) {
+    return wake::encodeFrame(1, command, data.data(), data.size());
+}
+
+TEST(FlashTransferTest, AnnouncingFramesCarryTheExtendedAddressAsTheModeAsks) {
+    struct Case {
+        int generation;
+        bool symbolic;
+        bool encoder;
+        std::vector<std::uint8_t> data;
+    };
+    const Case cases[] = {
+        {kGeneration333, false, false, {0x02, 0x00}}, // always 02 00
+        {kGeneration333, true, false, {0x02, 0x00}},
+        {kGeneration334, false, false, {0x03, 0x10}},
+        {kGeneration334, true, false, {'0', '3', '1', '0'}},
+        {kGeneration334, false, true, {0xAA, 0x03, 0x10}}, // the catalogue's encoding
+    };
+    for (const Case& c : cases) {
+        PeerLink link(0x0310, c.symbolic);
+        if (c.encoder)
+            link.device.SetRequestEncoder(
+                [](std::uint8_t code,
+                   std::string_view text) -> std::optional<std::vector<std::uint8_t>> {
+                    EXPECT_EQ(code, 0x41);
+                    EXPECT_EQ(text, "0310");
+                    return std::vector<std::uint8_t>{0xAA, 0x03, 0x10};
+                });
+        auto read =
+            std::async(std::launch::async, [&] { return link.device.ReadFlashDump(c.generation); });
+        const auto announce = frame(0x41, c.data);
+        std::vector<std::uint8_t> expected = announce;
+        expected.push_back('0');
+        EXPECT_EQ(link.peer.receiveExactly(expected.size()), expected) << c.generation;
+        // A dump that stops early is kept as it came, and the caller learns so.
+        link.peer.send(std::vector<std::uint8_t>(100, '1'));
+        EXPECT_EQ(read.get(), 1);
+        EXPECT_EQ(link.device.LastDumpRead().received, 100u);
+        EXPECT_FALSE(link.device.LastDumpRead().check.ok());
+        EXPECT_EQ(link.device.FlashDump(c.generation)[100], '\0');
+    }
+}
+
+TEST(FlashTransferTest, NothingHappensWithoutAnOpenPort) {
+    TKT7200Adv device;
+    EXPECT_EQ(device.ReadFlashDump(kGeneration334), -1);
+    EXPECT_EQ(device.ReadTableBlock(), -1);
+    EXPECT_EQ(device.LastTableBlockResult(), -1);
+    EXPECT_EQ(device.WriteFlashDump(kGeneration334), 0);
+}
+
+TEST(FlashTransferTest, TheImageFollowsTheSettingsAndAWrittenImageSetsThem) {
+    for (std::uint16_t firmware : {333, 334}) {
+        sim::SimOptions options;
+        options.firmware = firmware;
+        testing::SimConnection sim(options);
+        TKT7200Adv& device = sim.device;
+        const int generation = GenerationOfFirmware(firmware);
+        ASSERT_TRUE(device.WriteTemperatureLimits(1, 250.0f, 340.0f, 7));
+        ASSERT_EQ(device.ReadFlashDump(generation), 1);
+        device.DecodeFlashImage(generation);
+        const FlashImage& read = device.DecodedImage(generation).image;
+        EXPECT_EQ(read.limits[1].min, 250.0f) << firmware;
+        EXPECT_EQ(read.limits[1].max, 340.0f);
+        EXPECT_EQ(read.limits[1].time, 7);
+
+        FlashImage changed = read;
+        changed.limits[1] = {360.0f, 260.0f, 4};
+        changed.pid[3] = 1.5f;
+        std::vector<std::uint8_t> bytes = EncodeImageBytes(changed);
+        bytes.back() = ImageChecksum(bytes);
+        device.FlashDump(generation) = DumpOfImageBytes(bytes);
+        EXPECT_EQ(device.WriteFlashDump(generation), int(DumpLength(generation)));
+
+        float tmin = 0, tmax = 0, kp = 0, ki = 0, kd = 0;
+        std::uint8_t time = 0;
+        ASSERT_TRUE(device.ReadTemperatureLimits(1, tmin, tmax, time));
+        EXPECT_EQ(tmin, 260.0f);
+        EXPECT_EQ(tmax, 360.0f);
+        EXPECT_EQ(time, 4);
+        ASSERT_TRUE(device.ReadPidCoefficients(1, kp, ki, kd));
+        EXPECT_EQ(kp, 1.5f);
+    }
+}
+
+TEST(FlashTransferTest, AWriteTheControllerDoesNotKeepFailsTheReadBack) {
+    testing::SimConnection sim;
+    ASSERT_EQ(sim.device.ReadFlashDump(kGeneration334), 1);
+    std::string& dump = sim.device.FlashDump(kGeneration334);
+    dump[20] = dump[20] == 'F' ? 'E' : 'F'; // the checksum no longer matches: refused
+    EXPECT_EQ(sim.device.WriteFlashDump(kGeneration334), -3);
+}
+
+TEST(FlashTransferTest, TheTableBlockGivesOneValidityFlagPerLine) {
+    testing::SimConnection sim;
+    ASSERT_EQ(sim.device.ReadTableBlock(), 1);
+    EXPECT_EQ(sim.device.LastTableBlockResult(), 1);
+    const std::string& block = sim.device.TableBlock();
+    ASSERT_EQ(block.size(), kTableBlockBytes);
+    for (std::size_t line = 0; line < kTableLines; ++line) {
+        const bool marked = block.substr(line * 16 + 14, 2) == "55";
+        EXPECT_EQ(sim.device.TableValidFlags()[line], marked) << line;
+        EXPECT_EQ(marked, line % 16 < 14) << line;
+    }
+}
+
+TEST(FlashTransferTest, IdentifyStartsFromBlankDumps) {
+    testing::SimConnection sim;
+    ASSERT_EQ(sim.device.ReadFlashDump(kGeneration334), 1);
+    BusStatus bus;
+    ChannelStatus ch1, ch2;
+    ASSERT_TRUE(sim.device.Identify(bus, ch1, ch2));
+    EXPECT_EQ(sim.device.FlashDump(kGeneration334), BlankDump(kGeneration334));
+    EXPECT_EQ(sim.device.FlashDump(kGeneration333), BlankDump(kGeneration333));
+    EXPECT_EQ(sim.device.DecodedImage(kGeneration334).image.address, 0);
+}
+
+} // namespace
+} // namespace kt::protocol
