@@ -201,7 +201,7 @@ TEST(FlashBackupTest, TheRestoredAddressReachesEveryPortOfTheGroup) {
         info.devicePath = "/dev/" + name;
         info.container = info.container2 = container;
         info.description = location;
-        info.interface = "RS232";
+        info.interfaceName = "RS232";
         info.foundAtAddress = true;
         return info;
     };
