@@ -42,7 +42,8 @@ std::vector<ChartPoint> ChartSeries::Reduced(double xFrom, double xTo,
         for (std::size_t i = begin; i < end; ++i) points.push_back({double(i), values_[i]});
         return points;
     }
-    points.reserve(2 * columns);
+    points.reserve(2 * columns + 2);
+    points.push_back({double(begin), values_[begin]}); // the line reaches both edges
     for (std::size_t column = 0; column < columns; ++column) {
         const std::size_t from = begin + count * column / columns;
         const std::size_t to = begin + count * (column + 1) / columns;
@@ -52,9 +53,10 @@ std::vector<ChartPoint> ChartSeries::Reduced(double xFrom, double xTo,
             if (values_[i] > values_[high]) high = i;
         }
         const std::size_t a = std::min(low, high), b = std::max(low, high);
-        points.push_back({double(a), values_[a]});
+        if (a != begin) points.push_back({double(a), values_[a]});
         if (b != a) points.push_back({double(b), values_[b]});
     }
+    if (points.back().x != double(end - 1)) points.push_back({double(end - 1), values_[end - 1]});
     return points;
 }
 

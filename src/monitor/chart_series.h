@@ -33,9 +33,9 @@ public:
     double MaxY() const { return values_[maxQueue_.front() - first_]; }
     std::vector<double> Values() const { return {values_.begin(), values_.end()}; }
 
-    // At most about 2 × `columns` points that draw like the points whose x lies in
-    // [xFrom, xTo]: each column's smallest and largest in their order; all points when
-    // there are few.
+    // At most 2 × `columns` + 2 points that draw like the points whose x lies in
+    // [xFrom, xTo]: the first and the last, each column's smallest and largest in their
+    // order; all points when there are few.
     std::vector<ChartPoint> Reduced(double xFrom, double xTo, std::size_t columns) const;
 
 private:

@@ -33,10 +33,12 @@ std::string sheetRange(char column, std::size_t firstRow, std::size_t lastRow) {
 void addChart(lxw_workbook* book, lxw_worksheet* sheet, const std::string& name,
               const std::string& header, const std::vector<double>& values, std::size_t rows,
               char column, double dropPt) {
-    lxw_chart* chart = workbook_add_chart(book, LXW_CHART_SCATTER_SMOOTH);
+    // A smoothed line over the points in row order, as a one-column XY chart draws them.
+    lxw_chart* chart = workbook_add_chart(book, LXW_CHART_LINE);
     lxw_chart_series* series =
         chart_add_series(chart, nullptr, sheetRange(column, 2, rows + 1).c_str());
     chart_series_set_name(series, header.c_str());
+    chart_series_set_smooth(series, LXW_TRUE);
     chart_legend_set_position(chart, LXW_CHART_LEGEND_NONE);
 
     const std::size_t used = std::min(values.size(), rows);
@@ -46,7 +48,8 @@ void addChart(lxw_workbook* book, lxw_worksheet* sheet, const std::string& name,
         chart_axis_set_max(chart->y_axis, *high);
     }
     chart_axis_major_gridlines_set_visible(chart->x_axis, LXW_TRUE);
-    chart_axis_set_major_unit(chart->x_axis, 10);
+    chart_axis_set_interval_unit(chart->x_axis, 10);
+    chart_axis_set_interval_tick(chart->x_axis, 10);
     chart_axis_set_label_position(chart->x_axis, LXW_CHART_AXIS_LABEL_POSITION_LOW);
 
     lxw_chart_options placement{};

@@ -19,7 +19,9 @@ void MonitorModel::SetParameter(int index, int entry) {
     for (MonitorChart& each : charts_) each.savedLeft = each.left;
 }
 
-void MonitorModel::ApplyTemperatureUnit() {
+void MonitorModel::ApplyTemperatureUnit(double offset) {
+    offset_ = offset;
+    unitChanged_ = false;
     for (MonitorChart& chart : charts_) {
         if (!IsTemperature(chart.entry)) continue;
         chart.left = InitialAxisRange(chart.entry, offset_);
@@ -37,8 +39,7 @@ ChartUpdate MonitorModel::UpdateCharts(const protocol::TelemetryRecord& record,
                                        const std::string& clockText) {
     ChartUpdate update;
     if (unitChanged_) {
-        ApplyTemperatureUnit();
-        unitChanged_ = false;
+        ApplyTemperatureUnit(offset_);
         update.unitApplied = true;
         return update;
     }

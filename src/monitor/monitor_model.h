@@ -51,9 +51,9 @@ public:
     // A new entry for chart `index`: its left axis and unit label (left as they are for an
     // entry outside 0..6), then both charts' left ranges saved for "Last Record".
     void SetParameter(int index, int entry);
-    // Temperature charts get the axis and the label of the current unit and lose their
-    // points.
-    void ApplyTemperatureUnit();
+    // Temperature charts get the axis and the label of the unit of `offset` and lose their
+    // points, at once.
+    void ApplyTemperatureUnit(double offset);
     // Start: no points, no state texts.
     void ClearForStart();
 
