@@ -42,6 +42,7 @@ public:
     void btStopClick();
     bool Running() const { return acquisition_.Running(); }
     const monitor::MonitorModel& Model() const { return model_; }
+    const monitor::TelemetryAcquisition& Acquisition() const { return acquisition_; }
     MonitorExporter& Exporter() { return *exporter_; }
     MonitorRunMenu& RunMenu() { return *runMenu_; }
     // Writes the window's keys into the application's settings file (saved at exit).
