@@ -65,7 +65,9 @@ MonitorChartView::MonitorChartView(int index, QWidget* parent) : QChartView(pare
 void MonitorChartView::ShowChart(const monitor::MonitorChart& chart) {
     // The dynamic grid would draw one line per 10 points: at most ~40 lines whatever w is.
     const double span = chart.bottom.max - chart.bottom.min;
-    bottom_->setTickInterval(std::max<double>(kGridSteps, std::ceil(span / 40 / kGridSteps) * kGridSteps));
+    const double interval =
+        std::max<double>(kGridSteps, std::ceil(span / 40 / kGridSteps) * kGridSteps);
+    if (bottom_->tickInterval() != interval) bottom_->setTickInterval(interval);
     bottom_->setRange(chart.bottom.min, chart.bottom.max);
     left_->setRange(chart.left.min, chart.left.max);
     const int columns = std::max(100, int(this->chart()->plotArea().width()));

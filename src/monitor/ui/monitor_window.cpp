@@ -30,7 +30,7 @@ namespace {
 
 constexpr const char* kSection = "ProgramParams";
 constexpr const char* kGeometrySection = "frmChart";
-constexpr int kRepaintMs = 50; // charts are drawn at display rate, not per record
+constexpr int kRepaintMs = 100; // charts are drawn at display rate, not per record
 constexpr int kLowestPointsEntry = 10; // "x points" below 10 would make w 0
 
 std::string flag(bool value) { return value ? "1" : "0"; }
