@@ -40,7 +40,8 @@ monitor::MonitorModel fullModel(int w, app::MacroWaitCondition& wait) {
     model.SetParameter(0, 3);
     model.SetParameter(1, 0);
     model.States().SetAcceptedPresence(0, true);
-    for (int i = 0; i < 10 * w + 2; ++i) model.UpdateCharts(recordAt(i), "12:00:00 ");
+    for (int i = 0; i < 10 * w + 2; ++i)
+        model.UpdateCharts(recordAt(i), "12:00:00 ");
     return model;
 }
 

@@ -22,12 +22,16 @@ std::optional<std::string> StateText(std::uint8_t status, float setpointK,
     if (status >= kFirstHiddenStatus) return std::nullopt;
     std::string text = (status & protocol::kChRunPrg) ? "[PRG] " : "";
     switch (status >> protocol::kChModeShift) {
-    case protocol::kModeIdle: return text + "idle";
-    case protocol::kModeProgram: return text + "program";
+    case protocol::kModeIdle:
+        return text + "idle";
+    case protocol::kModeProgram:
+        return text + "program";
     case protocol::kModeTRegulation:
         return text + "T-regulation, " + setpointText(setpointK, temperatureOffset);
-    case protocol::kModePid: return text + "PID, " + setpointText(setpointK, temperatureOffset);
-    default: return text + "constant voltage";
+    case protocol::kModePid:
+        return text + "PID, " + setpointText(setpointK, temperatureOffset);
+    default:
+        return text + "constant voltage";
     }
 }
 
@@ -37,7 +41,8 @@ void ChannelStateLog::SetAcceptedPresence(int channel, bool present) {
 
 void ChannelStateLog::ResetTexts() {
     for (auto& list : lists_)
-        for (Shown& shown : list) shown = Shown{};
+        for (Shown& shown : list)
+            shown = Shown{};
 }
 
 void ChannelStateLog::SetPresentNow(const protocol::TelemetryRecord& record) {

@@ -12,21 +12,24 @@ constexpr ChartParameter kParameters[kParameterCount] = {
      Quantity::Voltage, -9, 9, "TEC 1 voltage"},
     {"Current TEC1", protocol::kTelTec1Current, &TelemetryRecord::tec1Current, 0, true,
      Quantity::Current, 0, 4.5, "TEC 1 current"},
-    {"Temperature TEC1", protocol::kTelTec1Temperature, &TelemetryRecord::tec1Temperature, 0,
-     true, Quantity::Temperature, 200, 450, "TEC 1 temperature"},
+    {"Temperature TEC1", protocol::kTelTec1Temperature, &TelemetryRecord::tec1Temperature, 0, true,
+     Quantity::Temperature, 200, 450, "TEC 1 temperature"},
     {"Voltage TEC2", protocol::kTelTec2Voltage, &TelemetryRecord::tec2Voltage, 1, true,
      Quantity::Voltage, -9, 9, "TEC 2 voltage"},
     {"Current TEC2", protocol::kTelTec2Current, &TelemetryRecord::tec2Current, 1, true,
      Quantity::Current, 0, 4.5, "TEC 2 current"},
-    {"Temperature TEC2", protocol::kTelTec2Temperature, &TelemetryRecord::tec2Temperature, 1,
-     true, Quantity::Temperature, 200, 450, "TEC 2 temperature"},
+    {"Temperature TEC2", protocol::kTelTec2Temperature, &TelemetryRecord::tec2Temperature, 1, true,
+     Quantity::Temperature, 200, 450, "TEC 2 temperature"},
 };
 
 std::string unitOf(const ChartParameter& p, double offset) {
     switch (p.quantity) {
-    case Quantity::Voltage: return "V";
-    case Quantity::Current: return "A";
-    case Quantity::Temperature: return UnitText(offset);
+    case Quantity::Voltage:
+        return "V";
+    case Quantity::Current:
+        return "A";
+    case Quantity::Temperature:
+        return UnitText(offset);
     }
     return {};
 }
@@ -47,7 +50,9 @@ bool IsTemperature(int entry) {
     return p && p->quantity == Quantity::Temperature;
 }
 
-std::string UnitText(double temperatureOffset) { return temperatureOffset == 0 ? "K" : "°C"; }
+std::string UnitText(double temperatureOffset) {
+    return temperatureOffset == 0 ? "K" : "°C";
+}
 
 std::string UnitLabel(int entry, double temperatureOffset) {
     const ChartParameter* p = Parameter(entry);

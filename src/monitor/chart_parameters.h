@@ -14,13 +14,13 @@ namespace kt::monitor {
 enum class Quantity { Voltage, Current, Temperature };
 
 struct ChartParameter {
-    const char* name;     // list text: "Temperature TEC1"
+    const char* name; // list text: "Temperature TEC1"
     std::uint16_t maskBit;
     float protocol::TelemetryRecord::*field;
-    int channel;          // 0 or 1: the channel whose state the chart's list shows
-    bool needsChannel;    // plotted only while that channel is present
+    int channel;       // 0 or 1: the channel whose state the chart's list shows
+    bool needsChannel; // plotted only while that channel is present
     Quantity quantity;
-    double axisMin;       // [V], [A] or [K]
+    double axisMin; // [V], [A] or [K]
     double axisMax;
     const char* exportName; // "TEC 1 temperature": the spreadsheet header before the unit
 };

@@ -14,9 +14,11 @@ void ChartSeries::Clear() {
 void ChartSeries::Append(double y, int w) {
     const std::size_t number = first_ + values_.size();
     values_.push_back(y);
-    while (!minQueue_.empty() && values_[minQueue_.back() - first_] >= y) minQueue_.pop_back();
+    while (!minQueue_.empty() && values_[minQueue_.back() - first_] >= y)
+        minQueue_.pop_back();
     minQueue_.push_back(number);
-    while (!maxQueue_.empty() && values_[maxQueue_.back() - first_] <= y) maxQueue_.pop_back();
+    while (!maxQueue_.empty() && values_[maxQueue_.back() - first_] <= y)
+        maxQueue_.pop_back();
     maxQueue_.push_back(number);
 
     const std::size_t keep = 10 * std::size_t(std::max(w, 1));
@@ -24,12 +26,13 @@ void ChartSeries::Append(double y, int w) {
     const std::size_t drop = values_.size() - keep + 1;
     values_.erase(values_.begin(), values_.begin() + std::ptrdiff_t(drop));
     first_ += drop;
-    while (minQueue_.front() < first_) minQueue_.pop_front();
-    while (maxQueue_.front() < first_) maxQueue_.pop_front();
+    while (minQueue_.front() < first_)
+        minQueue_.pop_front();
+    while (maxQueue_.front() < first_)
+        maxQueue_.pop_front();
 }
 
-std::vector<ChartPoint> ChartSeries::Reduced(double xFrom, double xTo,
-                                             std::size_t columns) const {
+std::vector<ChartPoint> ChartSeries::Reduced(double xFrom, double xTo, std::size_t columns) const {
     std::vector<ChartPoint> points;
     if (values_.empty() || xTo < xFrom) return points;
     const double last = double(values_.size() - 1);
@@ -39,7 +42,8 @@ std::vector<ChartPoint> ChartSeries::Reduced(double xFrom, double xTo,
     columns = std::max<std::size_t>(columns, 1);
     if (count <= 2 * columns) {
         points.reserve(count);
-        for (std::size_t i = begin; i < end; ++i) points.push_back({double(i), values_[i]});
+        for (std::size_t i = begin; i < end; ++i)
+            points.push_back({double(i), values_[i]});
         return points;
     }
     points.reserve(2 * columns + 2);

@@ -40,7 +40,7 @@ public:
 
 private:
     std::deque<double> values_;
-    std::size_t first_ = 0; // running number of values_.front()
+    std::size_t first_ = 0;                       // running number of values_.front()
     std::deque<std::size_t> minQueue_, maxQueue_; // running numbers, values rising / falling
 };
 

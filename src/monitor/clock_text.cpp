@@ -30,8 +30,9 @@ std::string LocalTimeText(const char* format) {
 std::string LocalTimestampMs() {
     const auto now = std::chrono::system_clock::now();
     const std::tm local = localNow(now);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        now.time_since_epoch()).count() % 1000;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
     char text[64];
     std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     length += std::snprintf(text + length, sizeof text - length, ".%03d", int(ms));

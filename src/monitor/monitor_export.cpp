@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kLastColumn = 25;             // Z: the block the sheet formats
+constexpr int kLastColumn = 25;                  // Z: the block the sheet formats
 constexpr std::uint32_t kHeaderShade = 0xF2DCDB; // red 242, green 220, blue 219
 // Chart size and placement [pt]: 600 × 270 at the top-left of C2, the second 280 lower.
 constexpr double kChartWidthPt = 600, kChartHeightPt = 270, kSecondChartDropPt = 280;
@@ -60,7 +60,9 @@ void addChart(lxw_workbook* book, lxw_worksheet* sheet, const std::string& name,
     worksheet_insert_chart_opt(sheet, 1, 2, chart, &placement);
 }
 
-ExportResult failed(const std::string& message) { return {false, message}; }
+ExportResult failed(const std::string& message) {
+    return {false, message};
+}
 
 std::string numberText(double value) {
     char text[32];
@@ -139,8 +141,7 @@ ExportResult WriteWorkbook(const fs::path& path, const SeriesExport& data) {
     std::error_code ignored;
     if (closed != LXW_NO_ERROR) {
         fs::remove(temporary, ignored);
-        return failed("Cannot write the workbook " + path.string() + ": " +
-                      lxw_strerror(closed));
+        return failed("Cannot write the workbook " + path.string() + ": " + lxw_strerror(closed));
     }
     std::error_code renamed;
     fs::rename(temporary, path, renamed);

@@ -16,7 +16,8 @@ void MonitorModel::SetParameter(int index, int entry) {
         chart.left = InitialAxisRange(entry, offset_);
         chart.unitLabel = UnitLabel(entry, offset_);
     }
-    for (MonitorChart& each : charts_) each.savedLeft = each.left;
+    for (MonitorChart& each : charts_)
+        each.savedLeft = each.left;
 }
 
 void MonitorModel::ApplyTemperatureUnit(double offset) {
@@ -31,7 +32,8 @@ void MonitorModel::ApplyTemperatureUnit(double offset) {
 }
 
 void MonitorModel::ClearForStart() {
-    for (MonitorChart& chart : charts_) chart.series.Clear();
+    for (MonitorChart& chart : charts_)
+        chart.series.Clear();
     states_.ResetTexts();
 }
 

@@ -18,10 +18,10 @@ struct MonitorChart {
     ChartSeries series;
     AxisRange left{200, 450};
     AxisRange bottom{0, 210};
-    AxisRange savedLeft{200, 450};   // restored by "Last Record"
+    AxisRange savedLeft{200, 450}; // restored by "Last Record"
     AxisRange savedBottom{0, 210};
-    std::string unitLabel;           // "K ", "V " ...
-    std::string display;             // the numeric display: "298.15 K "
+    std::string unitLabel; // "K ", "V " ...
+    std::string display;   // the numeric display: "298.15 K "
 };
 
 // What one chart update changed, for the widgets.

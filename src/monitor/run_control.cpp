@@ -43,12 +43,18 @@ std::string stateOf(const protocol::ChannelStatus& channel, float tset, double o
     const std::string setpoint =
         "(setpoint " + FormatFixed(tset + offset, 2) + " " + UnitText(offset) + ")";
     switch (channel.Mode) {
-    case protocol::kModeIdle: return "idle";
-    case protocol::kModeProgram: return "program";
-    case protocol::kModeTRegulation: return "T-regulation, " + setpoint;
-    case protocol::kModePid: return "PID, " + setpoint;
-    case protocol::kModeConstantVoltage: return "constant voltage";
-    default: return "mode " + std::to_string(channel.Mode);
+    case protocol::kModeIdle:
+        return "idle";
+    case protocol::kModeProgram:
+        return "program";
+    case protocol::kModeTRegulation:
+        return "T-regulation, " + setpoint;
+    case protocol::kModePid:
+        return "PID, " + setpoint;
+    case protocol::kModeConstantVoltage:
+        return "constant voltage";
+    default:
+        return "mode " + std::to_string(channel.Mode);
     }
 }
 
@@ -62,8 +68,8 @@ RunInput CheckProgramNumber(std::string_view text) {
 
 RunInput CheckSetpoint(std::string_view text, float tminK, float tmaxK, double temperatureOffset) {
     const auto typed = ParseTypedNumber(text);
-    if (!typed || !within(*typed, double(tminK) + temperatureOffset,
-                          double(tmaxK) + temperatureOffset))
+    if (!typed ||
+        !within(*typed, double(tminK) + temperatureOffset, double(tmaxK) + temperatureOffset))
         return {std::nullopt, temperatureMessage(tminK, tmaxK, temperatureOffset)};
     return {*typed - temperatureOffset, {}};
 }
@@ -95,7 +101,9 @@ float TRegulationVoltageToSend(float volts, std::uint16_t firmware) {
     return firmware < 334 ? std::fabs(volts) : volts;
 }
 
-bool CanChangeSetpointOnly(std::uint16_t firmware) { return firmware > 332; }
+bool CanChangeSetpointOnly(std::uint16_t firmware) {
+    return firmware > 332;
+}
 
 std::string RegulatingChannelLines(const settings::MainWindowStatus& status,
                                    double temperatureOffset) {

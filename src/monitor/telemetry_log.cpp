@@ -47,8 +47,10 @@ std::string fieldText(const protocol::TelemetryField& field,
         auto [end, error] = std::to_chars(text, text + sizeof text, record.*field.real);
         return error == std::errc() ? std::string(text, end) : std::string();
     }
-    case protocol::TelemetryKind::StatusByte: return std::to_string(record.*field.status);
-    case protocol::TelemetryKind::FlagWord: return std::to_string(record.flags);
+    case protocol::TelemetryKind::StatusByte:
+        return std::to_string(record.*field.status);
+    case protocol::TelemetryKind::FlagWord:
+        return std::to_string(record.flags);
     }
     return {};
 }
@@ -57,7 +59,8 @@ std::string fieldText(const protocol::TelemetryField& field,
 
 std::string TelemetryLogHeader() {
     std::vector<std::string> fields{"time", "counter [0.01 s]"};
-    for (const LogColumn& column : kColumns) fields.emplace_back(column.header);
+    for (const LogColumn& column : kColumns)
+        fields.emplace_back(column.header);
     return app::CsvLine(fields);
 }
 

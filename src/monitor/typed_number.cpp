@@ -43,7 +43,8 @@ std::string FormatUpToTwoDecimals(double value) {
     std::string text = thermistor::FormatFixed(value, 2);
     const auto separator = text.find_first_of(".,");
     if (separator == std::string::npos) return text;
-    while (text.back() == '0') text.pop_back();
+    while (text.back() == '0')
+        text.pop_back();
     if (text.back() == '.' || text.back() == ',') text.pop_back();
     if (text == "-0") text = "0";
     return text;

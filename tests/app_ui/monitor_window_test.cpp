@@ -2,8 +2,8 @@
 // telemetry with state lines, the run menu's checks and commands, the close query, the
 // persisted settings and the CSV export of both series.
 
-#include "app/csv.h"
 #include "app/atomic_file.h"
+#include "app/csv.h"
 #include "monitor/ui/monitor_exporter.h"
 #include "monitor/ui/monitor_window.h"
 #include "ui_fixture.h"
@@ -79,7 +79,8 @@ protected:
     QStringList lines(const char* list) {
         QStringList texts;
         auto* widget = find<QListWidget>(list);
-        for (int i = 0; i < widget->count(); ++i) texts << widget->item(i)->text();
+        for (int i = 0; i < widget->count(); ++i)
+            texts << widget->item(i)->text();
         return texts;
     }
 };
@@ -98,7 +99,8 @@ TEST_F(MonitorFixture, OpeningGreysAnAbsentChannelAndRestoresTheChartsChoice) {
     ASSERT_EQ(list->count(), 7);
     EXPECT_EQ(list->currentIndex(), 1);
     for (int entry : {4, 5, 6})
-        EXPECT_EQ(list->itemData(entry, Qt::ForegroundRole).value<QColor>(), QColor(0x80, 0x80, 0x80));
+        EXPECT_EQ(list->itemData(entry, Qt::ForegroundRole).value<QColor>(),
+                  QColor(0x80, 0x80, 0x80));
     EXPECT_FALSE(list->itemData(3, Qt::ForegroundRole).isValid());
     EXPECT_TRUE(find<QToolButton>("btRun1")->isEnabled());
     EXPECT_FALSE(find<QToolButton>("btRun2")->isEnabled());

@@ -58,7 +58,8 @@ TEST_F(StateFixture, ALineOnlyWhenTheTextChangesAndModeFiveKeepsTheText) {
 TEST_F(StateFixture, AnAcceptedChannelMustBeMissingElevenTimesBeforeItIsShownAbsent) {
     log.SetAcceptedPresence(0, true);
     EXPECT_EQ(update(0x10), "12:00:00 idle");
-    for (int i = 1; i <= 10; ++i) EXPECT_EQ(update(0x40), std::nullopt) << i;
+    for (int i = 1; i <= 10; ++i)
+        EXPECT_EQ(update(0x40), std::nullopt) << i;
     EXPECT_EQ(log.Text(0, 0), "idle");
     EXPECT_EQ(update(0x40), "//12:00:00 NO PRESENT");
     EXPECT_FALSE(log.AcceptedPresence(0));

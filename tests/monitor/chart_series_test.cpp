@@ -13,7 +13,8 @@ namespace {
 
 TEST(ChartSeriesTest, TrimmingKeepsTenWindowsAndTheAxisFollowsTheNewestPoint) {
     ChartSeries series;
-    for (int i = 0; i < 2001; ++i) series.Append(i, 200);
+    for (int i = 0; i < 2001; ++i)
+        series.Append(i, 200);
     EXPECT_EQ(series.Count(), 2001u);
     series.Append(2001, 200);
     EXPECT_EQ(series.Count(), 1999u);
@@ -50,13 +51,14 @@ TEST(ChartSeriesTest, TheLeftAxisGrowsByTenPercentAndNeverShrinks) {
 
 TEST(ChartSeriesTest, ReductionKeepsEveryColumnsExtremes) {
     ChartSeries series;
-    for (int i = 0; i < 10000; ++i) series.Append(i == 4321 ? 1000 : (i == 777 ? -1000 : i % 7), 1000);
+    for (int i = 0; i < 10000; ++i)
+        series.Append(i == 4321 ? 1000 : (i == 777 ? -1000 : i % 7), 1000);
     const auto all = series.Reduced(0, 9999, 5000);
     EXPECT_EQ(all.size(), 10000u) << "few points: all of them";
     const auto reduced = series.Reduced(0, 9999, 100);
     EXPECT_LE(reduced.size(), 202u);
-    EXPECT_TRUE(std::is_sorted(reduced.begin(), reduced.end(),
-                               [](auto a, auto b) { return a.x < b.x; }));
+    EXPECT_TRUE(
+        std::is_sorted(reduced.begin(), reduced.end(), [](auto a, auto b) { return a.x < b.x; }));
     auto has = [&](double x, double y) {
         return std::any_of(reduced.begin(), reduced.end(),
                            [&](auto p) { return p.x == x && p.y == y; });
@@ -117,10 +119,9 @@ TEST_F(ModelFixture, TheMacroEventWaitsForTheSelectedChartToCrossTheThreshold) {
         bool set;
     };
     const Case cases[] = {
-        {0, 1, 0.0f, false},  // no threshold: never
-        {0, 1, 299.0f, true}, // 300 > 299
-        {0, 0, 299.0f, false},
-        {1, 0, 13.0f, true},  // 12 < 13
+        {0, 1, 0.0f, false},                        // no threshold: never
+        {0, 1, 299.0f, true},                       // 300 > 299
+        {0, 0, 299.0f, false}, {1, 0, 13.0f, true}, // 12 < 13
         {1, 1, 13.0f, false},
     };
     for (const Case& c : cases) {

@@ -49,8 +49,10 @@ struct ExportFixture : ::testing::Test {
 };
 
 TEST_F(ExportFixture, WorkbookHoldsBothSeriesTheirChartsAndTheLayout) {
-    for (int i = 0; i < 100; ++i) data.values[0].push_back(20.0 + i * 0.25);
-    for (int i = 0; i < 80; ++i) data.values[1].push_back(-1.5 + i * 0.01);
+    for (int i = 0; i < 100; ++i)
+        data.values[0].push_back(20.0 + i * 0.25);
+    for (int i = 0; i < 80; ++i)
+        data.values[1].push_back(-1.5 + i * 0.01);
     const fs::path book = folder / "monitor.xlsx";
     const ExportResult result = WriteWorkbook(book, data);
     ASSERT_TRUE(result.ok) << result.message;
@@ -98,7 +100,8 @@ TEST_F(ExportFixture, OnlyNonEmptySeriesGetACharts) {
     const std::string drawing = part(second, "xl/drawings/drawing1.xml");
     EXPECT_EQ(drawing.find("descr=\"Chart1\""), std::string::npos);
     EXPECT_NE(drawing.find("descr=\"Chart2\""), std::string::npos);
-    EXPECT_NE(drawing.find("<xdr:from><xdr:col>2</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row><xdr:rowOff>0</xdr:rowOff>"),
+    EXPECT_NE(drawing.find("<xdr:from><xdr:col>2</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</"
+                           "xdr:row><xdr:rowOff>0</xdr:rowOff>"),
               std::string::npos)
         << "at C2's top: " << drawing;
 }
@@ -118,15 +121,16 @@ TEST_F(ExportFixture, CsvHoldsBothSeriesInFull) {
     ASSERT_TRUE(app::ReadWholeFile(csv, text, error));
     const app::CsvParseResult parsed = app::ParseCsv(text);
     ASSERT_EQ(parsed.records.size(), 4u);
-    EXPECT_EQ(parsed.records[0].fields, (std::vector<std::string>{"TEC 1 temperature [°C]",
-                                                                  "TEC 1 voltage [V]"}));
+    EXPECT_EQ(parsed.records[0].fields,
+              (std::vector<std::string>{"TEC 1 temperature [°C]", "TEC 1 voltage [V]"}));
     EXPECT_EQ(parsed.records[1].fields, (std::vector<std::string>{"1.5", "-0.5"}));
     EXPECT_EQ(parsed.records[3].fields, (std::vector<std::string>{"3", ""}));
 }
 
 TEST_F(ExportFixture, TheLogAppendsEveryRecordWithTheMaskedFieldsOnly) {
     const fs::path path = folder / "log.csv";
-    protocol::TelemetryRecord record{.counter = 12, .supplyVoltage = 24.5f, .tec1Temperature = 300.25f};
+    protocol::TelemetryRecord record{
+        .counter = 12, .supplyVoltage = 24.5f, .tec1Temperature = 300.25f};
     record.status1 = 0x70;
     std::string error;
     {

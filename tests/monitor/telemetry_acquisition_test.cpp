@@ -139,9 +139,8 @@ TEST(TelemetryAcquisitionTest, ACounterAboutToOverflowConfiguresTheOutputAgainUn
     EXPECT_EQ(f.line.server.framesServed(), framesBefore + 2);
 
     f.send("\n999000 24.0 70 10 298.15 298.15;");
-    ASSERT_TRUE(WaitUntil([&] {
-        return f.acquisition.Tick() && f.acquisition.Record().counter == 999000;
-    }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return f.acquisition.Tick() && f.acquisition.Record().counter == 999000; }));
     const auto framesAfter = f.line.server.framesServed();
     EXPECT_FALSE(f.line.device.FreeRunDataReady().IsSet());
     EXPECT_FALSE(f.acquisition.Tick());

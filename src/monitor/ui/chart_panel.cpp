@@ -77,15 +77,15 @@ MonitorChartPanel::MonitorChartPanel(int index, QWidget* parent) : QWidget(paren
     auto* setTabs = toolButton(toolbar_, names.setTabs, "Set Tabs", "Show the whole series");
     auto* lastRecord =
         toolButton(toolbar_, names.lastRecord, "Last Record", "Back to the latest points");
-    auto* save = toolButton(toolbar_, names.save, "Save",
-                            "Export both charts to a spreadsheet");
+    auto* save = toolButton(toolbar_, names.save, "Save", "Export both charts to a spreadsheet");
     save->setPopupMode(QToolButton::MenuButtonPopup);
     saveMenu_ = new QMenu(save);
     save->setMenu(saveMenu_);
-    for (QToolButton* button : {hide_, show_, setTabs, lastRecord, save}) bar->addWidget(button);
+    for (QToolButton* button : {hide_, show_, setTabs, lastRecord, save})
+        bar->addWidget(button);
     if (names.xPoints) {
-        auto* xPoints = toolButton(toolbar_, names.xPoints, "x points",
-                                   "Points shown along the x axis");
+        auto* xPoints =
+            toolButton(toolbar_, names.xPoints, "x points", "Points shown along the x axis");
         bar->addWidget(xPoints);
         connect(xPoints, &QToolButton::clicked, this, &MonitorChartPanel::xPointsRequested);
     }
@@ -123,9 +123,13 @@ MonitorChartPanel::MonitorChartPanel(int index, QWidget* parent) : QWidget(paren
     connect(editor, &QToolButton::clicked, this, &MonitorChartPanel::settingsRequested);
 }
 
-int MonitorChartPanel::Entry() const { return parameters_->currentIndex(); }
+int MonitorChartPanel::Entry() const {
+    return parameters_->currentIndex();
+}
 
-void MonitorChartPanel::SetEntry(int entry) { parameters_->setCurrentIndex(entry); }
+void MonitorChartPanel::SetEntry(int entry) {
+    parameters_->setCurrentIndex(entry);
+}
 
 void MonitorChartPanel::FillParameterList(bool channel1Present, bool channel2Present) {
     const int selected = parameters_->currentIndex();
@@ -152,11 +156,14 @@ void MonitorChartPanel::Refresh(const monitor::MonitorChart& chart) {
 }
 
 void MonitorChartPanel::AddStateLines(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) states_->addItem(QString::fromStdString(line));
+    for (const std::string& line : lines)
+        states_->addItem(QString::fromStdString(line));
     if (!lines.empty()) states_->scrollToBottom();
 }
 
-void MonitorChartPanel::ClearStates() { states_->clear(); }
+void MonitorChartPanel::ClearStates() {
+    states_->clear();
+}
 
 void MonitorChartPanel::SetCollapsed(bool collapsed) {
     body_->setVisible(!collapsed);
@@ -164,8 +171,12 @@ void MonitorChartPanel::SetCollapsed(bool collapsed) {
     show_->setEnabled(collapsed);
 }
 
-bool MonitorChartPanel::Collapsed() const { return !body_->isVisibleTo(this); }
+bool MonitorChartPanel::Collapsed() const {
+    return !body_->isVisibleTo(this);
+}
 
-int MonitorChartPanel::ToolbarHeight() const { return toolbar_->sizeHint().height(); }
+int MonitorChartPanel::ToolbarHeight() const {
+    return toolbar_->sizeHint().height();
+}
 
 } // namespace kt::ui

@@ -32,7 +32,9 @@ ChartSettingsDialog::ChartSettingsDialog(monitor::AxisRange left, int lineWidth,
     form->addRow(buttons);
 }
 
-int ChartSettingsDialog::LineWidth() const { return width_->value(); }
+int ChartSettingsDialog::LineWidth() const {
+    return width_->value();
+}
 
 void ChartSettingsDialog::accept() {
     const auto low = monitor::ParseTypedNumber(minimum_->text().toStdString());

@@ -17,7 +17,9 @@ namespace {
 
 constexpr int kGridSteps = 10;
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
 
 } // namespace
 
@@ -71,10 +73,12 @@ void MonitorChartView::ShowChart(const monitor::MonitorChart& chart) {
     bottom_->setRange(chart.bottom.min, chart.bottom.max);
     left_->setRange(chart.left.min, chart.left.max);
     const int columns = std::max(100, int(this->chart()->plotArea().width()));
-    const auto points = chart.series.Reduced(chart.bottom.min, chart.bottom.max, std::size_t(columns));
+    const auto points =
+        chart.series.Reduced(chart.bottom.min, chart.bottom.max, std::size_t(columns));
     QList<QPointF> shown;
     shown.reserve(qsizetype(points.size()));
-    for (const monitor::ChartPoint& p : points) shown.append(QPointF(p.x, p.y));
+    for (const monitor::ChartPoint& p : points)
+        shown.append(QPointF(p.x, p.y));
     series_->replace(shown);
     unitLabel_->setText(text(chart.unitLabel));
 }
@@ -82,8 +86,8 @@ void MonitorChartView::ShowChart(const monitor::MonitorChart& chart) {
 void MonitorChartView::ShowPointAnnotation(const monitor::MonitorChart& chart, std::size_t index) {
     if (index >= chart.series.Count()) return;
     const double y = chart.series.Y(index);
-    annotation_->setText("Point: " + QString::number(index) + "\nValue: " +
-                         QString::number(y, 'f', 2) + " " + text(chart.unitLabel));
+    annotation_->setText("Point: " + QString::number(index) +
+                         "\nValue: " + QString::number(y, 'f', 2) + " " + text(chart.unitLabel));
     if (index == 0) return;
     const QRectF box = annotation_->boundingRect().adjusted(0, 0, 8, 4);
     annotationBox_->setRect(box);
@@ -96,11 +100,17 @@ void MonitorChartView::ShowPointAnnotation(const monitor::MonitorChart& chart, s
     annotationBox_->show();
 }
 
-void MonitorChartView::HidePointAnnotation() { annotationBox_->hide(); }
+void MonitorChartView::HidePointAnnotation() {
+    annotationBox_->hide();
+}
 
-QString MonitorChartView::AnnotationText() const { return annotation_->text(); }
+QString MonitorChartView::AnnotationText() const {
+    return annotation_->text();
+}
 
-bool MonitorChartView::AnnotationVisible() const { return annotationBox_->isVisible(); }
+bool MonitorChartView::AnnotationVisible() const {
+    return annotationBox_->isVisible();
+}
 
 std::optional<std::size_t> MonitorChartView::FindNearestPoint(const monitor::MonitorChart& chart,
                                                               QPointF position) const {
@@ -132,7 +142,9 @@ void MonitorChartView::SetLineWidth(int width) {
     series_->setPen(pen);
 }
 
-int MonitorChartView::LineWidth() const { return int(series_->pen().widthF()); }
+int MonitorChartView::LineWidth() const {
+    return int(series_->pen().widthF());
+}
 
 void MonitorChartView::mouseMoveEvent(QMouseEvent* event) {
     const QPointF at = event->position();
@@ -146,7 +158,8 @@ void MonitorChartView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void MonitorChartView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) dragFrom_ = chart()->mapToValue(event->position(), series_).x();
+    if (event->button() == Qt::LeftButton)
+        dragFrom_ = chart()->mapToValue(event->position(), series_).x();
     QChartView::mousePressEvent(event);
 }
 

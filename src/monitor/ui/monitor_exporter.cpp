@@ -87,14 +87,16 @@ bool MonitorExporter::StartLog(const QString& path) {
     std::string error;
     const bool opened = log_.Open(path.toStdString(), error);
     if (!opened) fail(QString::fromStdString(error));
-    for (QAction* action : logActions_) action->setChecked(opened);
+    for (QAction* action : logActions_)
+        action->setChecked(opened);
     emit logChanged(opened);
     return opened;
 }
 
 void MonitorExporter::StopLog() {
     log_.Close();
-    for (QAction* action : logActions_) action->setChecked(false);
+    for (QAction* action : logActions_)
+        action->setChecked(false);
     emit logChanged(false);
 }
 
@@ -105,7 +107,8 @@ void MonitorExporter::toggleLog(bool on) {
         parent_, "Log every record to CSV", ExportFolder() + "/Telemetry log.csv",
         "CSV files (*.csv)", nullptr, QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty()) {
-        for (QAction* action : logActions_) action->setChecked(false);
+        for (QAction* action : logActions_)
+            action->setChecked(false);
         return;
     }
     StartLog(path);

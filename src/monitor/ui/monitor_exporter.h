@@ -3,8 +3,8 @@
 // the desktop's default program; their menus offer a CSV file of both series and the
 // continuous log of every record while acquiring.
 
-#include "monitor/monitor_model.h"
 #include "monitor/monitor_export.h"
+#include "monitor/monitor_model.h"
 #include "monitor/telemetry_log.h"
 
 #include <QObject>

@@ -30,10 +30,12 @@ namespace {
 
 constexpr const char* kSection = "ProgramParams";
 constexpr const char* kGeometrySection = "frmChart";
-constexpr int kRepaintMs = 100; // charts are drawn at display rate, not per record
+constexpr int kRepaintMs = 100;        // charts are drawn at display rate, not per record
 constexpr int kLowestPointsEntry = 10; // "x points" below 10 would make w 0
 
-std::string flag(bool value) { return value ? "1" : "0"; }
+std::string flag(bool value) {
+    return value ? "1" : "0";
+}
 
 bool readFlag(const app::IniFile& ini, const char* key, bool fallback) {
     const auto value = ini.Value(kSection, key);
@@ -70,14 +72,14 @@ TfrmChart::TfrmChart(AppContext& context, QWidget* parent)
 
     runMenu_ = new MonitorRunMenu(context_, this);
     exporter_ = new MonitorExporter(context_, model_, this);
-    connect(runMenu_, &MonitorRunMenu::modeSent, this, [this](const QString& caption) {
-        runStatus_->setText(caption);
-    });
+    connect(runMenu_, &MonitorRunMenu::modeSent, this,
+            [this](const QString& caption) { runStatus_->setText(caption); });
 
     for (int i = 0; i < 2; ++i) {
         MonitorChartPanel* panel = panels_[i];
         exporter_->FillMenu(panel->SaveMenu());
-        connect(panel, &MonitorChartPanel::parameterChanged, this, [this, i] { cbChartTypeChange(i); });
+        connect(panel, &MonitorChartPanel::parameterChanged, this,
+                [this, i] { cbChartTypeChange(i); });
         connect(panel, &MonitorChartPanel::hideRequested, this, [this, i] { hidePanel(i); });
         connect(panel, &MonitorChartPanel::showRequested, this, [this, i] { showPanel(i); });
         connect(panel, &MonitorChartPanel::setTabsRequested, this, [this, i] {
@@ -120,7 +122,9 @@ TfrmChart::TfrmChart(AppContext& context, QWidget* parent)
     restoreSettings();
 }
 
-TfrmChart::~TfrmChart() { telemetryTimer_->stop(); }
+TfrmChart::~TfrmChart() {
+    telemetryTimer_->stop();
+}
 
 void TfrmChart::buildToolbar() {
     auto* toolbar = new QWidget(this);
@@ -203,7 +207,8 @@ void TfrmChart::restoreSettings() {
     const char* showKeys[2] = {"btShow1.Enabled", "btShow2.Enabled"};
     const char* hideKeys[2] = {"btHide1.Enabled", "btHide2.Enabled"};
     for (int i = 0; i < 2; ++i) {
-        const bool collapsed = readFlag(ini, showKeys[i], false) && !readFlag(ini, hideKeys[i], true);
+        const bool collapsed =
+            readFlag(ini, showKeys[i], false) && !readFlag(ini, hideKeys[i], true);
         panels_[i]->SetCollapsed(collapsed);
     }
     if (auto geometry = ini.Value(kGeometrySection, "Geometry"))
@@ -230,7 +235,8 @@ void TfrmChart::Open() {
     enableRunButtons();
     const bool freeRunning = context_.device().GetPortSlot(1).handle != nullptr;
     grInterface_->setEnabled(freeRunning);
-    if (!freeRunning) interfaces_->button(int(monitor::TelemetryInterface::Command))->setChecked(true);
+    if (!freeRunning)
+        interfaces_->button(int(monitor::TelemetryInterface::Command))->setChecked(true);
 
     if (!initialised_) {
         for (MonitorChartPanel* panel : panels_)
@@ -249,7 +255,8 @@ void TfrmChart::Open() {
 }
 
 void TfrmChart::enableRunButtons() {
-    for (int ch = 0; ch < 2; ++ch) btRun_[ch]->setEnabled(context_.status().channel[ch].ChlPresent);
+    for (int ch = 0; ch < 2; ++ch)
+        btRun_[ch]->setEnabled(context_.status().channel[ch].ChlPresent);
 }
 
 void TfrmChart::grInterfaceClick() {
@@ -326,7 +333,8 @@ void TfrmChart::repaintCharts() {
 void TfrmChart::hover(int chart, QPointF position) {
     const auto index = panels_[chart]->View()->FindNearestPoint(model_.Chart(chart), position);
     if (!index) return;
-    for (int i = 0; i < 2; ++i) panels_[i]->View()->ShowPointAnnotation(model_.Chart(i), *index);
+    for (int i = 0; i < 2; ++i)
+        panels_[i]->View()->ShowPointAnnotation(model_.Chart(i), *index);
 }
 
 void TfrmChart::hidePanel(int chart) {
@@ -394,12 +402,14 @@ void TfrmChart::closeEvent(QCloseEvent* event) {
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
         if (box.exec() == QMessageBox::Yes)
             for (std::uint8_t ch = 0; ch < 2; ++ch)
-                context_.device().SetRegulationMode(ch, protocol::kModeIdle, 0, monitor::kRunAttempts);
+                context_.device().SetRegulationMode(ch, protocol::kModeIdle, 0,
+                                                    monitor::kRunAttempts);
     }
     acquisition_.Stop();
     exporter_->StopLog();
     model_.ClearForStart();
-    for (MonitorChartPanel* panel : panels_) panel->View()->HidePointAnnotation();
+    for (MonitorChartPanel* panel : panels_)
+        panel->View()->HidePointAnnotation();
     WriteSettings();
     initialised_ = false;
     event->accept();

@@ -11,9 +11,13 @@
 namespace kt::ui {
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
 
-QString fixed(double value) { return text(thermistor::FormatFixed(value, 2)); }
+QString fixed(double value) {
+    return text(thermistor::FormatFixed(value, 2));
+}
 
 } // namespace
 
@@ -32,7 +36,8 @@ MonitorRunMenu::MonitorRunMenu(AppContext& context, QWidget* parent)
     QMenu* tRegulation = menu_->addMenu("T-regulation");
     tRegulation->menuAction()->setObjectName("miTRegulation");
     add(tRegulation, "miStartTRegulation", "Start T-regulation", &MonitorRunMenu::startTRegulation);
-    voltage_ = add(tRegulation, "Voltage1", "Voltage = ", &MonitorRunMenu::changeTRegulationVoltage);
+    voltage_ =
+        add(tRegulation, "Voltage1", "Voltage = ", &MonitorRunMenu::changeTRegulationVoltage);
     QMenu* pid = menu_->addMenu("Temperature maintenance (PID)");
     pid->menuAction()->setObjectName("miPid");
     add(pid, "miStartPid", "Start PID", &MonitorRunMenu::startPid);
@@ -83,7 +88,9 @@ void MonitorRunMenu::sendMode(std::uint8_t mode, float value, const QString& cap
     emit modeSent(caption);
 }
 
-void MonitorRunMenu::stopRegulation() { sendMode(protocol::kModeIdle, 0, "Stop regulation"); }
+void MonitorRunMenu::stopRegulation() {
+    sendMode(protocol::kModeIdle, 0, "Stop regulation");
+}
 
 void MonitorRunMenu::startProgram() {
     const auto typed = ask("Start program", "Input number (0-15):", "0");
@@ -104,7 +111,8 @@ std::optional<float> MonitorRunMenu::askSetpoint(const QString& title) {
         refuse("The temperature limits could not be read from the device.");
         return std::nullopt;
     }
-    const monitor::RunInput input = monitor::CheckSetpoint(typed->toStdString(), tmin, tmax, offset);
+    const monitor::RunInput input =
+        monitor::CheckSetpoint(typed->toStdString(), tmin, tmax, offset);
     if (!input.value) {
         refuse(input.message);
         return std::nullopt;
@@ -112,8 +120,7 @@ std::optional<float> MonitorRunMenu::askSetpoint(const QString& title) {
     return float(*input.value);
 }
 
-std::optional<float> MonitorRunMenu::askVoltage(const QString& title,
-                                                std::string (*prompt)(float),
+std::optional<float> MonitorRunMenu::askVoltage(const QString& title, std::string (*prompt)(float),
                                                 const QString& initial) {
     float a = 0, b = 0, vmax = 0;
     if (!context_.device().ReadDacParameters(std::uint8_t(channel_), a, b, vmax)) {
