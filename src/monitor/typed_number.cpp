@@ -46,8 +46,7 @@ std::string FormatUpToTwoDecimals(double value) {
     while (text.back() == '0')
         text.pop_back();
     if (text.back() == '.' || text.back() == ',') text.pop_back();
-    if (text == "-0") text = "0";
-    return text;
+    return text == "-0" ? std::string("0") : text;
 }
 
 } // namespace kt::monitor

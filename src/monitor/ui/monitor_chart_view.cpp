@@ -23,14 +23,16 @@ QString text(const std::string& value) {
 
 } // namespace
 
-MonitorChartView::MonitorChartView(int index, QWidget* parent) : QChartView(parent) {
+// Built with its chart: a view made without one makes a default chart that setChart would
+// only release, not delete.
+MonitorChartView::MonitorChartView(int index, QWidget* parent) : QChartView(new QChart, parent) {
     const QString number = QString::number(index + 1);
     setObjectName("Chart" + number);
     setToolTip("Chart " + number);
     setRenderHint(QPainter::Antialiasing, false);
     setMouseTracking(true);
 
-    auto* chart = new QChart;
+    QChart* chart = this->chart();
     chart->legend()->hide();
     chart->setMargins(QMargins(4, 4, 4, 4));
     series_ = new QLineSeries(chart);
@@ -48,7 +50,6 @@ MonitorChartView::MonitorChartView(int index, QWidget* parent) : QChartView(pare
     chart->addAxis(bottom_, Qt::AlignBottom);
     series_->attachAxis(left_);
     series_->attachAxis(bottom_);
-    setChart(chart);
 
     unitLabel_ = new QGraphicsSimpleTextItem(chart);
     unitLabel_->setPos(8, 4);
