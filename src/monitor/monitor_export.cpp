@@ -1,0 +1,173 @@
+#include "monitor/monitor_export.h"
+
+#include "app/atomic_file.h"
+#include "app/csv.h"
+#include "monitor/clock_text.h"
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <charconv>
+#include <system_error>
+
+namespace kt::monitor {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kLastColumn = 25;                  // Z: the block the sheet formats
+constexpr std::uint32_t kHeaderShade = 0xF2DCDB; // red 242, green 220, blue 219
+// Chart size and placement [pt]: 600 × 270 at the top-left of C2, the second 280 lower.
+constexpr double kChartWidthPt = 600, kChartHeightPt = 270, kSecondChartDropPt = 280;
+// libxlsxwriter sizes charts in pixels at 96 dpi; its default chart is 480 × 288.
+constexpr double kPixelsPerPoint = 96.0 / 72.0;
+constexpr double kDefaultChartWidthPx = 480, kDefaultChartHeightPx = 288;
+
+std::string sheetRange(char column, std::size_t firstRow, std::size_t lastRow) {
+    const std::string col(1, column);
+    return "=data!$" + col + "$" + std::to_string(firstRow) + ":$" + col + "$" +
+           std::to_string(lastRow);
+}
+
+// One chart of `values` (column `column` from row 2), placed `dropPt` below C2's top.
+void addChart(lxw_workbook* book, lxw_worksheet* sheet, const std::string& name,
+              const std::string& header, const std::vector<double>& values, std::size_t rows,
+              char column, double dropPt) {
+    // A smoothed line over the points in row order, as a one-column XY chart draws them.
+    lxw_chart* chart = workbook_add_chart(book, LXW_CHART_LINE);
+    lxw_chart_series* series =
+        chart_add_series(chart, nullptr, sheetRange(column, 2, rows + 1).c_str());
+    chart_series_set_name(series, header.c_str());
+    chart_series_set_smooth(series, LXW_TRUE);
+    chart_legend_set_position(chart, LXW_CHART_LEGEND_NONE);
+
+    const std::size_t used = std::min(values.size(), rows);
+    const auto [low, high] = std::minmax_element(values.begin(), values.begin() + used);
+    if (*low < *high) {
+        chart_axis_set_min(chart->y_axis, *low);
+        chart_axis_set_max(chart->y_axis, *high);
+    }
+    chart_axis_major_gridlines_set_visible(chart->x_axis, LXW_TRUE);
+    chart_axis_set_interval_unit(chart->x_axis, 10);
+    chart_axis_set_interval_tick(chart->x_axis, 10);
+    chart_axis_set_label_position(chart->x_axis, LXW_CHART_AXIS_LABEL_POSITION_LOW);
+
+    lxw_chart_options placement{};
+    placement.y_offset = std::int32_t(dropPt * kPixelsPerPoint);
+    placement.x_scale = kChartWidthPt * kPixelsPerPoint / kDefaultChartWidthPx;
+    placement.y_scale = kChartHeightPt * kPixelsPerPoint / kDefaultChartHeightPx;
+    placement.description = const_cast<char*>(name.c_str());
+    worksheet_insert_chart_opt(sheet, 1, 2, chart, &placement);
+}
+
+ExportResult failed(const std::string& message) {
+    return {false, message};
+}
+
+std::string numberText(double value) {
+    char text[32];
+    auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::string();
+}
+
+fs::path temporaryBeside(const fs::path& path) {
+    fs::path temporary = path;
+    temporary += ".part";
+    return temporary;
+}
+
+} // namespace
+
+std::size_t WorkbookRows(const SeriesExport& data) {
+    return data.values[0].empty() ? data.values[1].size() : data.values[0].size();
+}
+
+ExportResult WriteWorkbook(const fs::path& path, const SeriesExport& data) {
+    const fs::path temporary = temporaryBeside(path);
+    lxw_workbook* book = workbook_new(temporary.string().c_str());
+    if (!book) return failed("Cannot create the workbook " + path.string());
+    lxw_worksheet* sheet = workbook_add_worksheet(book, "data");
+
+    lxw_format* header = workbook_add_format(book);
+    format_set_bold(header);
+    format_set_bg_color(header, kHeaderShade);
+    format_set_pattern(header, LXW_PATTERN_SOLID);
+    format_set_border(header, LXW_BORDER_THIN);
+    format_set_align(header, LXW_ALIGN_CENTER);
+    format_set_align(header, LXW_ALIGN_VERTICAL_CENTER);
+    lxw_format* centred = workbook_add_format(book);
+    format_set_align(centred, LXW_ALIGN_CENTER);
+    format_set_align(centred, LXW_ALIGN_VERTICAL_CENTER);
+    lxw_format* twoDecimals = workbook_add_format(book);
+    format_set_num_format(twoDecimals, "0.00");
+    format_set_align(twoDecimals, LXW_ALIGN_CENTER);
+    format_set_align(twoDecimals, LXW_ALIGN_VERTICAL_CENTER);
+
+    // Row 1: the headers, the date and the time, the whole row A..Z shaded and framed.
+    for (lxw_col_t col = 0; col <= kLastColumn; ++col) {
+        const char* text = col == 0   ? data.header[0].c_str()
+                           : col == 1 ? data.header[1].c_str()
+                           : col == 4 ? data.date.c_str()
+                           : col == 5 ? data.time.c_str()
+                                      : nullptr;
+        if (text)
+            worksheet_write_string(sheet, 0, col, text, header);
+        else
+            worksheet_write_blank(sheet, 0, col, header);
+    }
+    const std::size_t rows = WorkbookRows(data);
+    for (int chart = 0; chart < 2; ++chart) {
+        const std::vector<double>& values = data.values[chart];
+        for (std::size_t i = 0; i < rows && i < values.size(); ++i)
+            worksheet_write_number(sheet, lxw_row_t(i + 1), lxw_col_t(chart), values[i], centred);
+    }
+    const auto headerWidth = [](const std::string& text) {
+        return std::max<double>(12, double(text.size()) + 2);
+    };
+    worksheet_set_column(sheet, 0, 0, headerWidth(data.header[0]), centred);
+    worksheet_set_column(sheet, 1, 1, headerWidth(data.header[1]), centred);
+    worksheet_set_column(sheet, 2, kLastColumn, 10, twoDecimals);
+    worksheet_set_column(sheet, 4, 4, 12, twoDecimals);
+    worksheet_freeze_panes(sheet, 1, 0);
+    worksheet_set_selection(sheet, 0, 0, 0, 0);
+
+    const bool first = !data.values[0].empty(), second = !data.values[1].empty();
+    if (first) addChart(book, sheet, "Chart1", data.header[0], data.values[0], rows, 'A', 0);
+    if (second)
+        addChart(book, sheet, "Chart2", data.header[1], data.values[1], rows, 'B',
+                 first ? kSecondChartDropPt : 0);
+
+    const lxw_error closed = workbook_close(book);
+    std::error_code ignored;
+    if (closed != LXW_NO_ERROR) {
+        fs::remove(temporary, ignored);
+        return failed("Cannot write the workbook " + path.string() + ": " + lxw_strerror(closed));
+    }
+    std::error_code renamed;
+    fs::rename(temporary, path, renamed);
+    if (renamed) {
+        fs::remove(temporary, ignored);
+        return failed("Cannot write the workbook " + path.string() + ": " + renamed.message());
+    }
+    return {true, {}};
+}
+
+ExportResult WriteSeriesCsv(const fs::path& path, const SeriesExport& data) {
+    std::vector<std::vector<std::string>> rows{{data.header[0], data.header[1]}};
+    const std::size_t count = std::max(data.values[0].size(), data.values[1].size());
+    for (std::size_t i = 0; i < count; ++i) {
+        std::vector<std::string>& row = rows.emplace_back(2);
+        for (int chart = 0; chart < 2; ++chart)
+            if (i < data.values[chart].size()) row[chart] = numberText(data.values[chart][i]);
+    }
+    std::string error;
+    if (!app::WriteFileAtomically(path, app::WriteCsv(rows), error)) return failed(error);
+    return {true, {}};
+}
+
+void StampNow(SeriesExport& data) {
+    data.date = LocalTimeText("%d.%m.%Y");
+    data.time = LocalTimeText("%H:%M");
+}
+
+} // namespace kt::monitor

@@ -1,0 +1,85 @@
+#include "monitor/telemetry_acquisition.h"
+
+#include "monitor/chart_parameters.h"
+
+#include <algorithm>
+
+namespace kt::monitor {
+
+using std::chrono::milliseconds;
+
+void TelemetryAcquisition::SelectInterface(TelemetryInterface selected) {
+    interface_ = selected;
+    if (selected == TelemetryInterface::Command) {
+        mask_.interfaceByte = kCommandInterfaceByte;
+        device_.StopFreeRunReader(false);
+    } else {
+        mask_.interfaceByte = kNonCommandInterfaceByte;
+        device_.StartFreeRunReader();
+    }
+    period_ = PeriodMinimum();
+}
+
+int TelemetryAcquisition::PeriodMinimum() const {
+    return interface_ == TelemetryInterface::Command ? kCommandPeriodMinimum
+                                                     : kNonCommandPeriodMinimum;
+}
+
+void TelemetryAcquisition::SetPeriod(int period) {
+    period_ = std::clamp(period, PeriodMinimum(), kPeriodMaximum);
+}
+
+void TelemetryAcquisition::SetChartEntry(int chart, int entry) {
+    mask_.chartBit[chart] = MaskBit(entry);
+}
+
+bool TelemetryAcquisition::Start() {
+    const bool sent = SendOutput();
+    SelectInterface(interface_);
+    running_ = true;
+    return sent;
+}
+
+void TelemetryAcquisition::Stop() {
+    running_ = false;
+    device_.SetTelemetryOutput(kStopPeriod, 0);
+}
+
+bool TelemetryAcquisition::SendOutput() {
+    return device_.SetTelemetryOutput(std::uint8_t(period_), mask_.Value());
+}
+
+bool TelemetryAcquisition::Tick() {
+    if (interface_ == TelemetryInterface::Command) {
+        if (!device_.ReadTelemetry(record_)) return false;
+    } else {
+        FetchFreeRunningRecord();
+    }
+    if (!ready_.IsSet()) return false;
+    ready_.Reset();
+    return true;
+}
+
+void TelemetryAcquisition::FetchFreeRunningRecord() {
+    protocol::ManualResetEvent& dataReady = device_.FreeRunDataReady();
+    if (!dataReady.IsSet()) return;
+    record_ = device_.FreeRunRecord();
+    ready_.Set();
+    if (record_.counter < kCounterRestart)
+        dataReady.Reset();
+    else
+        SendOutput(); // the event stays set: the record is taken again at the next tick
+}
+
+milliseconds TelemetryAcquisition::NextTickDelay(bool fresh) const {
+    const milliseconds period(period_ * 10);
+    if (interface_ == TelemetryInterface::NonCommand)
+        // Looking at the reader's event is cheap: a quarter period keeps the delay small.
+        return std::clamp(period / 4, milliseconds(2), milliseconds(25));
+    // Each look is an exchange on the line: after a record, wait most of a period, then
+    // ask a few times per period until the next one is there.
+    if (fresh) return period * 8 / 10;
+    return std::clamp(period / 10, milliseconds(5), milliseconds(50));
+}
+
+} // namespace kt::monitor

@@ -1,0 +1,85 @@
+#pragma once
+// Fetching telemetry for the monitor: which interface delivers records, the content mask
+// that asks only for the charted quantities, start and stop of the controller's output,
+// and the tick that brings one record in. Ticks run on the caller's thread (the window's);
+// `NextTickDelay` paces them so that waiting for the next record costs no processor time.
+
+#include "protocol/kt7200_adv.h"
+
+#include <chrono>
+#include <cstdint>
+
+namespace kt::monitor {
+
+enum class TelemetryInterface { Command = 0, NonCommand = 1 };
+
+// High bytes of the mask: both status bytes and both setpoints, plus the free-running
+// bit in the non-command interface.
+constexpr std::uint8_t kCommandInterfaceByte = 0x33;
+constexpr std::uint8_t kNonCommandInterfaceByte = 0xB3;
+constexpr int kCommandPeriodMinimum = 50; // [0.01 s]
+constexpr int kNonCommandPeriodMinimum = 1;
+constexpr int kPeriodMaximum = 255;
+// The output command and mask that switch the controller's telemetry off.
+constexpr std::uint8_t kStopPeriod = 10;
+// A free-running record counting this far means the controller's counter is about to
+// overflow: the output is configured again until the counter has started afresh.
+constexpr std::int32_t kCounterRestart = 999001;
+
+struct TelemetryMask {
+    std::uint8_t interfaceByte = kNonCommandInterfaceByte;
+    std::uint16_t chartBit[2] = {0, 0};
+    std::uint16_t Value() const {
+        return std::uint16_t(interfaceByte << 8 | chartBit[0] | chartBit[1]);
+    }
+};
+
+class TelemetryAcquisition {
+public:
+    // `telemetryReady` is the application's telemetry-arrived event.
+    TelemetryAcquisition(protocol::TKT7200Adv& device, protocol::ManualResetEvent& telemetryReady)
+        : device_(device), ready_(telemetryReady) {}
+
+    // Switches the reader and the mask's interface byte and resets the period to the
+    // interface's minimum.
+    void SelectInterface(TelemetryInterface selected);
+    TelemetryInterface Interface() const { return interface_; }
+
+    int Period() const { return period_; }
+    int PeriodMinimum() const;
+    // Clamped to the interface's minimum .. 255.
+    void SetPeriod(int period);
+
+    // The mask bit of chart `chart` (0, 1) for parameter entry `entry`.
+    void SetChartEntry(int chart, int entry);
+    std::uint16_t Mask() const { return mask_.Value(); }
+
+    bool Running() const { return running_; }
+    // Sends the period and mask, applies the interface again and runs; the result is the
+    // output command's.
+    bool Start();
+    // Stops ticking and switches the controller's output off.
+    void Stop();
+    // Sends the current period and mask.
+    bool SendOutput();
+
+    // One tick: true when a fresh record is in `Record()` for the chart update.
+    bool Tick();
+    // Takes the free-running reader's latest record when one is there.
+    void FetchFreeRunningRecord();
+    const protocol::TelemetryRecord& Record() const { return record_; }
+
+    // When the next tick should run after one that brought a record (`fresh`) or not.
+    std::chrono::milliseconds NextTickDelay(bool fresh) const;
+
+private:
+    protocol::TKT7200Adv& device_;
+    protocol::ManualResetEvent& ready_;
+    TelemetryInterface interface_ = TelemetryInterface::NonCommand;
+    int period_ = kNonCommandPeriodMinimum;
+    TelemetryMask mask_;
+    bool running_ = false;
+    protocol::TelemetryRecord record_;
+};
+
+} // namespace kt::monitor

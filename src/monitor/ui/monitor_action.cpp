@@ -1,0 +1,26 @@
+// "Monitor": opens the Device Monitor, or brings the one that exists to the front.
+
+#include "app/ui/app_context.h"
+#include "app/ui/main_actions.h"
+#include "app/ui/main_page.h"
+#include "monitor/ui/monitor_window.h"
+
+namespace kt::ui {
+namespace {
+
+void openMonitor(AppContext& context, MainWindowServices& window) {
+    QWidget* owner = window.Window();
+    auto* monitor = owner->findChild<TfrmChart*>("TfrmChart", Qt::FindDirectChildrenOnly);
+    if (!monitor) monitor = new TfrmChart(context, owner);
+    monitor->Open();
+}
+
+const MainActionRegistration monitorAction{{
+    {"actMonitor", "Monitor", "Device Monitor: live telemetry charts and run control",
+     ActionGroup::Options, 25, true, "Ctrl+M"},
+    nullptr,
+    openMonitor,
+}};
+
+} // namespace
+} // namespace kt::ui

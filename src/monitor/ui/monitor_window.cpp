@@ -1,0 +1,424 @@
+#include "monitor/ui/monitor_window.h"
+
+#include "app/ui/app_context.h"
+#include "monitor/clock_text.h"
+#include "monitor/run_control.h"
+#include "monitor/ui/chart_panel.h"
+#include "monitor/ui/chart_settings_dialog.h"
+#include "monitor/ui/macro_wait_link.h"
+#include "monitor/ui/monitor_chart_view.h"
+#include "monitor/ui/monitor_exporter.h"
+#include "monitor/ui/run_menu.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kt::ui {
+namespace {
+
+constexpr const char* kSection = "ProgramParams";
+constexpr const char* kGeometrySection = "frmChart";
+constexpr int kRepaintMs = 100;        // charts are drawn at display rate, not per record
+constexpr int kLowestPointsEntry = 10; // "x points" below 10 would make w 0
+
+std::string flag(bool value) {
+    return value ? "1" : "0";
+}
+
+bool readFlag(const app::IniFile& ini, const char* key, bool fallback) {
+    const auto value = ini.Value(kSection, key);
+    if (!value) return fallback;
+    return *value == "1" || *value == "true" || *value == "True";
+}
+
+} // namespace
+
+TfrmChart::TfrmChart(AppContext& context, QWidget* parent)
+    : QWidget(parent, Qt::Window), context_(context), model_(&ApplicationMacroWait(context)),
+      acquisition_(context.device(), context.telemetryReady()) {
+    setObjectName("TfrmChart");
+    setWindowTitle("Device Monitor");
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildToolbar();
+    for (int i = 0; i < 2; ++i) {
+        panels_[i] = new MonitorChartPanel(i, this);
+        layout->addWidget(panels_[i], 1);
+    }
+    auto* status = new QStatusBar(this);
+    status->setObjectName("Status");
+    status->setSizeGripEnabled(true);
+    hintPane_ = new QLabel("Save All", status);
+    hintPane_->setObjectName("StatusHint");
+    runStatus_ = new QLabel(status);
+    runStatus_->setObjectName("RunStatus");
+    status->addWidget(hintPane_, 1);
+    status->addPermanentWidget(runStatus_);
+    layout->addWidget(status);
+
+    runMenu_ = new MonitorRunMenu(context_, this);
+    exporter_ = new MonitorExporter(context_, model_, this);
+    connect(runMenu_, &MonitorRunMenu::modeSent, this,
+            [this](const QString& caption) { runStatus_->setText(caption); });
+
+    for (int i = 0; i < 2; ++i) {
+        MonitorChartPanel* panel = panels_[i];
+        exporter_->FillMenu(panel->SaveMenu());
+        connect(panel, &MonitorChartPanel::parameterChanged, this,
+                [this, i] { cbChartTypeChange(i); });
+        connect(panel, &MonitorChartPanel::hideRequested, this, [this, i] { hidePanel(i); });
+        connect(panel, &MonitorChartPanel::showRequested, this, [this, i] { showPanel(i); });
+        connect(panel, &MonitorChartPanel::setTabsRequested, this, [this, i] {
+            model_.SetTabs(i);
+            dirty_[i] = true;
+        });
+        connect(panel, &MonitorChartPanel::lastRecordRequested, this, [this, i] {
+            model_.LastRecord(i);
+            dirty_[i] = true;
+        });
+        connect(panel, &MonitorChartPanel::saveRequested, exporter_,
+                &MonitorExporter::ExportToSpreadsheet);
+        connect(panel, &MonitorChartPanel::xPointsRequested, this, &TfrmChart::askPointsWindow);
+        connect(panel, &MonitorChartPanel::settingsRequested, this, [this, i] { editChart(i); });
+        connect(panel->View(), &MonitorChartView::hovered, this,
+                [this, i](QPointF at) { hover(i, at); });
+        connect(panel->View(), &MonitorChartView::scrolled, this, [this, i](double points) {
+            monitor::MonitorChart& chart = model_.Chart(i);
+            chart.bottom.min += points;
+            chart.bottom.max += points;
+            dirty_[i] = true;
+        });
+    }
+
+    telemetryTimer_ = new QTimer(this);
+    telemetryTimer_->setObjectName("TelemetryTimer");
+    telemetryTimer_->setSingleShot(true);
+    telemetryTimer_->setTimerType(Qt::PreciseTimer);
+    connect(telemetryTimer_, &QTimer::timeout, this, &TfrmChart::TelemetryTimerTimer);
+    repaintTimer_ = new QTimer(this);
+    connect(repaintTimer_, &QTimer::timeout, this, &TfrmChart::repaintCharts);
+    repaintTimer_->start(kRepaintMs);
+
+    connect(&context_, &AppContext::temperatureUnitChanged, this,
+            [this](double, double offset) { model_.SetTemperatureOffset(offset); });
+    connect(&context_, &AppContext::connectionChanged, this, &TfrmChart::connectionChanged);
+    if (parent) parent->installEventFilter(this);
+
+    resize(980, 720);
+    restoreSettings();
+}
+
+TfrmChart::~TfrmChart() {
+    telemetryTimer_->stop();
+}
+
+void TfrmChart::buildToolbar() {
+    auto* toolbar = new QWidget(this);
+    toolbar->setObjectName("RzToolbar1");
+    auto* bar = new QHBoxLayout(toolbar);
+    bar->setContentsMargins(4, 2, 4, 2);
+
+    grInterface_ = new QGroupBox("Telemetry interface", toolbar);
+    grInterface_->setObjectName("grInterface");
+    grInterface_->setToolTip("Select telemetry output");
+    auto* choices = new QHBoxLayout(grInterface_);
+    choices->setContentsMargins(6, 0, 6, 0);
+    interfaces_ = new QButtonGroup(grInterface_);
+    const char* names[] = {"rbCommand", "rbNonCommand"};
+    const char* captions[] = {"Command", "Non command"};
+    for (int i = 0; i < 2; ++i) {
+        auto* choice = new QRadioButton(captions[i], grInterface_);
+        choice->setObjectName(names[i]);
+        interfaces_->addButton(choice, i);
+        choices->addWidget(choice);
+    }
+    interfaces_->button(int(monitor::TelemetryInterface::NonCommand))->setChecked(true);
+    connect(interfaces_, &QButtonGroup::idClicked, this, &TfrmChart::grInterfaceClick);
+    bar->addWidget(grInterface_);
+
+    bar->addWidget(new QLabel("Telemetry output \nperiod (1-255) ", toolbar));
+    telemetryTime_ = new QSpinBox(toolbar);
+    telemetryTime_->setObjectName("TelemetryTime");
+    telemetryTime_->setToolTip("The parameter period of output is set in 0.01 s.");
+    telemetryTime_->setRange(1, monitor::kPeriodMaximum);
+    telemetryTime_->setValue(1);
+    connect(telemetryTime_, &QSpinBox::valueChanged, this, [this](int period) {
+        acquisition_.SetPeriod(period);
+        WriteSettings();
+    });
+    bar->addWidget(telemetryTime_);
+
+    for (int i = 0; i < 2; ++i) {
+        btRun_[i] = new QToolButton(toolbar);
+        btRun_[i]->setObjectName(i == 0 ? "btRun1" : "btRun2");
+        btRun_[i]->setText(i == 0 ? "Run ChN 1" : "Run ChN 2");
+        btRun_[i]->setToolTip("Utilities");
+        btRun_[i]->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        connect(btRun_[i], &QToolButton::clicked, this,
+                [this, i] { runMenu_->PopUp(i, btRun_[i]); });
+        bar->addWidget(btRun_[i]);
+    }
+    bar->addStretch(1);
+    auto button = [&](const char* name, const char* text, const char* hint) {
+        auto* b = new QPushButton(text, toolbar);
+        b->setObjectName(name);
+        b->setToolTip(hint);
+        bar->addWidget(b);
+        return b;
+    };
+    btStart_ = button("btStart", "Start", "Start telemetry");
+    btStop_ = button("btStop", "Stop", "Stop telemetry");
+    QPushButton* btClose = button("btClose", "Hide", "Show main application form");
+    connect(btStart_, &QPushButton::clicked, this, &TfrmChart::btStartClick);
+    connect(btStop_, &QPushButton::clicked, this, &TfrmChart::btStopClick);
+    connect(btClose, &QPushButton::clicked, this, [this] {
+        WriteSettings();
+        hide();
+        if (parentWidget()) parentWidget()->activateWindow();
+    });
+    layout()->addWidget(toolbar);
+}
+
+void TfrmChart::restoreSettings() {
+    const app::IniFile& ini = context_.settingsFile();
+    const int entries[2] = {
+        int(ini.ReadInteger(kSection, "cbChartType1.ItemIndex", monitor::kDefaultChart1Entry)),
+        int(ini.ReadInteger(kSection, "cbChartType2.ItemIndex", monitor::kDefaultChart2Entry))};
+    for (int i = 0; i < 2; ++i) {
+        panels_[i]->FillParameterList(true, true);
+        panels_[i]->SetEntry(monitor::Parameter(entries[i]) ? entries[i] : -1);
+        panels_[i]->ClearStates();
+    }
+    telemetryTime_->setValue(int(ini.ReadInteger(kSection, "TelemetryTime.Value", 10)));
+    const char* showKeys[2] = {"btShow1.Enabled", "btShow2.Enabled"};
+    const char* hideKeys[2] = {"btHide1.Enabled", "btHide2.Enabled"};
+    for (int i = 0; i < 2; ++i) {
+        const bool collapsed =
+            readFlag(ini, showKeys[i], false) && !readFlag(ini, hideKeys[i], true);
+        panels_[i]->SetCollapsed(collapsed);
+    }
+    if (auto geometry = ini.Value(kGeometrySection, "Geometry"))
+        restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*geometry)));
+}
+
+void TfrmChart::WriteSettings() {
+    if (!initialised_) return; // nothing the user chose yet
+    app::IniFile& ini = context_.settingsFile();
+    ini.Set(kSection, "cbChartType1.ItemIndex", std::to_string(panels_[0]->Entry()));
+    ini.Set(kSection, "cbChartType2.ItemIndex", std::to_string(panels_[1]->Entry()));
+    ini.Set(kSection, "TelemetryTime.Value", std::to_string(telemetryTime_->value()));
+    ini.Set(kSection, "btShow1.Enabled", flag(panels_[0]->ShowButton()->isEnabled()));
+    ini.Set(kSection, "btShow2.Enabled", flag(panels_[1]->ShowButton()->isEnabled()));
+    ini.Set(kSection, "btHide1.Enabled", flag(panels_[0]->HideButton()->isEnabled()));
+    ini.Set(kSection, "btHide2.Enabled", flag(panels_[1]->HideButton()->isEnabled()));
+    ini.Set(kGeometrySection, "Geometry", saveGeometry().toBase64().toStdString());
+}
+
+void TfrmChart::Open() {
+    settings::ReadAllDevicesStatus(context_.device(), context_.status(), true);
+    for (int ch = 0; ch < 2; ++ch)
+        model_.States().SetAcceptedPresence(ch, context_.status().channel[ch].ChlPresent);
+    enableRunButtons();
+    const bool freeRunning = context_.device().GetPortSlot(1).handle != nullptr;
+    grInterface_->setEnabled(freeRunning);
+    if (!freeRunning)
+        interfaces_->button(int(monitor::TelemetryInterface::Command))->setChecked(true);
+
+    if (!initialised_) {
+        for (MonitorChartPanel* panel : panels_)
+            panel->FillParameterList(model_.States().AcceptedPresence(0),
+                                     model_.States().AcceptedPresence(1));
+        grInterfaceClick();
+        model_.ApplyTemperatureUnit(context_.temperatureOffset());
+        cbChartTypeChange(0);
+        cbChartTypeChange(1);
+        initialised_ = true;
+        WriteSettings();
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmChart::enableRunButtons() {
+    for (int ch = 0; ch < 2; ++ch)
+        btRun_[ch]->setEnabled(context_.status().channel[ch].ChlPresent);
+}
+
+void TfrmChart::grInterfaceClick() {
+    acquisition_.SelectInterface(monitor::TelemetryInterface(interfaces_->checkedId()));
+    const QSignalBlocker quiet(telemetryTime_);
+    telemetryTime_->setMinimum(acquisition_.PeriodMinimum());
+    telemetryTime_->setValue(acquisition_.Period());
+    WriteSettings();
+}
+
+void TfrmChart::cbChartTypeChange(int chart) {
+    const bool wasRunning = acquisition_.Running();
+    if (wasRunning) btStopClick();
+    const int entry = panels_[chart]->Entry();
+    model_.SetParameter(chart, entry);
+    acquisition_.SetChartEntry(chart, entry);
+    if (wasRunning) {
+        acquisition_.SendOutput();
+        btStartClick();
+    }
+    dirty_[chart] = true;
+    WriteSettings();
+}
+
+void TfrmChart::btStartClick() {
+    model_.ClearForStart();
+    for (MonitorChartPanel* panel : panels_) {
+        panel->ClearStates();
+        panel->View()->HidePointAnnotation();
+    }
+    dirty_ = {true, true};
+    enableRunButtons();
+    acquisition_.SetPeriod(telemetryTime_->value());
+    acquisition_.Start();
+    {
+        const QSignalBlocker quiet(telemetryTime_);
+        telemetryTime_->setMinimum(acquisition_.PeriodMinimum());
+        telemetryTime_->setValue(acquisition_.Period());
+    }
+    telemetryTimer_->start(0);
+}
+
+void TfrmChart::btStopClick() {
+    telemetryTimer_->stop();
+    acquisition_.Stop();
+}
+
+void TfrmChart::TelemetryTimerTimer() {
+    if (!acquisition_.Running()) return;
+    const bool fresh = acquisition_.Tick();
+    if (fresh) UpdateCharts();
+    if (acquisition_.Running()) telemetryTimer_->start(acquisition_.NextTickDelay(fresh));
+}
+
+void TfrmChart::UpdateCharts() {
+    exporter_->LogRecord(acquisition_.Record(), acquisition_.Mask());
+    model_.SetPointsWindow(context_.settings().chartPoints);
+    const monitor::ChartUpdate update =
+        model_.UpdateCharts(acquisition_.Record(), monitor::LocalTimeText("%H:%M:%S "));
+    for (int i = 0; i < 2; ++i) {
+        panels_[i]->AddStateLines(update.stateLines[i]);
+        if (update.plotted[i] || update.unitApplied) dirty_[i] = true;
+    }
+}
+
+void TfrmChart::repaintCharts() {
+    for (int i = 0; i < 2; ++i) {
+        if (!dirty_[i] || !isVisible()) continue;
+        dirty_[i] = false;
+        panels_[i]->Refresh(model_.Chart(i));
+    }
+}
+
+void TfrmChart::hover(int chart, QPointF position) {
+    const auto index = panels_[chart]->View()->FindNearestPoint(model_.Chart(chart), position);
+    if (!index) return;
+    for (int i = 0; i < 2; ++i)
+        panels_[i]->View()->ShowPointAnnotation(model_.Chart(i), *index);
+}
+
+void TfrmChart::hidePanel(int chart) {
+    panels_[chart]->SetCollapsed(true);
+    fitHeight();
+    WriteSettings();
+}
+
+void TfrmChart::showPanel(int chart) {
+    panels_[chart]->SetCollapsed(false);
+    fitHeight();
+    WriteSettings();
+}
+
+void TfrmChart::fitHeight() {
+    QVBoxLayout* column = static_cast<QVBoxLayout*>(layout());
+    for (int i = 0; i < 2; ++i)
+        column->setStretchFactor(panels_[i], panels_[i]->Collapsed() ? 0 : 1);
+    if (panels_[0]->Collapsed() && panels_[1]->Collapsed())
+        resize(width(), minimumSizeHint().height());
+}
+
+void TfrmChart::askPointsWindow() {
+    bool ok = false;
+    const QString typed =
+        QInputDialog::getText(this, "x points", "value", QLineEdit::Normal,
+                              QString::number(10 * context_.settings().chartPoints), &ok);
+    if (!ok) return;
+    bool integer = false;
+    const int points = typed.trimmed().toInt(&integer);
+    if (!integer || points < kLowestPointsEntry) {
+        QMessageBox::critical(this, "Input ERROR!",
+                              "Enter a whole number of points, at least " +
+                                  QString::number(kLowestPointsEntry) + ".");
+        return;
+    }
+    context_.settings().chartPoints = points / 10;
+    model_.SetPointsWindow(points / 10);
+}
+
+void TfrmChart::editChart(int chart) {
+    ChartSettingsDialog dialog(model_.Chart(chart).left, panels_[chart]->View()->LineWidth(), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    model_.Chart(chart).left = dialog.LeftAxis();
+    panels_[chart]->View()->SetLineWidth(dialog.LineWidth());
+    dirty_[chart] = true;
+}
+
+void TfrmChart::connectionChanged(bool connected) {
+    // Ticks on a closed line would only wait for time-outs.
+    if (!connected) btStopClick();
+}
+
+void TfrmChart::closeEvent(QCloseEvent* event) {
+    if (closing_) return event->accept();
+    closing_ = true;
+    telemetryTimer_->stop();
+    settings::MainWindowStatus& status = context_.status();
+    settings::ReadAllDevicesStatus(context_.device(), status, true);
+    const std::string lines = monitor::RegulatingChannelLines(status, context_.temperatureOffset());
+    if (!lines.empty()) {
+        QMessageBox box(QMessageBox::Warning, "Warning",
+                        QString::fromStdString(monitor::TerminateRegulationQuestion(lines)),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        if (box.exec() == QMessageBox::Yes)
+            for (std::uint8_t ch = 0; ch < 2; ++ch)
+                context_.device().SetRegulationMode(ch, protocol::kModeIdle, 0,
+                                                    monitor::kRunAttempts);
+    }
+    acquisition_.Stop();
+    exporter_->StopLog();
+    model_.ClearForStart();
+    for (MonitorChartPanel* panel : panels_)
+        panel->View()->HidePointAnnotation();
+    WriteSettings();
+    initialised_ = false;
+    event->accept();
+}
+
+bool TfrmChart::eventFilter(QObject* watched, QEvent* event) {
+    // The main window closes the monitor first, while the ports are still open.
+    if (watched == parentWidget() && event->type() == QEvent::Close && !closing_) close();
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace kt::ui

@@ -1,0 +1,93 @@
+#pragma once
+// "Device Monitor": two stacked chart panels of live telemetry with the channels' state
+// lists, a toolbar to choose the interface and output period, start and stop telemetry
+// and run the channels' regulation modes. Created by the "Monitor" action, hidden by
+// "Hide", destroyed when closed. The acquisition, the chart values and the exports are
+// the monitor core's; this window wires them to the widgets.
+
+#include "monitor/monitor_model.h"
+#include "monitor/telemetry_acquisition.h"
+
+#include <QWidget>
+
+#include <array>
+
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+class QToolButton;
+
+namespace kt::ui {
+
+class AppContext;
+class MonitorChartPanel;
+class MonitorExporter;
+class MonitorRunMenu;
+
+class TfrmChart : public QWidget {
+    Q_OBJECT
+public:
+    // Restores the persisted settings; `Open` shows the window.
+    TfrmChart(AppContext& context, QWidget* parent);
+    ~TfrmChart() override;
+
+    // The "Monitor" action: refreshes the device status quietly, takes channel presence
+    // from it and shows the window (initialising it the first time).
+    void Open();
+
+    void btStartClick();
+    void btStopClick();
+    bool Running() const { return acquisition_.Running(); }
+    const monitor::MonitorModel& Model() const { return model_; }
+    const monitor::TelemetryAcquisition& Acquisition() const { return acquisition_; }
+    MonitorExporter& Exporter() { return *exporter_; }
+    MonitorRunMenu& RunMenu() { return *runMenu_; }
+    // Writes the window's keys into the application's settings file (saved at exit).
+    void WriteSettings();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildToolbar();
+    void restoreSettings();
+    void grInterfaceClick();
+    void cbChartTypeChange(int chart);
+    void TelemetryTimerTimer();
+    void UpdateCharts();
+    void repaintCharts();
+    void hover(int chart, QPointF position);
+    void hidePanel(int chart);
+    void showPanel(int chart);
+    void fitHeight();
+    void askPointsWindow();
+    void editChart(int chart);
+    void enableRunButtons();
+    void connectionChanged(bool connected);
+
+    AppContext& context_;
+    monitor::MonitorModel model_;
+    monitor::TelemetryAcquisition acquisition_;
+    std::array<MonitorChartPanel*, 2> panels_{};
+    std::array<bool, 2> dirty_{false, false};
+    MonitorRunMenu* runMenu_ = nullptr;
+    MonitorExporter* exporter_ = nullptr;
+    QGroupBox* grInterface_ = nullptr;
+    QButtonGroup* interfaces_ = nullptr;
+    QSpinBox* telemetryTime_ = nullptr;
+    QToolButton* btRun_[2] = {nullptr, nullptr};
+    QPushButton* btStart_ = nullptr;
+    QPushButton* btStop_ = nullptr;
+    QLabel* hintPane_ = nullptr;
+    QLabel* runStatus_ = nullptr;
+    QTimer* telemetryTimer_ = nullptr;
+    QTimer* repaintTimer_ = nullptr;
+    bool initialised_ = false;
+    bool closing_ = false;
+};
+
+} // namespace kt::ui

@@ -1,0 +1,232 @@
+// The Device Monitor on the virtual controller: opening with an absent channel, live
+// telemetry with state lines, the run menu's checks and commands, the close query, the
+// persisted settings and the CSV export of both series.
+
+#include "app/atomic_file.h"
+#include "app/csv.h"
+#include "monitor/ui/monitor_exporter.h"
+#include "monitor/ui/monitor_window.h"
+#include "ui_fixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+
+namespace kt {
+namespace {
+
+// Runs `answer` on the next modal dialog of type `Dialog` as soon as it shows.
+template <typename Dialog> void onNextModal(std::function<void(Dialog*)> answer) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        timer->stop();
+        timer->deleteLater();
+        answer(dialog);
+    });
+    timer->start(5);
+}
+
+// Types `text` into the next input dialog and presses OK; `title` receives its title.
+void typeIntoNextInput(const QString& text, QString* title = nullptr) {
+    onNextModal<QInputDialog>([text, title](QInputDialog* dialog) {
+        if (title) *title = dialog->windowTitle() + " | " + dialog->labelText();
+        dialog->setTextValue(text);
+        dialog->accept();
+    });
+}
+
+// Presses `button` in the next message box; `text` receives its title and text.
+void answerNextMessage(QMessageBox::StandardButton button, QString* text) {
+    onNextModal<QMessageBox>([button, text](QMessageBox* box) {
+        *text = box->windowTitle() + " | " + box->text();
+        box->button(button)->click();
+    });
+}
+
+class MonitorFixture : public testing::UiFixture {
+protected:
+    ui::TfrmChart* openMonitor() {
+        openVirtualController();
+        EXPECT_TRUE(context->connected());
+        find<QAction>("actMonitor")->trigger();
+        return window->findChild<ui::TfrmChart*>("TfrmChart");
+    }
+    void click(const char* name) { QMetaObject::invokeMethod(find<QObject>(name), "click"); }
+    // Runs item `item` of the run menu of channel button `button`.
+    void runMenuItem(const char* button, const char* item) {
+        click(button);
+        find<QMenu>("MnuPopup")->hide();
+        find<QAction>(item)->trigger();
+    }
+    protocol::ChannelStatus channel(int ch) {
+        protocol::BusStatus bus;
+        protocol::ChannelStatus status[2];
+        EXPECT_TRUE(context->device().ReadDeviceStatus(bus, status[0], status[1]));
+        return status[ch];
+    }
+    QStringList lines(const char* list) {
+        QStringList texts;
+        auto* widget = find<QListWidget>(list);
+        for (int i = 0; i < widget->count(); ++i)
+            texts << widget->item(i)->text();
+        return texts;
+    }
+};
+
+TEST_F(MonitorFixture, OpeningGreysAnAbsentChannelAndRestoresTheChartsChoice) {
+    closeWindow();
+    createWindow({.firmware = 340, .absentChannels = 0x02});
+    context->settingsFile().Set("ProgramParams", "cbChartType1.ItemIndex", "3");
+    context->settingsFile().Set("ProgramParams", "cbChartType2.ItemIndex", "1");
+    ui::TfrmChart* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_TRUE(monitor->isVisible());
+    EXPECT_EQ(monitor->windowTitle(), "Device Monitor");
+
+    auto* list = find<QComboBox>("cbChartType2");
+    ASSERT_EQ(list->count(), 7);
+    EXPECT_EQ(list->currentIndex(), 1);
+    for (int entry : {4, 5, 6})
+        EXPECT_EQ(list->itemData(entry, Qt::ForegroundRole).value<QColor>(),
+                  QColor(0x80, 0x80, 0x80));
+    EXPECT_FALSE(list->itemData(3, Qt::ForegroundRole).isValid());
+    EXPECT_TRUE(find<QToolButton>("btRun1")->isEnabled());
+    EXPECT_FALSE(find<QToolButton>("btRun2")->isEnabled());
+    EXPECT_TRUE(find<QWidget>("grInterface")->isEnabled()) << "the silent port is open";
+    EXPECT_EQ(find<QSpinBox>("TelemetryTime")->value(), 1) << "the non-command minimum";
+    EXPECT_EQ(monitor->Acquisition().Mask(), 0xB322);
+
+    find<QAction>("actMonitor")->trigger();
+    EXPECT_EQ(window->findChildren<ui::TfrmChart*>().size(), 1) << "the action raises it";
+}
+
+TEST_F(MonitorFixture, TelemetryFlowsAndPidFromTheRunMenuShowsInTheStateList) {
+    ui::TfrmChart* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    click("btStart");
+    EXPECT_TRUE(monitor->Running());
+    ASSERT_TRUE(pump([&] { return monitor->Model().Chart(0).series.Count() >= 3; }));
+    EXPECT_GT(monitor->Model().Chart(0).series.Last(), 250.0) << "TEC1 temperature [K]";
+    EXPECT_TRUE(lines("ListState1").last().endsWith("idle"));
+    ASSERT_TRUE(pump([&] { return find<QLabel>("LedValue1")->text().endsWith(" K "); }));
+
+    QString prompt;
+    typeIntoNextInput("310", &prompt);
+    runMenuItem("btRun1", "miStartPid");
+    EXPECT_EQ(prompt, "Start Temperature maintenance (PID) | Input setpoint [K]");
+    EXPECT_EQ(find<QLabel>("RunStatus")->text(), "Start PID");
+    EXPECT_EQ(channel(0).Mode, protocol::kModePid);
+    ASSERT_TRUE(pump([&] {
+        return !lines("ListState1").isEmpty() &&
+               lines("ListState1").last().endsWith("PID, (setpoint 310.00 K)");
+    }));
+
+    QString question;
+    answerNextMessage(QMessageBox::Yes, &question);
+    monitor->close();
+    EXPECT_EQ(question, "Warning | Device is running in regulation mode.\nChannel 1: PID, "
+                        "(setpoint 310.00 K)\nTerminate regulation?");
+    EXPECT_EQ(channel(0).Mode, protocol::kModeIdle);
+    ASSERT_TRUE(pump([&] { return !window->findChild<ui::TfrmChart*>("TfrmChart"); }))
+        << "closed monitors are destroyed";
+}
+
+TEST_F(MonitorFixture, RunMenuChecksTypedValuesAgainstTheControllersLimits) {
+    ASSERT_NE(openMonitor(), nullptr);
+    ASSERT_TRUE(context->device().WriteTemperatureLimits(0, 263.15f, 373.15f, 10));
+    ASSERT_TRUE(context->device().WriteVoltageLimit(0, 8.0f));
+    context->setTemperatureOffset(-273.15);
+
+    QString message;
+    typeIntoNextInput("100,01");
+    answerNextMessage(QMessageBox::Ok, &message);
+    runMenuItem("btRun1", "miStartPid");
+    EXPECT_EQ(message, "Input ERROR! | You entered an invalid value. \nEnter value between "
+                       "-10[°C] and 100[°C].\nOr change the temperature limits on the "
+                       "corresponding tab.");
+    EXPECT_EQ(channel(0).Mode, protocol::kModeIdle) << "nothing sent";
+
+    typeIntoNextInput("100");
+    runMenuItem("btRun1", "miStartPid");
+    EXPECT_EQ(channel(0).Mode, protocol::kModePid);
+    float tset = 0, dtset = 0;
+    std::uint8_t d1 = 0, d2 = 0;
+    ASSERT_TRUE(context->device().ReadSetpoint(0, tset, dtset, d1, d2));
+    EXPECT_FLOAT_EQ(tset, 373.15f);
+
+    typeIntoNextInput("8,5");
+    answerNextMessage(QMessageBox::Ok, &message);
+    runMenuItem("btRun1", "miConstantVoltage");
+    EXPECT_TRUE(message.contains("between -8 [V] and 8 [V]")) << message.toStdString();
+    EXPECT_EQ(channel(0).Mode, protocol::kModePid);
+    QString prompt;
+    typeIntoNextInput("-7,5", &prompt);
+    runMenuItem("btRun1", "miConstantVoltage");
+    EXPECT_EQ(prompt, "Start Constant voltage | Input setpoint [V] between -8 and 8");
+    EXPECT_EQ(channel(0).Mode, protocol::kModeConstantVoltage);
+    EXPECT_EQ(find<QLabel>("RunStatus")->text(), "Constant voltage");
+
+    typeIntoNextInput("16");
+    answerNextMessage(QMessageBox::Ok, &message);
+    runMenuItem("btRun1", "miProgram");
+    EXPECT_EQ(message, "Input ERROR! | You entered an invalid value. Enter an integer value "
+                       "from 0 to 15.");
+    runMenuItem("btRun1", "miStopRegulation");
+    EXPECT_EQ(channel(0).Mode, protocol::kModeIdle);
+    EXPECT_EQ(find<QAction>("Voltage1")->text(), "Voltage = 3.00 V");
+    EXPECT_TRUE(find<QAction>("miSetpointOnly")->isEnabled());
+}
+
+TEST_F(MonitorFixture, PanelsPointsAndChartChoicesAreKeptForTheNextSession) {
+    ASSERT_NE(openMonitor(), nullptr);
+    click("btHide1");
+    EXPECT_TRUE(find<QToolButton>("btShow1")->isEnabled());
+    EXPECT_FALSE(find<QToolButton>("btHide1")->isEnabled());
+    auto* list = find<QComboBox>("cbChartType2");
+    list->setCurrentIndex(6);
+    emit list->activated(6);
+    typeIntoNextInput("25");
+    click("RzToolButton1");
+    EXPECT_EQ(context->settings().chartPoints, 2);
+
+    closeWindow(); // the main window saves the settings file at exit
+    createWindow();
+    openVirtualController();
+    find<QAction>("actMonitor")->trigger();
+    EXPECT_TRUE(find<QToolButton>("btShow1")->isEnabled());
+    EXPECT_FALSE(find<QToolButton>("btHide1")->isEnabled());
+    EXPECT_EQ(find<QComboBox>("cbChartType2")->currentIndex(), 6);
+    EXPECT_EQ(context->settings().chartPoints, 2);
+}
+
+TEST_F(MonitorFixture, BothSeriesGoToCsv) {
+    ui::TfrmChart* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    click("btStart");
+    ASSERT_TRUE(pump([&] { return monitor->Model().Chart(1).series.Count() >= 3; }));
+    click("btStop");
+    EXPECT_FALSE(monitor->Running());
+    const std::string path = dataFolder + "series.csv";
+    ASSERT_TRUE(monitor->Exporter().ExportCsv(QString::fromStdString(path)));
+    std::string text, error;
+    ASSERT_TRUE(app::ReadWholeFile(path, text, error));
+    const app::CsvParseResult parsed = app::ParseCsv(text);
+    ASSERT_EQ(parsed.records.size(), monitor->Model().Chart(0).series.Count() + 1);
+    EXPECT_EQ(parsed.records[0].fields,
+              (std::vector<std::string>{"TEC 1 temperature [K]", "TEC 1 voltage [V]"}));
+}
+
+} // namespace
+} // namespace kt

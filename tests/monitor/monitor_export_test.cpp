@@ -1,0 +1,168 @@
+// The workbook read back (unzip and the sheet's XML), the CSV export and the continuous log.
+
+#include "app/atomic_file.h"
+#include "app/csv.h"
+#include "monitor/chart_parameters.h"
+#include "monitor/monitor_export.h"
+#include "monitor/telemetry_log.h"
+#include "run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+namespace kt::monitor {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ExportFixture : ::testing::Test {
+    void SetUp() override {
+        folder = fs::path(::testing::TempDir()) /
+                 ("kt7200-export-" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        data.header[0] = ExportHeader(3, -273.15);
+        data.header[1] = ExportHeader(1, -273.15);
+        data.date = "01.05.2024";
+        data.time = "13:45";
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // A member of the workbook's zip archive; empty when missing.
+    std::string part(const fs::path& book, const std::string& name) {
+        const auto result = testing::RunProgram("/usr/bin/unzip", {"-p", book.string(), name});
+        return result.exitCode == 0 ? result.out : std::string();
+    }
+    // The value written into `cell` ("A2") of the sheet, or nothing.
+    std::optional<std::string> cell(const std::string& sheet, const std::string& ref) {
+        std::smatch match;
+        const std::regex pattern("<c r=\"" + ref + "\"[^>]*>(<f>[^<]*</f>)?<v>([^<]*)</v>");
+        if (!std::regex_search(sheet, match, pattern)) return std::nullopt;
+        return match[2].str();
+    }
+
+    fs::path folder;
+    SeriesExport data;
+};
+
+TEST_F(ExportFixture, WorkbookHoldsBothSeriesTheirChartsAndTheLayout) {
+    for (int i = 0; i < 100; ++i)
+        data.values[0].push_back(20.0 + i * 0.25);
+    for (int i = 0; i < 80; ++i)
+        data.values[1].push_back(-1.5 + i * 0.01);
+    const fs::path book = folder / "monitor.xlsx";
+    const ExportResult result = WriteWorkbook(book, data);
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_FALSE(fs::exists(folder / "monitor.xlsx.part"));
+
+    const std::string sheet = part(book, "xl/worksheets/sheet1.xml");
+    ASSERT_FALSE(sheet.empty());
+    EXPECT_EQ(cell(sheet, "A2"), "20");
+    EXPECT_EQ(cell(sheet, "A101"), "44.75");
+    EXPECT_EQ(cell(sheet, "B2"), "-1.5");
+    EXPECT_TRUE(cell(sheet, "B81"));
+    EXPECT_FALSE(cell(sheet, "B82")) << "chart 2 ends at its 80th point";
+    EXPECT_FALSE(cell(sheet, "A102"));
+    EXPECT_NE(sheet.find("<pane ySplit=\"1\" topLeftCell=\"A2\""), std::string::npos) << "frozen";
+
+    const std::string strings = part(book, "xl/sharedStrings.xml");
+    for (const char* text : {"TEC 1 temperature [°C]", "TEC 1 voltage [V]", "01.05.2024", "13:45"})
+        EXPECT_NE(strings.find(text), std::string::npos) << text;
+    EXPECT_NE(part(book, "xl/workbook.xml").find("<sheet name=\"data\""), std::string::npos);
+    const std::string styles = part(book, "xl/styles.xml");
+    EXPECT_NE(styles.find("FFF2DCDB"), std::string::npos) << "the header shade";
+    EXPECT_NE(styles.find("formatCode=\"0.00\""), std::string::npos);
+
+    const std::string drawing = part(book, "xl/drawings/drawing1.xml");
+    EXPECT_NE(drawing.find("descr=\"Chart1\""), std::string::npos);
+    EXPECT_NE(drawing.find("descr=\"Chart2\""), std::string::npos);
+    const std::string chart1 = part(book, "xl/charts/chart1.xml");
+    EXPECT_NE(chart1.find("data!$A$2:$A$101"), std::string::npos);
+    EXPECT_NE(chart1.find("<c:max val=\"44.75\"/>"), std::string::npos) << "value axis fixed";
+    EXPECT_NE(part(book, "xl/charts/chart2.xml").find("data!$B$2:$B$101"), std::string::npos);
+}
+
+TEST_F(ExportFixture, OnlyNonEmptySeriesGetACharts) {
+    const fs::path empty = folder / "empty.xlsx";
+    ASSERT_TRUE(WriteWorkbook(empty, data).ok);
+    EXPECT_EQ(part(empty, "xl/drawings/drawing1.xml"), "") << "no chart";
+    EXPECT_NE(part(empty, "xl/sharedStrings.xml").find("13:45"), std::string::npos);
+
+    data.values[1].assign(50, 1.25);
+    const fs::path second = folder / "second.xlsx";
+    ASSERT_TRUE(WriteWorkbook(second, data).ok);
+    EXPECT_EQ(WorkbookRows(data), 50u);
+    const std::string sheet = part(second, "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(cell(sheet, "B51"), "1.25");
+    const std::string drawing = part(second, "xl/drawings/drawing1.xml");
+    EXPECT_EQ(drawing.find("descr=\"Chart1\""), std::string::npos);
+    EXPECT_NE(drawing.find("descr=\"Chart2\""), std::string::npos);
+    EXPECT_NE(drawing.find("<xdr:from><xdr:col>2</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</"
+                           "xdr:row><xdr:rowOff>0</xdr:rowOff>"),
+              std::string::npos)
+        << "at C2's top: " << drawing;
+}
+
+TEST_F(ExportFixture, AnUnwritableWorkbookIsReportedAndLeavesNothing) {
+    const ExportResult result = WriteWorkbook(folder / "missing" / "book.xlsx", data);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.message.find("book.xlsx"), std::string::npos) << result.message;
+}
+
+TEST_F(ExportFixture, CsvHoldsBothSeriesInFull) {
+    data.values[0] = {1.5, 2.25, 3};
+    data.values[1] = {-0.5};
+    const fs::path csv = folder / "series.csv";
+    ASSERT_TRUE(WriteSeriesCsv(csv, data).ok);
+    std::string text, error;
+    ASSERT_TRUE(app::ReadWholeFile(csv, text, error));
+    const app::CsvParseResult parsed = app::ParseCsv(text);
+    ASSERT_EQ(parsed.records.size(), 4u);
+    EXPECT_EQ(parsed.records[0].fields,
+              (std::vector<std::string>{"TEC 1 temperature [°C]", "TEC 1 voltage [V]"}));
+    EXPECT_EQ(parsed.records[1].fields, (std::vector<std::string>{"1.5", "-0.5"}));
+    EXPECT_EQ(parsed.records[3].fields, (std::vector<std::string>{"3", ""}));
+}
+
+TEST_F(ExportFixture, TheLogAppendsEveryRecordWithTheMaskedFieldsOnly) {
+    const fs::path path = folder / "log.csv";
+    protocol::TelemetryRecord record{
+        .counter = 12, .supplyVoltage = 24.5f, .tec1Temperature = 300.25f};
+    record.status1 = 0x70;
+    std::string error;
+    {
+        TelemetryLog log;
+        ASSERT_TRUE(log.Open(path, error)) << error;
+        EXPECT_TRUE(log.Append("t1", record, 0x3321));
+    }
+    {
+        TelemetryLog log;
+        ASSERT_TRUE(log.Open(path, error)) << error;
+        record.counter = 13;
+        EXPECT_TRUE(log.Append("t2", record, 0x0001));
+    }
+    std::string text;
+    ASSERT_TRUE(app::ReadWholeFile(path, text, error));
+    const app::CsvParseResult parsed = app::ParseCsv(text);
+    ASSERT_EQ(parsed.records.size(), 3u) << "one header for both sessions";
+    EXPECT_EQ(parsed.records[0].fields[7], "TEC 1 temperature [K]");
+    const auto& first = parsed.records[1].fields;
+    ASSERT_EQ(first.size(), 14u);
+    EXPECT_EQ(first[0], "t1");
+    EXPECT_EQ(first[1], "12");
+    EXPECT_EQ(first[2], "24.5");
+    EXPECT_EQ(first[3], "") << "TEC1 voltage was not asked for";
+    EXPECT_EQ(first[7], "300.25");
+    EXPECT_EQ(first[9], "112");
+    EXPECT_EQ(parsed.records[2].fields[7], "");
+
+    TelemetryLog refused;
+    EXPECT_FALSE(refused.Open(folder / "missing" / "log.csv", error));
+    EXPECT_FALSE(refused.Append("t", record, 1));
+}
+
+} // namespace
+} // namespace kt::monitor

@@ -1,0 +1,151 @@
+// Acquisition against the virtual controller: masks and periods per interface, ticks in
+// both interfaces, the counter restart rule and switching the output off.
+
+#include "monitor/telemetry_acquisition.h"
+#include "pty_peer.h"
+#include "serial/serial_port.h"
+#include "sim_controller.h"
+#include "wait_until.h"
+
+#include <gtest/gtest.h>
+
+namespace kt::monitor {
+namespace {
+
+using testing::WaitUntil;
+
+struct MaskCase {
+    TelemetryInterface selected;
+    int entry1, entry2;
+    std::uint16_t mask;
+    int period;
+};
+
+TEST(TelemetryAcquisitionTest, MaskFollowsTheInterfaceAndBothCharts) {
+    const MaskCase cases[] = {
+        {TelemetryInterface::Command, 0, 6, 0x3341, 50},
+        {TelemetryInterface::NonCommand, 0, 6, 0xB341, 1},
+        {TelemetryInterface::Command, 3, 1, 0x3322, 50},
+        {TelemetryInterface::NonCommand, 2, 2, 0xB308, 1}, // one bit for both charts
+        {TelemetryInterface::Command, 5, 4, 0x3314, 50},
+        {TelemetryInterface::Command, 7, -1, 0x3300, 50}, // no such entries
+    };
+    protocol::TKT7200Adv device; // no ports: only the mask and the period matter here
+    protocol::ManualResetEvent ready;
+    for (const MaskCase& c : cases) {
+        TelemetryAcquisition acquisition(device, ready);
+        acquisition.SetPeriod(200);
+        acquisition.SetChartEntry(0, c.entry1);
+        acquisition.SetChartEntry(1, c.entry2);
+        acquisition.SelectInterface(c.selected);
+        EXPECT_EQ(acquisition.Mask(), c.mask) << c.entry1 << " " << c.entry2;
+        EXPECT_EQ(acquisition.Period(), c.period) << "the period returns to the minimum";
+        acquisition.SetPeriod(7);
+        EXPECT_EQ(acquisition.Period(), std::max(7, c.period));
+        acquisition.SetPeriod(300);
+        EXPECT_EQ(acquisition.Period(), kPeriodMaximum);
+    }
+}
+
+TEST(TelemetryAcquisitionTest, CommandTicksFetchRecordsAndStopSwitchesTheOutputOff) {
+    testing::SimConnection line({.firmware = 340});
+    protocol::ManualResetEvent ready;
+    line.device.SetTelemetryReadyEvent(&ready);
+    TelemetryAcquisition acquisition(line.device, ready);
+    acquisition.SetChartEntry(0, 3);
+    acquisition.SetChartEntry(1, 0);
+    acquisition.SelectInterface(TelemetryInterface::Command);
+    ASSERT_TRUE(acquisition.Start());
+    {
+        std::lock_guard lock(line.server.firmware().stateLock());
+        EXPECT_EQ(line.server.firmware().device().telemetryMask, 0x3321);
+        EXPECT_EQ(line.server.firmware().device().telemetryPeriod, 50);
+    }
+    EXPECT_TRUE(acquisition.Running());
+
+    ASSERT_TRUE(WaitUntil([&] { return acquisition.Tick(); }));
+    EXPECT_FALSE(ready.IsSet()) << "the tick clears the signal for the next one";
+    const protocol::TelemetryRecord& record = acquisition.Record();
+    EXPECT_GT(record.tec1Temperature, 250.0f);
+    EXPECT_GT(record.supplyVoltage, 1.0f);
+    EXPECT_TRUE(record.status1 & protocol::kChPresent);
+    EXPECT_FLOAT_EQ(record.setpoint1, 298.15f);
+    EXPECT_FALSE(acquisition.Tick()) << "no new sample within a few milliseconds";
+    EXPECT_GE(acquisition.NextTickDelay(true).count(), 300) << "most of the 0.5 s period";
+
+    acquisition.Stop();
+    EXPECT_FALSE(acquisition.Running());
+    std::lock_guard lock(line.server.firmware().stateLock());
+    EXPECT_EQ(line.server.firmware().device().telemetryMask, 0);
+    EXPECT_EQ(line.server.firmware().device().telemetryPeriod, kStopPeriod);
+}
+
+TEST(TelemetryAcquisitionTest, NonCommandTicksTakeTheVirtualControllersFreeRunningLines) {
+    testing::SimConnection line({.firmware = 340});
+    line.device.GetPortSlot(1).handle =
+        OpenCOM(line.server.freeRunPortPath().c_str(), 115200, nullptr, nullptr);
+    protocol::ManualResetEvent ready;
+    TelemetryAcquisition acquisition(line.device, ready);
+    acquisition.SetChartEntry(0, 6);
+    acquisition.SetChartEntry(1, 4);
+    acquisition.SelectInterface(TelemetryInterface::NonCommand);
+    acquisition.SetPeriod(5);
+    ASSERT_TRUE(acquisition.Start());
+    EXPECT_EQ(acquisition.Period(), 1) << "Start shows the interface minimum again";
+    EXPECT_TRUE(line.device.FreeRunMode());
+
+    std::vector<std::int32_t> counters;
+    ASSERT_TRUE(WaitUntil([&] {
+        if (acquisition.Tick()) counters.push_back(acquisition.Record().counter);
+        return counters.size() >= 2;
+    }));
+    EXPECT_GT(counters[1], counters[0]);
+    EXPECT_GT(acquisition.Record().tec2Temperature, 250.0f);
+    EXPECT_LE(acquisition.NextTickDelay(false).count(), 25);
+
+    acquisition.SelectInterface(TelemetryInterface::Command);
+    EXPECT_FALSE(line.device.FreeRunMode());
+    EXPECT_TRUE(line.device.ReaderActive() == false);
+}
+
+// A controller on a scripted free-running line: the test writes the lines, the virtual
+// controller answers the commands.
+struct ScriptedFreeRunning {
+    ScriptedFreeRunning() {
+        line.device.GetPortSlot(1).handle =
+            OpenCOM(peer.portPath().c_str(), 115200, nullptr, nullptr);
+        acquisition.SetChartEntry(0, 0);
+        acquisition.SelectInterface(TelemetryInterface::NonCommand);
+        line.device.SetTelemetryOutput(255, acquisition.Mask()); // the reader decodes by it
+    }
+    void send(const std::string& text) { peer.send({text.begin(), text.end()}); }
+
+    testing::SimConnection line{{.firmware = 340}};
+    testing::PtyPeer peer;
+    protocol::ManualResetEvent ready;
+    TelemetryAcquisition acquisition{line.device, ready};
+};
+
+TEST(TelemetryAcquisitionTest, ACounterAboutToOverflowConfiguresTheOutputAgainUntilItRestarts) {
+    ScriptedFreeRunning f;
+    const auto framesBefore = f.line.server.framesServed();
+    f.send("\n999001 24.5 70 10 298.15 298.15;");
+    ASSERT_TRUE(WaitUntil([&] { return f.acquisition.Tick(); }));
+    EXPECT_EQ(f.acquisition.Record().counter, 999001);
+    EXPECT_FLOAT_EQ(f.acquisition.Record().supplyVoltage, 24.5f);
+    EXPECT_EQ(f.line.server.framesServed(), framesBefore + 1) << "the output command again";
+    EXPECT_TRUE(f.line.device.FreeRunDataReady().IsSet());
+    EXPECT_TRUE(f.acquisition.Tick()) << "the same record once more";
+    EXPECT_EQ(f.line.server.framesServed(), framesBefore + 2);
+
+    f.send("\n999000 24.0 70 10 298.15 298.15;");
+    ASSERT_TRUE(WaitUntil(
+        [&] { return f.acquisition.Tick() && f.acquisition.Record().counter == 999000; }));
+    const auto framesAfter = f.line.server.framesServed();
+    EXPECT_FALSE(f.line.device.FreeRunDataReady().IsSet());
+    EXPECT_FALSE(f.acquisition.Tick());
+    EXPECT_EQ(f.line.server.framesServed(), framesAfter);
+}
+
+} // namespace
+} // namespace kt::monitor
