@@ -96,9 +96,13 @@ void SimFirmware::Advance(double seconds) {
             }
         }
         if (d.busy != BusyJob::None && d.now >= d.busyUntil) finishBusyJobLocked();
-        if (d.telemetryMask != 0 && d.now >= d.nextSample) {
+        // Samples keep their own schedule: counting the period from the step that noticed
+        // one would stretch it by up to a step whenever rounding makes a step late.
+        if (d.telemetryMask != 0 && d.now >= d.nextSample - 1e-9) {
             ++d.samples;
-            d.nextSample = d.now + std::max<int>(d.telemetryPeriod, 1) * 0.01;
+            const double period = std::max<int>(d.telemetryPeriod, 1) * 0.01;
+            d.nextSample += period;
+            if (d.nextSample < d.now) d.nextSample = d.now + period;
         }
     }
 }

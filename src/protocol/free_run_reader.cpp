@@ -69,13 +69,18 @@ void TKT7200Adv::FreeRunLoop(HANDLE port, std::uint16_t firmware) {
 
     FreeRunLineScanner scanner;
     char buffer[kFreeRunReadBuffer];
-    while (!stopEvent_.WaitFor(std::chrono::milliseconds(10))) {
+    // The 10 ms pause between reads is only taken while the line is quiet: at the fastest
+    // output period a line arrives every 10 ms, and pausing after each would drop lines.
+    bool quiet = true;
+    while (!(quiet ? stopEvent_.WaitFor(std::chrono::milliseconds(10)) : stopEvent_.IsSet())) {
         const std::uint16_t mask = GetTelemetryMask();
+        const DWORD wanted = DWORD(std::min(ExpectedLineLength(mask, firmware), sizeof buffer));
         DWORD got = 0;
-        if (!serial::readPort(port, buffer,
-                              DWORD(std::min(ExpectedLineLength(mask, firmware), sizeof buffer)),
-                              got))
+        if (!serial::readPort(port, buffer, wanted, got)) {
+            quiet = true;
             continue;
+        }
+        quiet = got < wanted;
         scanner.Feed(buffer, got, [&](std::string_view line) {
             {
                 std::lock_guard lock(recordMutex_);
