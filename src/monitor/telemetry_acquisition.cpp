@@ -34,6 +34,7 @@ void TelemetryAcquisition::SetChartEntry(int chart, int entry) {
 }
 
 bool TelemetryAcquisition::Start() {
+    retake_ = false;
     const bool sent = SendOutput();
     SelectInterface(interface_);
     running_ = true;
@@ -61,14 +62,17 @@ bool TelemetryAcquisition::Tick() {
 }
 
 void TelemetryAcquisition::FetchFreeRunningRecord() {
-    protocol::ManualResetEvent& dataReady = device_.FreeRunDataReady();
-    if (!dataReady.IsSet()) return;
-    record_ = device_.FreeRunRecord();
+    if (device_.FreeRunDataReady().IsSet() && device_.TakeFreeRunRecord(record_))
+        retake_ = false;
+    else if (!retake_)
+        return;
     ready_.Set();
-    if (record_.counter < kCounterRestart)
-        dataReady.Reset();
-    else
-        SendOutput(); // the event stays set: the record is taken again at the next tick
+    // Past the restart mark the output is configured again, and the record is handed out
+    // again at every tick until the controller's restarted counter arrives.
+    if (record_.counter >= kCounterRestart) {
+        SendOutput();
+        retake_ = true;
+    }
 }
 
 milliseconds TelemetryAcquisition::NextTickDelay(bool fresh) const {

@@ -65,7 +65,7 @@ public:
 
     // One tick: true when a fresh record is in `Record()` for the chart update.
     bool Tick();
-    // Takes the free-running reader's latest record when one is there.
+    // Takes the oldest record the free-running reader has waiting, if any.
     void FetchFreeRunningRecord();
     const protocol::TelemetryRecord& Record() const { return record_; }
 
@@ -79,6 +79,7 @@ private:
     int period_ = kNonCommandPeriodMinimum;
     TelemetryMask mask_;
     bool running_ = false;
+    bool retake_ = false; // a record past the counter's restart is handed out once more
     protocol::TelemetryRecord record_;
 };
 

@@ -52,11 +52,22 @@ void TKT7200Adv::StopFreeRunReader(bool wait) {
     reader_.join();
     stopEvent_.Reset();
     dataReady_.Reset();
+    std::lock_guard lock(recordMutex_);
+    freeRunBacklog_.clear();
 }
 
 TelemetryRecord TKT7200Adv::FreeRunRecord() const {
     std::lock_guard lock(recordMutex_);
     return freeRunRecord_;
+}
+
+bool TKT7200Adv::TakeFreeRunRecord(TelemetryRecord& record) {
+    std::lock_guard lock(recordMutex_);
+    if (freeRunBacklog_.empty()) return false;
+    record = freeRunBacklog_.front();
+    freeRunBacklog_.pop_front();
+    if (freeRunBacklog_.empty()) dataReady_.Reset();
+    return true;
 }
 
 void TKT7200Adv::FreeRunLoop(HANDLE port, std::uint16_t firmware) {
@@ -85,6 +96,8 @@ void TKT7200Adv::FreeRunLoop(HANDLE port, std::uint16_t firmware) {
             {
                 std::lock_guard lock(recordMutex_);
                 ParseFreeRunLine(line, mask, freeRunRecord_);
+                freeRunBacklog_.push_back(freeRunRecord_);
+                if (freeRunBacklog_.size() > kFreeRunBacklog) freeRunBacklog_.pop_front();
             }
             dataReady_.Set();
         });

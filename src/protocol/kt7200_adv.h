@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -112,6 +113,11 @@ public:
     // the one who takes the record).
     TelemetryRecord FreeRunRecord() const;
     ManualResetEvent& FreeRunDataReady() { return dataReady_; }
+    // Every record the reader parsed and nobody took yet, oldest first, so that a taker
+    // ticking slower than the lines arrive loses none (at most kFreeRunBacklog are kept).
+    // False when none is waiting; taking the last one resets the data-ready event.
+    bool TakeFreeRunRecord(TelemetryRecord& record);
+    static constexpr std::size_t kFreeRunBacklog = 256;
     // The application's telemetry-arrived event, signalled whenever a record was filled.
     void SetTelemetryReadyEvent(ManualResetEvent* event) { telemetryReady_ = event; }
 
@@ -254,6 +260,7 @@ private:
     std::atomic<bool> readerActive_{false};
     mutable std::mutex recordMutex_;
     TelemetryRecord freeRunRecord_;
+    std::deque<TelemetryRecord> freeRunBacklog_;
     ManualResetEvent* telemetryReady_ = nullptr;
 
     std::string dump333_ = BlankDump(kGeneration333);

@@ -17,9 +17,10 @@ bool TKT7200Adv::SetTelemetryOutput(std::uint8_t period, std::uint16_t mask) {
 
 bool TKT7200Adv::ReadTelemetry(TelemetryRecord& record) {
     if (FreeRunMode()) {
-        if (!dataReady_.WaitFor(std::chrono::milliseconds(10))) return false;
-        record = FreeRunRecord();
-        dataReady_.Reset();
+        // Records are handed out oldest first, so a caller that ticks slower than the
+        // lines come still gets every one.
+        if (!dataReady_.WaitFor(std::chrono::milliseconds(10)) || !TakeFreeRunRecord(record))
+            return false;
         if (telemetryReady_) telemetryReady_->Set();
         return true;
     }

@@ -134,8 +134,8 @@ TEST(TelemetryAcquisitionTest, ACounterAboutToOverflowConfiguresTheOutputAgainUn
     EXPECT_EQ(f.acquisition.Record().counter, 999001);
     EXPECT_FLOAT_EQ(f.acquisition.Record().supplyVoltage, 24.5f);
     EXPECT_EQ(f.line.server.framesServed(), framesBefore + 1) << "the output command again";
-    EXPECT_TRUE(f.line.device.FreeRunDataReady().IsSet());
     EXPECT_TRUE(f.acquisition.Tick()) << "the same record once more";
+    EXPECT_EQ(f.acquisition.Record().counter, 999001);
     EXPECT_EQ(f.line.server.framesServed(), framesBefore + 2);
 
     f.send("\n999000 24.0 70 10 298.15 298.15;");

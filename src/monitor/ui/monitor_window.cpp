@@ -31,6 +31,7 @@ namespace {
 constexpr const char* kSection = "ProgramParams";
 constexpr const char* kGeometrySection = "frmChart";
 constexpr int kRepaintMs = 100;        // charts are drawn at display rate, not per record
+constexpr int kRecordsPerTick = 64;
 constexpr int kLowestPointsEntry = 10; // "x points" below 10 would make w 0
 
 std::string flag(bool value) {
@@ -306,8 +307,16 @@ void TfrmChart::btStopClick() {
 
 void TfrmChart::TelemetryTimerTimer() {
     if (!acquisition_.Running()) return;
-    const bool fresh = acquisition_.Tick();
-    if (fresh) UpdateCharts();
+    // The reader may have several records waiting when lines come faster than ticks;
+    // each is charted, a bounded number per tick so the window stays responsive. In the
+    // command interface every look is an exchange on the line: one per tick.
+    const int most =
+        acquisition_.Interface() == monitor::TelemetryInterface::NonCommand ? kRecordsPerTick : 1;
+    bool fresh = false;
+    for (int taken = 0; taken < most && acquisition_.Tick(); ++taken) {
+        UpdateCharts();
+        fresh = true;
+    }
     if (acquisition_.Running()) telemetryTimer_->start(acquisition_.NextTickDelay(fresh));
 }
 
