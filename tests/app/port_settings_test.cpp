@@ -14,7 +14,9 @@ namespace {
 
 class PortSettingsTest : public ::testing::Test {
 protected:
-    std::string path = ::testing::TempDir() + "kt7200-port-settings.ini";
+    // One file per test: ctest runs the tests of this suite side by side.
+    std::string path = ::testing::TempDir() + "kt7200-port-settings-" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini";
     void SetUp() override { std::filesystem::remove(path); }
     void TearDown() override { std::filesystem::remove(path); }
 };
