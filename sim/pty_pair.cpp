@@ -35,9 +35,15 @@ PtyPair::PtyPair() {
         errno = error;
         raise("open pseudo-terminal slave");
     }
+    // Where a freshly plugged serial port starts (what `stty sane` leaves): line editing,
+    // echo, XON/XOFF and CR/NL translation on, so only the client's own set-up makes the
+    // line fit for binary frames.
     termios tio{};
     tcgetattr(heldSlave_, &tio);
-    cfmakeraw(&tio);
+    tio.c_iflag = BRKINT | ICRNL | IMAXBEL | IXON | IUTF8;
+    tio.c_oflag = OPOST | ONLCR;
+    tio.c_lflag = ISIG | ICANON | IEXTEN | ECHO | ECHOE | ECHOK | ECHOCTL | ECHOKE;
+    tio.c_cflag = (tio.c_cflag & ~(CSIZE | PARENB | CSTOPB | CRTSCTS)) | CS8 | CREAD | HUPCL;
     cfsetispeed(&tio, B19200);
     cfsetospeed(&tio, B19200);
     tcsetattr(heldSlave_, TCSANOW, &tio);
@@ -45,26 +51,43 @@ PtyPair::PtyPair() {
 }
 
 PtyPair::~PtyPair() {
-    if (heldSlave_ >= 0) ::close(heldSlave_);
-    if (master_ >= 0) ::close(master_);
+    hangUp();
 }
 
-bool PtyPair::lineSettings(termios& out) const { return tcgetattr(heldSlave_, &out) == 0; }
+void PtyPair::hangUp() {
+    if (heldSlave_ >= 0) ::close(heldSlave_);
+    if (master_ >= 0) ::close(master_);
+    heldSlave_ = master_ = -1;
+}
+
+bool PtyPair::lineSettings(termios& out) const {
+    return tcgetattr(heldSlave_, &out) == 0;
+}
 
 unsigned PtyPair::baudRate() const {
     termios tio{};
     if (!lineSettings(tio)) return 0;
     switch (cfgetospeed(&tio)) {
-    case B1200: return 1200;
-    case B2400: return 2400;
-    case B4800: return 4800;
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    case B230400: return 230400;
-    default: return 0;
+    case B1200:
+        return 1200;
+    case B2400:
+        return 2400;
+    case B4800:
+        return 4800;
+    case B9600:
+        return 9600;
+    case B19200:
+        return 19200;
+    case B38400:
+        return 38400;
+    case B57600:
+        return 57600;
+    case B115200:
+        return 115200;
+    case B230400:
+        return 230400;
+    default:
+        return 0;
     }
 }
 

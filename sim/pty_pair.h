@@ -6,8 +6,9 @@
 namespace kt::sim {
 
 // A pseudo-terminal whose slave side plays the controller's serial port. The pair keeps
-// its own raw-mode slave descriptor open, so a client may open and close the port as often
-// as it likes without the master seeing a hang-up, and so the slave keeps its settings.
+// its own slave descriptor open, so a client may open and close the port as often as it
+// likes without the master seeing a hang-up. The line starts at a new tty's defaults and
+// the pair never configures it again: that is the client's job, as on a real port.
 class PtyPair {
 public:
     PtyPair();
@@ -17,6 +18,9 @@ public:
 
     int master() const { return master_; }
     const std::string& slavePath() const { return slavePath_; }
+    // Closes the controller's end for good, as an unplugged adapter or an ended process
+    // does: the client's port hangs up.
+    void hangUp();
     // The line settings a client last set on the port; false when they cannot be read.
     bool lineSettings(termios& out) const;
     // The baud rate a client last set on the port, 0 when unknown.

@@ -21,7 +21,8 @@ namespace {
 // The number at the end of a port's name: COM3 → 3, ttyUSB1 → 1.
 std::uint32_t portNumberOf(const std::string& portName) {
     std::size_t digits = portName.size();
-    while (digits > 0 && std::isdigit(static_cast<unsigned char>(portName[digits - 1]))) --digits;
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(portName[digits - 1])))
+        --digits;
     const std::string number = portName.substr(digits, 3);
     return number.empty() ? 0 : static_cast<std::uint32_t>(std::stoul(number));
 }
@@ -195,9 +196,9 @@ std::vector<std::string> ConnectionModel::CloseAll() {
     for (std::size_t i = 0; i < table_.rows().size(); ++i) {
         PortRow& row = table_.row(i);
         std::string error;
-        if (!SavePortSettings(store_, row.PortName, working,
-                              {row.DevAddress, row.DevAdvAddress, row.WakeMode, row.CommandInterface},
-                              error))
+        if (!SavePortSettings(
+                store_, row.PortName, working,
+                {row.DevAddress, row.DevAdvAddress, row.WakeMode, row.CommandInterface}, error))
             errors.push_back(error);
         if (!row.Handle) continue;
         protocol::PortSlot& freeRun = device_.GetPortSlot(1);
@@ -220,6 +221,14 @@ std::vector<std::string> ConnectionModel::CloseAll() {
     table_.setCurrent(current);
     RowChanged();
     return errors;
+}
+
+std::vector<std::string> ConnectionModel::LostPorts() const {
+    std::vector<std::string> lost;
+    for (const PortRow& row : table_.rows())
+        if (row.State == kPortOpen && row.Handle && serial::hungUp(row.Handle))
+            lost.push_back(row.PortName);
+    return lost;
 }
 
 bool ConnectionModel::AnyOpen() const {

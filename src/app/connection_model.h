@@ -23,14 +23,14 @@ int BaudRateIndex(std::uint32_t baud);
 struct RowView {
     bool openEnabled = false;
     bool closeEnabled = false;
-    bool deviceActions = false;    // the current row is an open command interface
+    bool deviceActions = false;     // the current row is an open command interface
     bool lineSettingsShown = false; // the working records hold this port's settings
 };
 
 struct OpenOutcome {
-    bool commandConnected = false;   // a command interface was opened and identified
-    bool freeRunStarted = false;     // a non-command interface reads telemetry
-    double temperatureOffset = 0;    // 0 kelvin, -273.15 Celsius: the controller's unit
+    bool commandConnected = false; // a command interface was opened and identified
+    bool freeRunStarted = false;   // a non-command interface reads telemetry
+    double temperatureOffset = 0;  // 0 kelvin, -273.15 Celsius: the controller's unit
     protocol::BusStatus bus;
     protocol::ChannelStatus channel1, channel2;
     std::vector<std::string> warnings; // ports that would not open, identification problems
@@ -72,6 +72,11 @@ public:
     // not be written) are returned; the ports are closed regardless.
     std::vector<std::string> CloseAll();
     bool AnyOpen() const;
+
+    // The open ports that have hung up (adapter unplugged, controller's line gone), by
+    // name; empty while every open port is there. Cheap enough to ask a few times a second.
+    // The caller closes the connection (CloseAll) and tells the user.
+    std::vector<std::string> LostPorts() const;
 
     // Applies new time-outs to the current open port. False with the system's error text.
     bool ApplyTimeouts(const COMMTIMEOUTS& timeouts, std::string& error);

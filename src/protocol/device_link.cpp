@@ -24,8 +24,30 @@ CKt7200Device::~CKt7200Device() {
 }
 
 bool CKt7200Device::SetPortSlots(const PortSlot* slot0, const PortSlot* slot1) {
-    if (slot0) slots_[0] = *slot0;
-    if (slot1) slots_[1] = *slot1;
+    if (slot0) {
+        slots_[0] = *slot0;
+        lost_[0].store(false);
+    }
+    if (slot1) {
+        slots_[1] = *slot1;
+        lost_[1].store(false);
+    }
+    return true;
+}
+
+bool CKt7200Device::PortLost() {
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (!slots_[i].handle) continue;
+        if (!lost_[i].load() && kt::serial::hungUp(slots_[i].handle)) lost_[i].store(true);
+        if (lost_[i].load()) return true;
+    }
+    return false;
+}
+
+bool CKt7200Device::commandPortLost() {
+    if (!lost_[0].load() && !kt::serial::hungUp(slots_[0].handle)) return false;
+    lost_[0].store(true);
+    flags_.fetch_or(kFlagPortLost, std::memory_order_relaxed);
     return true;
 }
 
@@ -74,7 +96,10 @@ bool CKt7200Device::Transact(CommandFrame& frame, int attempts) {
     if (!lock.owns_lock()) return false;
 
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (!exchangeOnce(frame)) continue;
+        if (!exchangeOnce(frame)) {
+            if (commandPortLost()) break;
+            continue;
+        }
         // A frame too short to carry the status word is no reply at all.
         if (frame.replyLength < 2) break;
         frame.replied = true;
@@ -97,6 +122,7 @@ bool CKt7200Device::ProbeDevice() {
     std::unique_lock lock(lock_, std::try_to_lock);
     if (!lock.owns_lock()) return false;
     if (exchangeOnce(frame)) return true;
+    commandPortLost();
     flags_.fetch_or(kFlagNoReply, std::memory_order_relaxed);
     return false;
 }
@@ -110,6 +136,8 @@ bool CKt7200Device::CloseAllPorts() {
         slot.handle = nullptr;
         slot.open = false;
     }
+    for (auto& lost : lost_)
+        lost.store(false);
     return true;
 }
 

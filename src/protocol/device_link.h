@@ -15,6 +15,7 @@
 namespace kt::protocol {
 
 // Flags word of the last exchange: the reply's status word in bits 0..15, link bits above.
+constexpr std::uint32_t kFlagPortLost = 0x00020000;        // the port hung up (unplugged)
 constexpr std::uint32_t kFlagCommandMismatch = 0x00040000; // reply answered another command
 constexpr std::uint32_t kFlagNoReply = 0x00080000;         // no valid reply after all attempts
 constexpr std::uint32_t kReplyErrorMask = 0x000F0002;      // link bits + unknown command
@@ -96,6 +97,11 @@ public:
     bool ProbeDevice();
     virtual bool CloseAllPorts();
 
+    // Whether an open port of the object has hung up (adapter unplugged, controller's line
+    // gone): noticed by a failed exchange, by the free-running reader, or asked of the port
+    // now. Such a connection only gets closed; nothing on it can work again.
+    bool PortLost();
+
     // Whether a command method may decode its reply: a reply arrived and the exchange
     // either succeeded or failed with none of the bits of `errorMask` set.
     bool ReplyReadable(const CommandFrame& frame, bool result,
@@ -112,16 +118,21 @@ public:
 
 protected:
     void SetTelemetryMask(std::uint16_t mask) { telemetryMask_.store(mask); }
+    void MarkPortLost(int slot) { lost_.at(static_cast<std::size_t>(slot)).store(true); }
     std::mutex& LinkLock() { return lock_; }
 
 private:
     bool exchangeOnce(CommandFrame& frame);
     bool readStatus(CommandFrame& frame);
+    // After a failed attempt: true when the command port has hung up, so retrying is
+    // pointless; the lost flag is then set.
+    bool commandPortLost();
 
     std::uint8_t address_ = 1;
     std::uint32_t advAddress_ = kDefaultAdvAddress;
     std::atomic<std::uint16_t> telemetryMask_{0};
     std::array<PortSlot, 3> slots_;
+    std::array<std::atomic<bool>, 3> lost_{};
     std::mutex lock_;
     std::atomic<std::uint16_t> lastStatus_{0};
     std::atomic<std::uint32_t> flags_{0};

@@ -25,6 +25,7 @@ bool TKT7200Adv::CloseAllPorts() {
 bool TKT7200Adv::StartFreeRunReader() {
     PortSlot& slot = GetPortSlot(1);
     if (!slot.handle) return false;
+    DiscardFreeRunRecords();
     if (!reader_.joinable()) {
         slot.open = true;
         stopEvent_.Reset();
@@ -47,18 +48,33 @@ bool TKT7200Adv::StartFreeRunReader() {
 void TKT7200Adv::StopFreeRunReader(bool wait) {
     freeRunMode_.store(false);
     readerActive_.store(false);
+    DiscardFreeRunRecords();
     if (!wait || !reader_.joinable()) return;
     stopEvent_.Set();
     reader_.join();
     stopEvent_.Reset();
-    dataReady_.Reset();
+    DiscardFreeRunRecords();
+}
+
+void TKT7200Adv::DiscardFreeRunRecords() {
     std::lock_guard lock(recordMutex_);
+    ++freeRunGeneration_;
     freeRunBacklog_.clear();
+    dataReady_.Reset();
 }
 
 TelemetryRecord TKT7200Adv::FreeRunRecord() const {
     std::lock_guard lock(recordMutex_);
     return freeRunRecord_;
+}
+
+bool TKT7200Adv::TakeNewestFreeRunRecord(TelemetryRecord& record) {
+    std::lock_guard lock(recordMutex_);
+    if (freeRunBacklog_.empty()) return false;
+    record = freeRunBacklog_.back();
+    freeRunBacklog_.clear();
+    dataReady_.Reset();
+    return true;
 }
 
 bool TKT7200Adv::TakeFreeRunRecord(TelemetryRecord& record) {
@@ -80,25 +96,41 @@ void TKT7200Adv::FreeRunLoop(HANDLE port, std::uint16_t firmware) {
 
     FreeRunLineScanner scanner;
     char buffer[kFreeRunReadBuffer];
-    // The 10 ms pause between reads is only taken while the line is quiet: at the fastest
-    // output period a line arrives every 10 ms, and pausing after each would drop lines.
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(recordMutex_);
+        generation = freeRunGeneration_;
+    }
+    // The 10 ms pause between reads is skipped only while full lines keep coming: at the
+    // fastest output period a line arrives every 10 ms, and pausing after each would drop
+    // lines. A pass that read nothing always pauses, or an idle port would cost a core.
     bool quiet = true;
     while (!(quiet ? stopEvent_.WaitFor(std::chrono::milliseconds(10)) : stopEvent_.IsSet())) {
         const std::uint16_t mask = GetTelemetryMask();
         const DWORD wanted = DWORD(std::min(ExpectedLineLength(mask, firmware), sizeof buffer));
         DWORD got = 0;
         if (!serial::readPort(port, buffer, wanted, got)) {
+            if (serial::hungUp(port)) {
+                diagnostics::Log(diagnostics::LogLevel::Error,
+                                 "free-running reader: the port hung up");
+                MarkPortLost(1);
+                return;
+            }
             quiet = true;
             continue;
         }
-        quiet = got < wanted;
+        quiet = got == 0 || got < wanted;
         scanner.Feed(buffer, got, [&](std::string_view line) {
-            {
-                std::lock_guard lock(recordMutex_);
-                ParseFreeRunLine(line, mask, freeRunRecord_);
-                freeRunBacklog_.push_back(freeRunRecord_);
-                if (freeRunBacklog_.size() > kFreeRunBacklog) freeRunBacklog_.pop_front();
+            std::lock_guard lock(recordMutex_);
+            // Lines of an output that was since reconfigured or stopped would be read with
+            // the wrong mask; nobody is waiting for them either.
+            if (generation != freeRunGeneration_ || !readerActive_.load()) {
+                generation = freeRunGeneration_;
+                return;
             }
+            ParseFreeRunLine(line, mask, freeRunRecord_);
+            freeRunBacklog_.push_back(freeRunRecord_);
+            if (freeRunBacklog_.size() > kFreeRunBacklog) freeRunBacklog_.pop_front();
             dataReady_.Set();
         });
     }

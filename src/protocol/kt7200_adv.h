@@ -88,13 +88,16 @@ public:
     // Keeps `mask` as the link's telemetry mask before sending. True also when the
     // controller answered with an error other than unknown command.
     bool SetTelemetryOutput(std::uint8_t period, std::uint16_t mask);
-    // In free-running mode: the reader's latest record if one arrives within 10 ms.
-    // Otherwise by command; the record's flag word receives the status word.
+    // In free-running mode: the reader's newest record if one is waiting or arrives within
+    // 10 ms (older waiting ones are dropped). Otherwise by command; the record's flag word
+    // receives the status word.
     bool ReadTelemetry(TelemetryRecord& record);
     // True whenever the three bytes were decoded.
     bool ReadDeviceStatus(BusStatus& bus, ChannelStatus& ch1, ChannelStatus& ch2);
-    bool ReadCommSettings(std::uint8_t& commInterface, std::uint8_t& wakeMode, std::uint8_t& baudCode);
-    bool WriteCommSettings(std::uint8_t commInterface, std::uint8_t baudCode, std::uint8_t wakeMode);
+    bool ReadCommSettings(std::uint8_t& commInterface, std::uint8_t& wakeMode,
+                          std::uint8_t& baudCode);
+    bool WriteCommSettings(std::uint8_t commInterface, std::uint8_t baudCode,
+                           std::uint8_t wakeMode);
     bool ResetDevice();
     // Both keep the two nibbles of the answer in unitCodeLow / unitCodeHigh.
     bool ReadGeneralOptions(std::uint8_t& options);
@@ -117,6 +120,8 @@ public:
     // ticking slower than the lines arrive loses none (at most kFreeRunBacklog are kept).
     // False when none is waiting; taking the last one resets the data-ready event.
     bool TakeFreeRunRecord(TelemetryRecord& record);
+    // The newest waiting record; the older ones are dropped with it.
+    bool TakeNewestFreeRunRecord(TelemetryRecord& record);
     static constexpr std::size_t kFreeRunBacklog = 256;
     // The application's telemetry-arrived event, signalled whenever a record was filled.
     void SetTelemetryReadyEvent(ManualResetEvent* event) { telemetryReady_ = event; }
@@ -224,10 +229,10 @@ public:
     std::string deviceInfo;
     std::string firmwareText;
     std::uint16_t deviceId = 0;
-    std::string deviceIdText;   // 4 hexadecimal digits
+    std::string deviceIdText;       // 4 hexadecimal digits
     std::uint8_t commInterface = 0; // 0 RS-232, otherwise RS-485
-    std::uint8_t wakeMode = 0;  // 0 BIN, otherwise SYM
-    std::uint8_t baudCode = 1;  // 0 9600, 1 19200, 2 38400, 3 57600, 4 115200
+    std::uint8_t wakeMode = 0;      // 0 BIN, otherwise SYM
+    std::uint8_t baudCode = 1;      // 0 9600, 1 19200, 2 38400, 3 57600, 4 115200
     std::string connectionDescription;
     std::string lastError; // why the last Identify failed
 
@@ -244,6 +249,9 @@ private:
     bool ReadReplyBuffer(std::uint8_t command, ReplyBuffer& buffer);
     void RememberSetpoint(std::uint8_t ch, float tset);
     void FreeRunLoop(HANDLE port, std::uint16_t firmware);
+    // Drops every record not yet taken and clears data-ready, whenever the output is
+    // reconfigured or the reader starts or stops.
+    void DiscardFreeRunRecords();
     // The transfers' pieces, run with the link lock held.
     bool SendAnnounce(std::uint8_t command, bool fixedData);
     void ReceiveRaw(char* buffer, std::size_t count, std::size_t& received);
@@ -261,6 +269,8 @@ private:
     mutable std::mutex recordMutex_;
     TelemetryRecord freeRunRecord_;
     std::deque<TelemetryRecord> freeRunBacklog_;
+    // Counts reconfigurations of the output; lines scanned under an older count are dropped.
+    std::uint64_t freeRunGeneration_ = 0; // guarded by recordMutex_
     ManualResetEvent* telemetryReady_ = nullptr;
 
     std::string dump333_ = BlankDump(kGeneration333);

@@ -7,19 +7,23 @@ namespace kt::protocol {
 
 bool TKT7200Adv::SetTelemetryOutput(std::uint8_t period, std::uint16_t mask) {
     SetTelemetryMask(mask);
+    DiscardFreeRunRecords();
     CommandFrame frame(0x40);
     BeginRequest(frame);
     frame.writer.put8(period);
     frame.writer.put8(static_cast<std::uint8_t>(mask >> 8));
     frame.writer.put8(static_cast<std::uint8_t>(mask));
-    return Exchange(frame, 0).decode;
+    const bool answered = Exchange(frame, 0).decode;
+    // Lines the reader took while the controller was switching belong to the old output.
+    DiscardFreeRunRecords();
+    return answered;
 }
 
 bool TKT7200Adv::ReadTelemetry(TelemetryRecord& record) {
     if (FreeRunMode()) {
-        // Records are handed out oldest first, so a caller that ticks slower than the
-        // lines come still gets every one.
-        if (!dataReady_.WaitFor(std::chrono::milliseconds(10)) || !TakeFreeRunRecord(record))
+        // A caller asking now wants the controller's state now; a caller that must chart
+        // every line drains them with TakeFreeRunRecord instead.
+        if (!dataReady_.WaitFor(std::chrono::milliseconds(10)) || !TakeNewestFreeRunRecord(record))
             return false;
         if (telemetryReady_) telemetryReady_->Set();
         return true;

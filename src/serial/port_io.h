@@ -34,6 +34,10 @@ bool getEventMask(HANDLE port, DWORD& mask);
 bool setEventMask(HANDLE port, DWORD mask);
 bool waitEvent(HANDLE port, DWORD& events);
 
+// Whether the line has hung up for good: the adapter was unplugged or the far end of a
+// pseudo-terminal went away. Reads and writes on such a port fail at once.
+bool hungUp(HANDLE port);
+
 // Asks the driver to pass received bytes on at once instead of batching them; drivers
 // that do not offer it are left as they are.
 void requestLowLatency(HANDLE port);

@@ -28,7 +28,9 @@ bool fail(int error) {
     return false;
 }
 
-bool failWithErrno() { return fail(errno); }
+bool failWithErrno() {
+    return fail(errno);
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -37,6 +39,8 @@ using Clock = std::chrono::steady_clock;
 // here and merged with what the driver reports.
 struct PosixPort {
     int fd = -1;
+    termios found{}; // the whole line state at open, given back at close
+    bool foundKnown = false;
     DCB dcb{};
     COMMTIMEOUTS timeouts{};
     std::atomic<DWORD> eventMask{0};
@@ -49,7 +53,9 @@ struct PosixPort {
     std::size_t aheadEnd = 0;
 };
 
-PosixPort* portOf(HANDLE handle) { return static_cast<PosixPort*>(handle); }
+PosixPort* portOf(HANDLE handle) {
+    return static_cast<PosixPort*>(handle);
+}
 
 struct BaudPair {
     DWORD rate;
@@ -57,11 +63,10 @@ struct BaudPair {
 };
 
 constexpr BaudPair kBaudRates[] = {
-    {50, B50},         {75, B75},         {110, B110},       {134, B134},
-    {150, B150},       {200, B200},       {300, B300},       {600, B600},
-    {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
-    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
-    {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
+    {50, B50},         {75, B75},         {110, B110},        {134, B134},       {150, B150},
+    {200, B200},       {300, B300},       {600, B600},        {1200, B1200},     {1800, B1800},
+    {2400, B2400},     {4800, B4800},     {9600, B9600},      {19200, B19200},   {38400, B38400},
+    {57600, B57600},   {115200, B115200}, {230400, B230400},  {460800, B460800}, {500000, B500000},
     {576000, B576000}, {921600, B921600}, {1000000, B1000000}};
 
 bool speedCodeOf(DWORD rate, speed_t& code) {
@@ -96,9 +101,7 @@ DCB initialDcb() {
 // Modem lines follow the DCB's control modes where the driver has modem lines at all;
 // pseudo-terminals and some adapters have none, which is not a failure of the settings.
 void applyModemLines(int fd, const DCB& dcb) {
-    auto setLine = [fd](int line, bool on) {
-        ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &line);
-    };
+    auto setLine = [fd](int line, bool on) { ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &line); };
     if (dcb.fDtrControl != DTR_CONTROL_HANDSHAKE)
         setLine(TIOCM_DTR, dcb.fDtrControl == DTR_CONTROL_ENABLE);
     if (dcb.fRtsControl == RTS_CONTROL_DISABLE || dcb.fRtsControl == RTS_CONTROL_ENABLE)
@@ -108,29 +111,63 @@ void applyModemLines(int fd, const DCB& dcb) {
 // Milliseconds left until the deadline, for poll(); -1 waits without limit.
 int remainingMs(const Clock::time_point* deadline) {
     if (!deadline) return -1;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-// Waits until the port has input or the deadline passes. False on time-out or error.
-bool waitReadable(PosixPort& port, const Clock::time_point* deadline) {
+bool hangUpBits(short revents) {
+    return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// A hung-up line (adapter unplugged, peer gone) reports POLLHUP for good; a tty in raw mode
+// answers read() with 0 both when it is empty and when it has hung up, so this tells them
+// apart.
+bool lineHungUp(int fd) {
+    pollfd entry{fd, 0, 0};
+    return poll(&entry, 1, 0) > 0 && hangUpBits(entry.revents);
+}
+
+enum class Wait { Readable, TimedOut, Failed };
+
+// Waits until the port has input or the deadline passes. A hang-up or a driver error ends
+// the wait at once as Failed, with the error recorded.
+Wait waitReadable(PosixPort& port, const Clock::time_point* deadline) {
     for (;;) {
         pollfd entry{port.fd, POLLIN, 0};
         int ready = poll(&entry, 1, remainingMs(deadline));
-        if (ready > 0) return true;
-        if (ready == 0) return false;
-        if (errno != EINTR) return false;
+        if (ready > 0) {
+            if (entry.revents & POLLIN) return Wait::Readable;
+            fail(EIO);
+            return Wait::Failed;
+        }
+        if (ready == 0) {
+            if (deadline && Clock::now() < *deadline) continue; // poll rounds down to ms
+            return Wait::TimedOut;
+        }
+        if (errno != EINTR) {
+            failWithErrno();
+            return Wait::Failed;
+        }
     }
 }
 
-// Takes whatever is queued, without waiting. -1 on a driver error.
+// Takes whatever is queued, without waiting. -1 on a driver error or a hang-up, with the
+// error recorded.
 long takeQueued(PosixPort& port, std::uint8_t* out, std::size_t wanted) {
     if (port.aheadStart == port.aheadEnd) {
         ssize_t got;
         do {
             got = ::read(port.fd, port.ahead, sizeof port.ahead);
         } while (got < 0 && errno == EINTR);
-        if (got < 0) return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+        if (got < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+            failWithErrno();
+            return -1;
+        }
+        if (got == 0 && lineHungUp(port.fd)) {
+            fail(EIO);
+            return -1;
+        }
         port.aheadStart = 0;
         port.aheadEnd = static_cast<std::size_t>(got);
     }
@@ -142,7 +179,9 @@ long takeQueued(PosixPort& port, std::uint8_t* out, std::size_t wanted) {
 
 } // namespace
 
-std::uint32_t lastError() { return lastErrorCode; }
+std::uint32_t lastError() {
+    return lastErrorCode;
+}
 
 HANDLE openPort(const char* path) {
     if (!path) {
@@ -169,6 +208,7 @@ HANDLE openPort(const char* path) {
     ioctl(fd, TIOCEXCL);
     auto* port = new PosixPort;
     port->fd = fd;
+    port->foundKnown = tcgetattr(fd, &port->found) == 0;
     port->dcb = initialDcb();
     port->timeouts = COMMTIMEOUTS{};
     return port;
@@ -177,6 +217,8 @@ HANDLE openPort(const char* path) {
 bool closePort(HANDLE handle) {
     PosixPort* port = portOf(handle);
     if (!port) return fail(EBADF);
+    // The next program to open the port finds it as we found it, not in our raw mode.
+    if (port->foundKnown) tcsetattr(port->fd, TCSANOW, &port->found);
     ioctl(port->fd, TIOCNXCL);
     int result = ::close(port->fd);
     int error = errno;
@@ -194,10 +236,18 @@ bool getState(HANDLE handle, DCB& dcb) {
     dcb.fBinary = 1;
     dcb.BaudRate = rateOf(cfgetospeed(&tio));
     switch (tio.c_cflag & CSIZE) {
-    case CS5: dcb.ByteSize = 5; break;
-    case CS6: dcb.ByteSize = 6; break;
-    case CS7: dcb.ByteSize = 7; break;
-    default: dcb.ByteSize = 8; break;
+    case CS5:
+        dcb.ByteSize = 5;
+        break;
+    case CS6:
+        dcb.ByteSize = 6;
+        break;
+    case CS7:
+        dcb.ByteSize = 7;
+        break;
+    default:
+        dcb.ByteSize = 8;
+        break;
     }
     if (!(tio.c_cflag & PARENB))
         dcb.Parity = NOPARITY;
@@ -234,8 +284,8 @@ bool setState(HANDLE handle, const DCB& dcb) {
     if (tcgetattr(port->fd, &tio) != 0) return failWithErrno();
 
     // Always raw: the controller's frames are binary and must pass untouched.
-    tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
-                     IXANY | INPCK);
+    tio.c_iflag &=
+        ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
     tio.c_oflag &= ~OPOST;
     tio.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
@@ -243,11 +293,20 @@ bool setState(HANDLE handle, const DCB& dcb) {
     static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
     tio.c_cflag |= kSizes[dcb.ByteSize - 5];
     switch (dcb.Parity) {
-    case ODDPARITY: tio.c_cflag |= PARENB | PARODD; break;
-    case EVENPARITY: tio.c_cflag |= PARENB; break;
-    case MARKPARITY: tio.c_cflag |= PARENB | PARODD | CMSPAR; break;
-    case SPACEPARITY: tio.c_cflag |= PARENB | CMSPAR; break;
-    default: break;
+    case ODDPARITY:
+        tio.c_cflag |= PARENB | PARODD;
+        break;
+    case EVENPARITY:
+        tio.c_cflag |= PARENB;
+        break;
+    case MARKPARITY:
+        tio.c_cflag |= PARENB | PARODD | CMSPAR;
+        break;
+    case SPACEPARITY:
+        tio.c_cflag |= PARENB | CMSPAR;
+        break;
+    default:
+        break;
     }
     if (dcb.StopBits != ONESTOPBIT) tio.c_cflag |= CSTOPB;
     if (dcb.fParity) tio.c_iflag |= INPCK;
@@ -303,29 +362,32 @@ bool readPort(HANDLE handle, void* buffer, DWORD wanted, DWORD& got) {
     // MAXDWORD / 0 / 0: return at once with whatever is queued.
     if (t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == 0 &&
         t.ReadTotalTimeoutConstant == 0)
-        return take() ? true : failWithErrno();
+        return take();
 
     // MAXDWORD / MAXDWORD / c: what is queued at once, else the first byte to arrive
     // within c ms together with whatever came with it.
     if (t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == MAXDWORD &&
         t.ReadTotalTimeoutConstant != 0 && t.ReadTotalTimeoutConstant != MAXDWORD) {
-        if (!take()) return failWithErrno();
-        if (got > 0) return true;
-        auto deadline = Clock::now() + std::chrono::milliseconds(t.ReadTotalTimeoutConstant);
-        while (got == 0 && waitReadable(*port, &deadline))
-            if (!take()) return failWithErrno();
+        if (!take()) return false;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(t.ReadTotalTimeoutConstant);
+        while (got == 0) {
+            Wait wait = waitReadable(*port, &deadline);
+            if (wait == Wait::Failed) return false;
+            if (wait == Wait::TimedOut) return true;
+            if (!take()) return false;
+        }
         return true;
     }
 
     // General rule: a total limit of multiplier × wanted + constant (none when both are
     // 0) and an interval limit between bytes once the first has arrived (none when 0).
-    const std::uint64_t totalMs = std::uint64_t(t.ReadTotalTimeoutMultiplier) * wanted +
-                                  t.ReadTotalTimeoutConstant;
+    const std::uint64_t totalMs =
+        std::uint64_t(t.ReadTotalTimeoutMultiplier) * wanted + t.ReadTotalTimeoutConstant;
     const bool hasTotal = totalMs != 0;
     const Clock::time_point totalDeadline =
         Clock::now() + std::chrono::milliseconds(hasTotal ? totalMs : 0);
     for (;;) {
-        if (!take()) return failWithErrno();
+        if (!take()) return false;
         if (got == wanted) return true;
         Clock::time_point deadline = totalDeadline;
         bool limited = hasTotal;
@@ -334,7 +396,9 @@ bool readPort(HANDLE handle, void* buffer, DWORD wanted, DWORD& got) {
             if (!limited || interval < deadline) deadline = interval;
             limited = true;
         }
-        if (!waitReadable(*port, limited ? &deadline : nullptr)) return true;
+        Wait wait = waitReadable(*port, limited ? &deadline : nullptr);
+        if (wait == Wait::Failed) return false;
+        if (wait == Wait::TimedOut) return true;
     }
 }
 
@@ -359,6 +423,7 @@ bool writePort(HANDLE handle, const void* data, DWORD length, DWORD& written) {
         int ready = poll(&entry, 1, totalMs ? remainingMs(&deadline) : -1);
         if (ready == 0) return true; // time-out: the caller sees the short count
         if (ready < 0 && errno != EINTR) return failWithErrno();
+        if (ready > 0 && !(entry.revents & POLLOUT) && hangUpBits(entry.revents)) return fail(EIO);
     }
     return true;
 }
@@ -395,16 +460,38 @@ bool escapeFunction(HANDLE handle, DWORD function) {
     int line = 0;
     int result = 0;
     switch (function) {
-    case SETXOFF: result = tcflow(port->fd, TCOOFF); break;
-    case SETXON: result = tcflow(port->fd, TCOON); break;
-    case SETRTS: line = TIOCM_RTS; result = ioctl(port->fd, TIOCMBIS, &line); break;
-    case CLRRTS: line = TIOCM_RTS; result = ioctl(port->fd, TIOCMBIC, &line); break;
-    case SETDTR: line = TIOCM_DTR; result = ioctl(port->fd, TIOCMBIS, &line); break;
-    case CLRDTR: line = TIOCM_DTR; result = ioctl(port->fd, TIOCMBIC, &line); break;
-    case RESETDEV: return true; // meaningful for printers only
-    case SETBREAK: result = ioctl(port->fd, TIOCSBRK); break;
-    case CLRBREAK: result = ioctl(port->fd, TIOCCBRK); break;
-    default: return fail(EINVAL);
+    case SETXOFF:
+        result = tcflow(port->fd, TCOOFF);
+        break;
+    case SETXON:
+        result = tcflow(port->fd, TCOON);
+        break;
+    case SETRTS:
+        line = TIOCM_RTS;
+        result = ioctl(port->fd, TIOCMBIS, &line);
+        break;
+    case CLRRTS:
+        line = TIOCM_RTS;
+        result = ioctl(port->fd, TIOCMBIC, &line);
+        break;
+    case SETDTR:
+        line = TIOCM_DTR;
+        result = ioctl(port->fd, TIOCMBIS, &line);
+        break;
+    case CLRDTR:
+        line = TIOCM_DTR;
+        result = ioctl(port->fd, TIOCMBIC, &line);
+        break;
+    case RESETDEV:
+        return true; // meaningful for printers only
+    case SETBREAK:
+        result = ioctl(port->fd, TIOCSBRK);
+        break;
+    case CLRBREAK:
+        result = ioctl(port->fd, TIOCCBRK);
+        break;
+    default:
+        return fail(EINVAL);
     }
     return result == 0 ? true : failWithErrno();
 }
@@ -456,6 +543,7 @@ bool waitEvent(HANDLE handle, DWORD& events) {
         int ready = poll(&entry, 1, events ? 0 : kPassMs);
         if (ready < 0 && errno != EINTR) return failWithErrno();
         if (ready > 0 && (entry.revents & POLLIN)) events |= EV_RXCHAR;
+        if (!events && lineHungUp(port->fd)) return fail(EIO);
         if (watchModem) {
             DWORD now = 0;
             if (!modemStatus(handle, now)) return false;
@@ -474,6 +562,11 @@ bool waitEvent(HANDLE handle, DWORD& events) {
         }
         if (events) return true;
     }
+}
+
+bool hungUp(HANDLE handle) {
+    PosixPort* port = portOf(handle);
+    return port && lineHungUp(port->fd);
 }
 
 void requestLowLatency(HANDLE handle) {

@@ -6,15 +6,19 @@
 
 namespace kt::serial {
 
-std::uint32_t lastError() { return GetLastError(); }
+std::uint32_t lastError() {
+    return GetLastError();
+}
 
 HANDLE openPort(const char* path) {
-    HANDLE port = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
+    HANDLE port =
+        CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     return port == INVALID_HANDLE_VALUE ? nullptr : port;
 }
 
-bool closePort(HANDLE port) { return CloseHandle(port) != 0; }
+bool closePort(HANDLE port) {
+    return CloseHandle(port) != 0;
+}
 
 bool getState(HANDLE port, DCB& dcb) {
     dcb.DCBlength = sizeof(DCB);
@@ -57,16 +61,37 @@ bool queuedInput(HANDLE port, DWORD& bytes) {
     return true;
 }
 
-bool purgePort(HANDLE port, DWORD flags) { return PurgeComm(port, flags) != 0; }
-bool flushPort(HANDLE port) { return FlushFileBuffers(port) != 0; }
-bool escapeFunction(HANDLE port, DWORD function) { return EscapeCommFunction(port, function) != 0; }
-bool modemStatus(HANDLE port, DWORD& status) { return GetCommModemStatus(port, &status) != 0; }
-bool getEventMask(HANDLE port, DWORD& mask) { return GetCommMask(port, &mask) != 0; }
-bool setEventMask(HANDLE port, DWORD mask) { return SetCommMask(port, mask) != 0; }
-bool waitEvent(HANDLE port, DWORD& events) { return WaitCommEvent(port, &events, nullptr) != 0; }
+bool purgePort(HANDLE port, DWORD flags) {
+    return PurgeComm(port, flags) != 0;
+}
+bool flushPort(HANDLE port) {
+    return FlushFileBuffers(port) != 0;
+}
+bool escapeFunction(HANDLE port, DWORD function) {
+    return EscapeCommFunction(port, function) != 0;
+}
+bool modemStatus(HANDLE port, DWORD& status) {
+    return GetCommModemStatus(port, &status) != 0;
+}
+bool getEventMask(HANDLE port, DWORD& mask) {
+    return GetCommMask(port, &mask) != 0;
+}
+bool setEventMask(HANDLE port, DWORD mask) {
+    return SetCommMask(port, mask) != 0;
+}
+bool waitEvent(HANDLE port, DWORD& events) {
+    return WaitCommEvent(port, &events, nullptr) != 0;
+}
 
 // Windows drivers have no such switch; USB adapters set their latency in the driver's
 // own properties.
+// A removed USB adapter leaves its handle open, but every comm call on it then fails.
+bool hungUp(HANDLE port) {
+    DWORD errors = 0;
+    COMSTAT status{};
+    return ClearCommError(port, &errors, &status) == 0;
+}
+
 void requestLowLatency(HANDLE) {}
 
 } // namespace kt::serial

@@ -60,7 +60,17 @@ HANDLE configureOpenPort(HANDLE port, DWORD baudRate, const DCB* lineSettings,
         dcb.StopBits = ONESTOPBIT;
         dcb.fDtrControl = DTR_CONTROL_DISABLE;
         dcb.fRtsControl = RTS_CONTROL_ENABLE;
+        // What a freshly plugged tty reports (hardware handshake, parity checks) must not
+        // decide how the controller's line runs.
+        dcb.fOutxCtsFlow = 0;
+        dcb.fOutxDsrFlow = 0;
+        dcb.fDsrSensitivity = 0;
     }
+    // The frames are binary: XON/XOFF would swallow 0x11 and 0x13 in data and CRC and let a
+    // stray 0x13 freeze the transmitter, so no open leaves software flow control on, even
+    // from a stored record that carried it over from the port's defaults.
+    dcb.fOutX = 0;
+    dcb.fInX = 0;
     dcb.fBinary = 1;
     dcb.fDummy2 = 0;
     dcb.wReserved = 0;
@@ -148,9 +158,13 @@ BYTE KT_SERIAL_CALL GetModLns(HANDLE port, DWORD* modemStatusOut) {
     return modemStatus(port, *modemStatusOut);
 }
 
-BYTE KT_SERIAL_CALL PurgeCOM(HANDLE port) { return purgePort(port, kPurgeAll); }
+BYTE KT_SERIAL_CALL PurgeCOM(HANDLE port) {
+    return purgePort(port, kPurgeAll);
+}
 
-BYTE KT_SERIAL_CALL FlushCOM(HANDLE port) { return flushPort(port); }
+BYTE KT_SERIAL_CALL FlushCOM(HANDLE port) {
+    return flushPort(port);
+}
 
 BYTE KT_SERIAL_CALL GetMaskCOM(HANDLE port, DWORD* eventMask) {
     if (!eventMask) return 0;

@@ -123,5 +123,45 @@ TEST_F(ConnectionModelTest, WithoutStoredSettingsTheDefaultsApplyAt19200) {
     EXPECT_EQ(device.GetPortSlot(0).baudRate, 19200u);
 }
 
+TEST(ConnectionModelLossTest, AVanishedControllerIsNoticedClosedAndCanBeOpenedAgain) {
+    const std::string settings = ::testing::TempDir() + "kt7200-connection-loss.ini";
+    protocol::TKT7200Adv device;
+    NoSystemPorts noPorts;
+    app::IniSettingsStore store(settings);
+    app::ConnectionModel model(device, store, noPorts);
+    auto plugIn = [&] {
+        auto sim = std::make_unique<sim::SimServer>(sim::SimOptions{});
+        model.setExtraPorts(serial::VirtualControllerPorts(sim->commandPortPath(),
+                                                           sim->freeRunPortPath(), "virtual/loss"));
+        std::string error;
+        EXPECT_TRUE(model.GetSerealList(19200, error)) << error;
+        model.table().ClickCommand(0);
+        model.table().ClickNoCommand(1);
+        EXPECT_TRUE(model.OpenSelected(19200).commandConnected);
+        return sim;
+    };
+
+    auto sim = plugIn();
+    EXPECT_TRUE(model.LostPorts().empty());
+    const std::string commandPort = model.table().rows()[0].PortName;
+    sim.reset(); // the converter is unplugged, reader running
+
+    const std::vector<std::string> lost = model.LostPorts();
+    ASSERT_EQ(lost.size(), 2u);
+    EXPECT_EQ(lost[0], commandPort);
+    protocol::BusStatus bus;
+    protocol::ChannelStatus ch1, ch2;
+    EXPECT_FALSE(device.ReadDeviceStatus(bus, ch1, ch2));
+    EXPECT_TRUE(device.GetFlags() & protocol::kFlagPortLost);
+    model.CloseAll();
+    EXPECT_FALSE(model.AnyOpen());
+    EXPECT_FALSE(device.ReaderActive());
+
+    sim = plugIn();
+    EXPECT_TRUE(device.ReadDeviceStatus(bus, ch1, ch2)) << "plugged back in, it works again";
+    model.CloseAll();
+    std::filesystem::remove(settings);
+}
+
 } // namespace
 } // namespace kt

@@ -103,14 +103,13 @@ TEST_F(LinkTest, SilenceFailsAfterEveryAttemptWithOnlyTheNoReplyFlag) {
     device.SetAddress(1, 0x0200);
     CommandFrame request(0x45); // three attempts
     device.BeginRequest(request);
-    std::thread client([&] {
-        EXPECT_FALSE(device.Transact(request, 3));
-    });
+    std::thread client([&] { EXPECT_FALSE(device.Transact(request, 3)); });
     const Bytes one = frame(1, 0x45, {0x02, 0x00});
     Bytes sent = peer.receiveExactly(one.size() * 3, 10s);
     client.join();
     Bytes expected;
-    for (int i = 0; i < 3; ++i) expected.insert(expected.end(), one.begin(), one.end());
+    for (int i = 0; i < 3; ++i)
+        expected.insert(expected.end(), one.begin(), one.end());
     EXPECT_EQ(sent, expected);
     EXPECT_EQ(device.GetFlags(), protocol::kFlagNoReply);
     EXPECT_FALSE(device.ReplyReadable(request, false));
@@ -177,7 +176,8 @@ TEST(StatusTextTest, ListsEveryBitAndJudgesTheSeriousOnes) {
     const Case cases[] = {
         {0x00, "", 0, true},
         {0x16,
-         "Unknown command\n\rNo ready data for telemetry\n\rError in parameters or command format\n\r",
+         "Unknown command\n\rNo ready data for telemetry\n\rError in parameters or command "
+         "format\n\r",
          3, true},
         {0x81, "Error EEPROM\n\rVoltage supply error\n\r", 0, false},
         {0x08, "TEC voltage at Z-metering does not drop for too long\n\r", 0, false},
@@ -245,6 +245,30 @@ TEST(SimLinkTest, WrongAddressIsNotAnsweredAndCloseReleasesThePorts) {
     EXPECT_FALSE(sim.device.GetPortSlot(0).open);
     EXPECT_EQ(sim.device.GetPortSlot(0).handle, nullptr);
     EXPECT_EQ(AccessCOM(sim.server.commandPortPath().c_str()), 1) << "the port is free again";
+}
+
+TEST_F(LinkTest, AHungUpPortEndsTheExchangeAndIsReportedLost) {
+    EXPECT_FALSE(device.PortLost());
+    // The controller takes the request and vanishes before answering.
+    std::thread vanish([this] {
+        peer.receiveExactly(4);
+        peer.hangUp();
+    });
+    CommandFrame request(0x03);
+    device.BeginRequest(request);
+    EXPECT_FALSE(device.Transact(request, 2));
+    vanish.join();
+    EXPECT_TRUE(device.GetFlags() & protocol::kFlagPortLost);
+    EXPECT_TRUE(device.GetFlags() & protocol::kFlagNoReply);
+    EXPECT_TRUE(device.PortLost());
+
+    CommandFrame again(0x03);
+    device.BeginRequest(again);
+    EXPECT_FALSE(device.Transact(again, 2));
+    EXPECT_TRUE(device.GetFlags() & protocol::kFlagPortLost);
+    EXPECT_FALSE(device.ProbeDevice());
+    EXPECT_TRUE(device.CloseAllPorts());
+    EXPECT_FALSE(device.PortLost()) << "nothing is open any more";
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 
 #include "protocol/kt7200_adv.h"
 #include "pty_peer.h"
+#include "serial/port_io.h"
 #include "serial/serial_port.h"
 #include "serial/wake.h"
 #include "sim_controller.h"
+#include "wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +91,24 @@ TEST(FlashTransferTest, AnnouncingFramesCarryTheExtendedAddressAsTheModeAsks) {
         EXPECT_FALSE(link.device.LastDumpRead().check.ok());
         EXPECT_EQ(link.device.FlashDump(c.generation)[100], '\0');
     }
+}
+
+TEST(FlashTransferTest, AControllerThatVanishesMidDumpEndsTheRead) {
+    PeerLink link(0x0200);
+    auto read =
+        std::async(std::launch::async, [&] { return link.device.ReadFlashDump(kGeneration334); });
+    link.peer.receiveExactly(frame(0x41, {0x02, 0x00}).size() + 1);
+    link.peer.send(std::vector<std::uint8_t>(40, '2'));
+    ASSERT_TRUE(testing::WaitUntil([&] {
+        DWORD queued = 1;
+        return serial::queuedInput(link.device.GetPortSlot(0).handle, queued) && queued == 0;
+    }));
+    link.peer.hangUp();
+    ASSERT_EQ(read.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(read.get(), 1);
+    EXPECT_EQ(link.device.LastDumpRead().received, 40u);
+    EXPECT_FALSE(link.device.LastDumpRead().check.ok());
+    EXPECT_TRUE(link.device.PortLost());
 }
 
 TEST(FlashTransferTest, NothingHappensWithoutAnOpenPort) {

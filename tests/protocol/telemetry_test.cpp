@@ -2,6 +2,7 @@
 
 #include "pty_peer.h"
 #include "scripted_device.h"
+#include "serial/port_io.h"
 #include "sim_controller.h"
 #include "wait_until.h"
 
@@ -110,21 +111,58 @@ TEST(TelemetryTest, FreeRunningReaderHandsOverEachLine) {
     EXPECT_EQ(record.counter, 99);
 }
 
-TEST(TelemetryTest, StoppingWithoutWaitKeepsTheThreadAndStartingAgainReusesIt) {
+// Waits until the reader has taken everything the peer sent.
+bool Drained(TKT7200Adv& device) {
+    return WaitUntil([&] {
+        DWORD queued = 1;
+        return serial::queuedInput(device.GetPortSlot(1).handle, queued) && queued == 0;
+    });
+}
+
+TEST(TelemetryTest, StoppingWithoutWaitKeepsTheThreadButDropsWhatArrives) {
     FreeRunLine line;
     ASSERT_TRUE(line.device.StartFreeRunReader());
+    line.peer.send(Bytes{'\n', '5', ' ', '1', ';'});
+    ASSERT_TRUE(WaitUntil([&] { return line.device.FreeRunDataReady().IsSet(); }));
     line.device.StopFreeRunReader(false);
     EXPECT_FALSE(line.device.FreeRunMode());
     EXPECT_FALSE(line.device.ReaderActive());
-    const std::string text = "\n55 24.0 290.0;";
-    line.peer.send(Bytes(text.begin(), text.end()));
-    // The thread still reads while telemetry goes by command again.
-    ASSERT_TRUE(WaitUntil([&] { return line.device.FreeRunDataReady().IsSet(); }));
-    EXPECT_EQ(line.device.FreeRunRecord().counter, 55);
+    EXPECT_FALSE(line.device.FreeRunDataReady().IsSet()) << "nobody waits for the old lines";
+
+    // The thread still drains the port while telemetry goes by command again, but a line
+    // of an output nobody asked for any more is not read into the record.
+    const std::string late = "\n55 24.0 290.0;";
+    line.peer.send(Bytes(late.begin(), late.end()));
+    ASSERT_TRUE(Drained(line.device));
+    EXPECT_EQ(line.device.FreeRunRecord().counter, 5);
+    EXPECT_FALSE(line.device.FreeRunDataReady().IsSet());
+
     EXPECT_TRUE(line.device.StartFreeRunReader());
     TelemetryRecord record;
-    EXPECT_TRUE(line.device.ReadTelemetry(record));
-    EXPECT_EQ(record.counter, 55);
+    EXPECT_FALSE(line.device.ReadTelemetry(record)) << "a restart hands out nothing old";
+    const std::string fresh = "\n56 24.5 291.0;";
+    line.peer.send(Bytes(fresh.begin(), fresh.end()));
+    ASSERT_TRUE(WaitUntil([&] { return line.device.ReadTelemetry(record); }));
+    EXPECT_EQ(record.counter, 56);
+}
+
+TEST(TelemetryTest, ReadTelemetryGivesTheNewestAndReconfiguringDropsTheBacklog) {
+    FreeRunLine line;
+    ASSERT_TRUE(line.device.StartFreeRunReader());
+    const std::string three = "\n1 1.0;\n2 2.0;\n3 3.0;";
+    line.peer.send(Bytes(three.begin(), three.end()));
+    ASSERT_TRUE(WaitUntil([&] { return line.device.FreeRunRecord().counter == 3; }));
+    TelemetryRecord record;
+    ASSERT_TRUE(line.device.ReadTelemetry(record));
+    EXPECT_EQ(record.counter, 3) << "the controller's state now, not seconds ago";
+    EXPECT_FALSE(line.device.TakeFreeRunRecord(record)) << "the older ones went with it";
+
+    const std::string more = "\n4 4.0;\n5 5.0;";
+    line.peer.send(Bytes(more.begin(), more.end()));
+    ASSERT_TRUE(WaitUntil([&] { return line.device.FreeRunRecord().counter == 5; }));
+    line.device.SetTelemetryOutput(1, 0x0001);
+    EXPECT_FALSE(line.device.FreeRunDataReady().IsSet());
+    EXPECT_FALSE(line.device.TakeFreeRunRecord(record)) << "lines of the old output are gone";
 }
 
 TEST(TelemetryTest, ClosingThePortsOrDestroyingTheObjectEndsTheReader) {
@@ -149,6 +187,18 @@ TEST(TelemetryTest, ClosingThePortsOrDestroyingTheObjectEndsTheReader) {
         ASSERT_TRUE(WaitUntil([&] { return device.FreeRunRecord().counter == 2; }));
     }
     SUCCEED();
+}
+
+TEST(TelemetryTest, TheReaderNoticesAHangUpAndTheObjectStillCloses) {
+    FreeRunLine line;
+    ASSERT_TRUE(line.device.StartFreeRunReader());
+    line.peer.send(Bytes{'\n', '7', ' ', '1', ';'});
+    ASSERT_TRUE(WaitUntil([&] { return line.device.FreeRunRecord().counter == 7; }));
+    EXPECT_FALSE(line.device.PortLost());
+    line.peer.hangUp();
+    EXPECT_TRUE(WaitUntil([&] { return line.device.PortLost(); }));
+    EXPECT_TRUE(line.device.CloseAllPorts());
+    EXPECT_EQ(line.device.GetPortSlot(1).handle, nullptr);
 }
 
 TEST(TelemetryTest, VirtualControllerServesBothInterfaces) {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <future>
 #include <thread>
 
 namespace kt {
@@ -119,15 +120,99 @@ TEST(SerialPortTest, CloseRestoresWhatTheLastOpenFound) {
     EXPECT_EQ(CloseCOM(a), 1);
     EXPECT_EQ(outputSpeed(first), B9600) << "the port carries its earlier settings again";
 
-    // One saved pair per process: the pair of the port opened last is written back.
+    // The saved pair is the process-wide record of the port opened last; each port
+    // still gets its own earlier state back, never another port's.
     a = OpenCOM(first.portPath().c_str(), 115200, nullptr, nullptr);
     HANDLE b = OpenCOM(second.portPath().c_str(), 115200, nullptr, nullptr);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
+    EXPECT_EQ(serial::savedRecords().lineSettings.BaudRate, 38400u);
     EXPECT_EQ(CloseCOM(a), 1);
-    EXPECT_EQ(outputSpeed(first), B38400);
+    EXPECT_EQ(outputSpeed(first), B9600);
     EXPECT_EQ(CloseCOM(b), 1);
     EXPECT_EQ(outputSpeed(second), B38400);
+}
+
+bool SameLineState(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+           a.c_cflag == b.c_cflag && cfgetispeed(&a) == cfgetispeed(&b) &&
+           cfgetospeed(&a) == cfgetospeed(&b) && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+TEST(SerialPortTest, EveryOpenMakesTheLineRawAndCloseGivesTheWholeStateBack) {
+    // A stored record may carry XON/XOFF over from a port's defaults; binary frames
+    // cannot travel with it either way.
+    DCB leftover{};
+    leftover.BaudRate = 19200;
+    leftover.ByteSize = 8;
+    leftover.fOutX = 1;
+    leftover.fInX = 1;
+    leftover.XonChar = 0x11;
+    leftover.XoffChar = 0x13;
+    const DCB* records[] = {nullptr, &leftover};
+    for (const DCB* record : records) {
+        testing::PtyPeer peer;
+        termios before{};
+        ASSERT_TRUE(peer.lineSettings(before));
+        ASSERT_TRUE(before.c_iflag & IXON) << "the port starts as a new tty does";
+        ASSERT_TRUE(before.c_lflag & ICANON);
+
+        HANDLE port = OpenCOM(peer.portPath().c_str(), 19200, record, nullptr);
+        ASSERT_NE(port, nullptr);
+        termios raw{};
+        ASSERT_TRUE(peer.lineSettings(raw));
+        EXPECT_EQ(raw.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP), 0u)
+            << (record ? "stored record" : "defaults");
+        EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+        EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ECHONL | ISIG | IEXTEN), 0u);
+        EXPECT_EQ(raw.c_cflag & CRTSCTS, 0u);
+        EXPECT_EQ(serial::workingRecords().lineSettings.fOutX, 0u);
+        EXPECT_EQ(CloseCOM(port), 1);
+
+        termios after{};
+        ASSERT_TRUE(peer.lineSettings(after));
+        EXPECT_TRUE(SameLineState(before, after)) << "the port is handed back as it was found";
+    }
+}
+
+TEST(SerialPortTest, AHangUpEndsEveryReadAndWriteAtOnceWithAFailure) {
+    struct Case {
+        const char* scheme;
+        COMMTIMEOUTS timeouts;
+        bool hangUpFirst; // a read that returns at once can only meet a hang-up already there
+    };
+    const Case cases[] = {
+        {"return at once", {MAXDWORD, 0, 0, 0, 0}, true},
+        {"first byte within the constant", {MAXDWORD, MAXDWORD, 60000, 0, 0}, false},
+        {"total limit", {0, 0, 60000, 0, 0}, false},
+        {"interval limit only", {50, 0, 0, 0, 0}, false},
+        {"no limit at all", {0, 0, 0, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        testing::PtyPeer peer;
+        HANDLE port = OpenCOM(peer.portPath().c_str(), 115200, nullptr, &c.timeouts);
+        ASSERT_NE(port, nullptr);
+        EXPECT_FALSE(serial::hungUp(port));
+        if (c.hangUpFirst) peer.hangUp();
+        auto reading = std::async(std::launch::async, [port] {
+            std::uint8_t buffer[8];
+            DWORD got = 0;
+            return serial::readPort(port, buffer, sizeof buffer, got);
+        });
+        if (!c.hangUpFirst) peer.hangUp();
+        // A bound so that a read that never ends fails the test instead of hanging it.
+        ASSERT_EQ(reading.wait_for(30s), std::future_status::ready) << c.scheme;
+        EXPECT_FALSE(reading.get()) << c.scheme << ": a hang-up is a failure, not a quiet line";
+        EXPECT_TRUE(serial::hungUp(port)) << c.scheme;
+
+        const std::uint8_t frame[] = {0xC0, 0x03, 0x00, 0xEB};
+        DWORD written = 0;
+        EXPECT_FALSE(serial::writePort(port, frame, sizeof frame, written)) << c.scheme;
+        DWORD events = 0;
+        SetMaskCOM(port, EV_RXCHAR);
+        EXPECT_EQ(WaitEventCOM(port, &events), 0) << c.scheme;
+        CloseCOM(port);
+    }
 }
 
 class ReadTimeoutTest : public ::testing::Test {
@@ -161,7 +246,11 @@ TEST_F(ReadTimeoutTest, FollowsTheWin32Rules) {
     const Case cases[] = {
         {"return at once with what is queued", {MAXDWORD, 0, 0, 0, 0}, {1, 2}, 8, 2},
         {"return at once with nothing queued", {MAXDWORD, 0, 0, 0, 0}, {}, 8, 0},
-        {"queued bytes come back without waiting", {MAXDWORD, MAXDWORD, 1000, 0, 0}, {1, 2, 3}, 8, 3},
+        {"queued bytes come back without waiting",
+         {MAXDWORD, MAXDWORD, 1000, 0, 0},
+         {1, 2, 3},
+         8,
+         3},
         {"first byte waited for, up to the constant", {MAXDWORD, MAXDWORD, 30, 0, 0}, {}, 8, 0},
         {"total time-out ends a short read", {0, 5, 20, 0, 0}, {1, 2, 3}, 8, 3},
         {"a full read ends at once", {0, 0, 5000, 0, 0}, {1, 2, 3, 4}, 4, 4},

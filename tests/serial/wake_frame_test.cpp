@@ -49,9 +49,9 @@ TEST_F(WakeFrameTest, SendsTheWorkedFramesByteForByte) {
         {64, 0x4A, {}, {0xC0, 0xDB, 0xDC, 0x4A, 0x00, 0x60}},
     };
     for (const auto& frame : frames) {
-        ASSERT_EQ(TxFrame(port, frame.address, frame.command, BYTE(frame.data.size()),
-                          frame.data.data()),
-                  1);
+        ASSERT_EQ(
+            TxFrame(port, frame.address, frame.command, BYTE(frame.data.size()), frame.data.data()),
+            1);
         EXPECT_EQ(peer.receiveExactly(frame.line.size()), frame.line)
             << "address " << int(frame.address) << " command " << int(frame.command);
     }
@@ -99,9 +99,35 @@ TEST_F(WakeFrameTest, CrcBytesThatNeedStuffingAreStuffed) {
     }
 }
 
+TEST_F(WakeFrameTest, ControlCharactersPassBothWaysInDataAndCrc) {
+    // What a tty left at its defaults would eat or rewrite: ^C, LF, CR, XON, XOFF, DEL, 0xFF.
+    const Bytes special = {0x03, 0x0A, 0x0D, 0x11, 0x13, 0x7F, 0xFF};
+    for (BYTE crcWanted : special) {
+        // A last data byte that makes the CRC itself the special byte.
+        Bytes payload = special;
+        payload.push_back(0);
+        Bytes line;
+        for (int last = 0; last < 256; ++last) {
+            payload.back() = BYTE(last);
+            line = wake::encodeFrame(0, 0x4A, payload.data(), payload.size());
+            if (line.back() == crcWanted && line[line.size() - 2] != wake::FESC) break;
+        }
+        ASSERT_EQ(line.back(), crcWanted);
+
+        peer.send(line);
+        ASSERT_TRUE(receive()) << "CRC " << int(crcWanted);
+        EXPECT_EQ(Bytes(data, data + length), payload);
+
+        ASSERT_EQ(TxFrame(port, 0, 0x4A, BYTE(payload.size()), payload.data()), 1);
+        EXPECT_EQ(peer.receiveExactly(line.size()), line) << "CRC " << int(crcWanted);
+        EXPECT_TRUE(peer.receive(std::chrono::milliseconds(20)).empty()) << "nothing added";
+    }
+}
+
 TEST_F(WakeFrameTest, CarriesTheLongestFrameInFull) {
     Bytes payload(255);
-    for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = BYTE(i);
+    for (std::size_t i = 0; i < payload.size(); ++i)
+        payload[i] = BYTE(i);
     ASSERT_EQ(TxFrame(port, 5, 0x22, 255, payload.data()), 1);
     Bytes line = peer.receive();
     EXPECT_EQ(line, wake::encodeFrame(5, 0x22, payload.data(), payload.size()));
