@@ -96,18 +96,24 @@ void TKT7200Adv::FreeRunLoop(HANDLE port, std::uint16_t firmware) {
 
     FreeRunLineScanner scanner;
     char buffer[kFreeRunReadBuffer];
-    std::uint64_t generation = 0;
-    {
-        std::lock_guard lock(recordMutex_);
-        generation = freeRunGeneration_;
-    }
+    std::uint64_t generation = ~std::uint64_t(0);
     // The 10 ms pause between reads is skipped only while full lines keep coming: at the
     // fastest output period a line arrives every 10 ms, and pausing after each would drop
     // lines. A pass that read nothing always pauses, or an idle port would cost a core.
     bool quiet = true;
-    while (!(quiet ? stopEvent_.WaitFor(std::chrono::milliseconds(10)) : stopEvent_.IsSet())) {
+    std::chrono::milliseconds pause(10);
+    while (!(quiet ? stopEvent_.WaitFor(pause) : stopEvent_.IsSet())) {
+        {
+            // A line begun before the output was reconfigured belongs to the old output.
+            std::lock_guard lock(recordMutex_);
+            if (generation != freeRunGeneration_) scanner = FreeRunLineScanner{};
+            generation = freeRunGeneration_;
+        }
         const std::uint16_t mask = GetTelemetryMask();
         const DWORD wanted = DWORD(std::min(ExpectedLineLength(mask, firmware), sizeof buffer));
+        // With the output off there is nothing to ask for: look again as seldom as a read
+        // would time out, instead of a hundred times a second.
+        pause = std::chrono::milliseconds(wanted == 0 ? 100 : 10);
         DWORD got = 0;
         if (!serial::readPort(port, buffer, wanted, got)) {
             if (serial::hungUp(port)) {
@@ -122,13 +128,10 @@ void TKT7200Adv::FreeRunLoop(HANDLE port, std::uint16_t firmware) {
         quiet = got == 0 || got < wanted;
         scanner.Feed(buffer, got, [&](std::string_view line) {
             std::lock_guard lock(recordMutex_);
-            // Lines of an output that was since reconfigured or stopped would be read with
-            // the wrong mask; nobody is waiting for them either.
-            if (generation != freeRunGeneration_ || !readerActive_.load()) {
-                generation = freeRunGeneration_;
-                return;
-            }
-            ParseFreeRunLine(line, mask, freeRunRecord_);
+            // Once stopped, the lines still arriving belong to an output nobody asked for,
+            // and the mask in force no longer describes them.
+            if (!readerActive_.load()) return;
+            ParseFreeRunLine(line, GetTelemetryMask(), freeRunRecord_);
             freeRunBacklog_.push_back(freeRunRecord_);
             if (freeRunBacklog_.size() > kFreeRunBacklog) freeRunBacklog_.pop_front();
             dataReady_.Set();

@@ -6,16 +6,19 @@
 namespace kt::protocol {
 
 bool TKT7200Adv::SetTelemetryOutput(std::uint8_t period, std::uint16_t mask) {
+    // Another layout makes every line already received unreadable. The same layout again
+    // (the monitor repeats it until the controller restarts its counter) keeps them.
+    const bool newLayout = mask != GetTelemetryMask();
     SetTelemetryMask(mask);
-    DiscardFreeRunRecords();
+    if (newLayout) DiscardFreeRunRecords();
     CommandFrame frame(0x40);
     BeginRequest(frame);
     frame.writer.put8(period);
     frame.writer.put8(static_cast<std::uint8_t>(mask >> 8));
     frame.writer.put8(static_cast<std::uint8_t>(mask));
     const bool answered = Exchange(frame, 0).decode;
-    // Lines the reader took while the controller was switching belong to the old output.
-    DiscardFreeRunRecords();
+    // Lines that came while the controller was switching still had the old layout.
+    if (newLayout) DiscardFreeRunRecords();
     return answered;
 }
 

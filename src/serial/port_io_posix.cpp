@@ -542,6 +542,11 @@ bool waitEvent(HANDLE handle, DWORD& events) {
         pollfd entry{port->fd, static_cast<short>((mask & EV_RXCHAR) ? POLLIN : 0), 0};
         int ready = poll(&entry, 1, events ? 0 : kPassMs);
         if (ready < 0 && errno != EINTR) return failWithErrno();
+        if (ready > 0 && hangUpBits(entry.revents)) {
+            int queued = 0;
+            ioctl(port->fd, FIONREAD, &queued);
+            if (queued == 0 && port->aheadStart == port->aheadEnd) return fail(EIO);
+        }
         if (ready > 0 && (entry.revents & POLLIN)) events |= EV_RXCHAR;
         if (!events && lineHungUp(port->fd)) return fail(EIO);
         if (watchModem) {

@@ -99,10 +99,13 @@ TEST(FlashTransferTest, AControllerThatVanishesMidDumpEndsTheRead) {
         std::async(std::launch::async, [&] { return link.device.ReadFlashDump(kGeneration334); });
     link.peer.receiveExactly(frame(0x41, {0x02, 0x00}).size() + 1);
     link.peer.send(std::vector<std::uint8_t>(40, '2'));
-    ASSERT_TRUE(testing::WaitUntil([&] {
-        DWORD queued = 1;
-        return serial::queuedInput(link.device.GetPortSlot(0).handle, queued) && queued == 0;
-    }));
+    auto queued = [&] {
+        DWORD bytes = 0;
+        serial::queuedInput(link.device.GetPortSlot(0).handle, bytes);
+        return bytes;
+    };
+    ASSERT_TRUE(testing::WaitUntil([&] { return queued() > 0; }));
+    ASSERT_TRUE(testing::WaitUntil([&] { return queued() == 0; })) << "the read took them";
     link.peer.hangUp();
     ASSERT_EQ(read.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(read.get(), 1);

@@ -111,12 +111,18 @@ TEST(TelemetryTest, FreeRunningReaderHandsOverEachLine) {
     EXPECT_EQ(record.counter, 99);
 }
 
-// Waits until the reader has taken everything the peer sent.
-bool Drained(TKT7200Adv& device) {
-    return WaitUntil([&] {
-        DWORD queued = 1;
-        return serial::queuedInput(device.GetPortSlot(1).handle, queued) && queued == 0;
-    });
+// Gives the reader the time to take what the peer sent: until the bytes were seen waiting
+// and are gone, or a while when they went too fast to be seen.
+void LetTheReaderTakeIt(TKT7200Adv& device) {
+    bool seen = false;
+    WaitUntil(
+        [&] {
+            DWORD queued = 0;
+            serial::queuedInput(device.GetPortSlot(1).handle, queued);
+            seen = seen || queued > 0;
+            return seen && queued == 0;
+        },
+        std::chrono::milliseconds(500));
 }
 
 TEST(TelemetryTest, StoppingWithoutWaitKeepsTheThreadButDropsWhatArrives) {
@@ -133,13 +139,22 @@ TEST(TelemetryTest, StoppingWithoutWaitKeepsTheThreadButDropsWhatArrives) {
     // of an output nobody asked for any more is not read into the record.
     const std::string late = "\n55 24.0 290.0;";
     line.peer.send(Bytes(late.begin(), late.end()));
-    ASSERT_TRUE(Drained(line.device));
+    LetTheReaderTakeIt(line.device);
+    line.device.StopFreeRunReader(true); // whatever the thread had read, it has handled
     EXPECT_EQ(line.device.FreeRunRecord().counter, 5);
     EXPECT_FALSE(line.device.FreeRunDataReady().IsSet());
+}
 
-    EXPECT_TRUE(line.device.StartFreeRunReader());
+TEST(TelemetryTest, ARestartHandsOutNothingOld) {
+    FreeRunLine line;
+    ASSERT_TRUE(line.device.StartFreeRunReader());
+    const std::string old = "\n1 1.0;\n2 2.0;";
+    line.peer.send(Bytes(old.begin(), old.end()));
+    ASSERT_TRUE(WaitUntil([&] { return line.device.FreeRunRecord().counter == 2; }));
+    line.device.StopFreeRunReader(false);
+    EXPECT_TRUE(line.device.StartFreeRunReader()) << "the running thread is taken again";
     TelemetryRecord record;
-    EXPECT_FALSE(line.device.ReadTelemetry(record)) << "a restart hands out nothing old";
+    EXPECT_FALSE(line.device.ReadTelemetry(record));
     const std::string fresh = "\n56 24.5 291.0;";
     line.peer.send(Bytes(fresh.begin(), fresh.end()));
     ASSERT_TRUE(WaitUntil([&] { return line.device.ReadTelemetry(record); }));

@@ -9,8 +9,10 @@
 
 #include <atomic>
 #include <cstring>
+#include <fcntl.h>
 #include <future>
 #include <thread>
+#include <unistd.h>
 
 namespace kt {
 namespace {
@@ -99,18 +101,22 @@ TEST(SerialPortTest, GivenRecordsWinButBinaryModeIsForced) {
     CloseCOM(port);
 }
 
+void setSpeed(const std::string& path, speed_t speed) {
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios tio{};
+    ASSERT_EQ(tcgetattr(fd, &tio), 0);
+    cfsetispeed(&tio, speed);
+    cfsetospeed(&tio, speed);
+    ASSERT_EQ(tcsetattr(fd, TCSANOW, &tio), 0);
+    ::close(fd);
+}
+
 TEST(SerialPortTest, CloseRestoresWhatTheLastOpenFound) {
     testing::PtyPeer first, second;
-    HANDLE setup = OpenCOM(first.portPath().c_str(), 9600, nullptr, nullptr);
-    ASSERT_NE(setup, nullptr);
-    // Leave the first port at 9600 (write-back restores its earlier state, so set it by
-    // hand through the back end instead).
-    DCB dcb = serial::workingRecords().lineSettings;
-    ASSERT_TRUE(serial::setState(setup, dcb));
-    ASSERT_TRUE(serial::closePort(setup));
-    HANDLE other = OpenCOM(second.portPath().c_str(), 38400, nullptr, nullptr);
-    ASSERT_TRUE(serial::setState(other, serial::workingRecords().lineSettings));
-    ASSERT_TRUE(serial::closePort(other));
+    // What some other program left on the ports.
+    setSpeed(first.portPath(), B9600);
+    setSpeed(second.portPath(), B38400);
     ASSERT_EQ(outputSpeed(first), B9600);
     ASSERT_EQ(outputSpeed(second), B38400);
 
