@@ -119,9 +119,9 @@ bool TKT7200Adv::Identify(BusStatus& bus, ChannelStatus& ch1, ChannelStatus& ch2
         ReadCommSettings(commInterface, wakeMode, baudCode);
     }
 
-    connectionDescription = std::string("command interface ") +
-                            (commInterface ? "RS485" : "RS232") + " WAKE-" +
-                            (wakeMode ? "SYM" : "BIN") + " " + baudRateText(baudCode) + " baud";
+    connectionDescription = std::string("command interface ") + (commInterface ? "RS485" : "RS232") +
+                            " WAKE-" + (wakeMode ? "SYM" : "BIN") + " " + baudRateText(baudCode) +
+                            " baud";
     return true;
 }
 

@@ -107,8 +107,7 @@ void DiscoverPorts(std::vector<SSerInfo>& list, bool dropBusy, std::uint32_t bau
         closePort(handle);
         ++i;
     }
-    for (SSerInfo& info : list)
-        fillMissingNames(info);
+    for (SSerInfo& info : list) fillMissingNames(info);
 }
 
 } // namespace kt::serial

@@ -21,9 +21,7 @@ struct UdevDeleter {
 };
 template <typename T> using UdevPtr = std::unique_ptr<T, UdevDeleter>;
 
-std::string text(const char* value) {
-    return value ? value : "";
-}
+std::string text(const char* value) { return value ? value : ""; }
 
 class UdevPortEnumerator : public PortEnumerator {
 public:
@@ -52,8 +50,8 @@ public:
 
             udev_device* usbDevice =
                 udev_device_get_parent_with_subsystem_devtype(device.get(), "usb", "usb_device");
-            udev_device* usbInterface =
-                udev_device_get_parent_with_subsystem_devtype(device.get(), "usb", "usb_interface");
+            udev_device* usbInterface = udev_device_get_parent_with_subsystem_devtype(
+                device.get(), "usb", "usb_interface");
             const std::string name = text(udev_device_get_sysname(device.get()));
             std::string product =
                 usbDevice ? text(udev_device_get_sysattr_value(usbDevice, "product")) : "";

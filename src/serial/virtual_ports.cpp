@@ -1,9 +1,9 @@
 #include "serial/virtual_ports.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -30,22 +30,20 @@ std::string baseName(const std::string& path) {
 // user's folder, a link) is not used, so nobody can plant ports for us to open.
 bool privateFolder(fs::path& out) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    fs::path folder =
-        runtime && *runtime
-            ? fs::path(runtime) / "kt7200-virtual-ports"
-            : fs::temp_directory_path() / ("kt7200-virtual-ports-" + std::to_string(getuid()));
+    fs::path folder = runtime && *runtime
+                          ? fs::path(runtime) / "kt7200-virtual-ports"
+                          : fs::temp_directory_path() / ("kt7200-virtual-ports-" +
+                                                         std::to_string(getuid()));
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
     struct stat info {};
-    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
-        (info.st_mode & 0022) != 0)
+    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != getuid() || (info.st_mode & 0022) != 0)
         return false;
     out = folder;
     return true;
 }
 
-bool processAlive(long pid) {
-    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
-}
+bool processAlive(long pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
 #endif
 
 } // namespace
@@ -115,9 +113,7 @@ std::vector<EnumeratedPort> RunningVirtualControllerPorts() {
 VirtualControllerRegistration::VirtualControllerRegistration(const std::string&,
                                                              const std::string&) {}
 VirtualControllerRegistration::~VirtualControllerRegistration() = default;
-std::vector<EnumeratedPort> RunningVirtualControllerPorts() {
-    return {};
-}
+std::vector<EnumeratedPort> RunningVirtualControllerPorts() { return {}; }
 
 #endif
 

@@ -46,8 +46,7 @@ std::vector<std::uint8_t> encodeFrame(std::uint8_t address, std::uint8_t command
     };
     put(command);
     put(static_cast<std::uint8_t>(length));
-    for (std::size_t i = 0; i < length; ++i)
-        put(data[i]);
+    for (std::size_t i = 0; i < length; ++i) put(data[i]);
     appendStuffed(out, crc);
     return out;
 }
