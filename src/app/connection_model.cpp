@@ -1,5 +1,6 @@
 #include "app/connection_model.h"
 
+#include "app/port_open_error.h"
 #include "diagnostics/logger.h"
 #include "serial/port_io.h"
 #include "serial/serial_port.h"
@@ -21,7 +22,8 @@ namespace {
 // The number at the end of a port's name: COM3 → 3, ttyUSB1 → 1.
 std::uint32_t portNumberOf(const std::string& portName) {
     std::size_t digits = portName.size();
-    while (digits > 0 && std::isdigit(static_cast<unsigned char>(portName[digits - 1]))) --digits;
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(portName[digits - 1])))
+        --digits;
     const std::string number = portName.substr(digits, 3);
     return number.empty() ? 0 : static_cast<std::uint32_t>(std::stoul(number));
 }
@@ -128,7 +130,7 @@ OpenOutcome ConnectionModel::OpenSelected(std::uint32_t serialBaud) {
         if (row.ID_Group != group || row.State != kPortClosed || !(row.Selected1 || row.Selected2))
             continue;
         if (!AccessCOM(row.DevPath.c_str())) {
-            outcome.warnings.push_back(row.PortName + " is in use by another program");
+            outcome.warnings.push_back(PortOpenErrorText(row.PortName, serial::lastError()));
             continue;
         }
         // Without stored settings for the port the defaults apply at 19200 baud; with them,
@@ -144,8 +146,7 @@ OpenOutcome ConnectionModel::OpenSelected(std::uint32_t serialBaud) {
             handle = OpenCOM(row.DevPath.c_str(), serialBaud, &lineSettings, &timeouts);
         }
         if (!handle) {
-            outcome.warnings.push_back("cannot open " + row.PortName + ": " +
-                                       std::strerror(static_cast<int>(serial::lastError())));
+            outcome.warnings.push_back(PortOpenErrorText(row.PortName, serial::lastError()));
             continue;
         }
         PurgeCOM(handle);
@@ -195,9 +196,9 @@ std::vector<std::string> ConnectionModel::CloseAll() {
     for (std::size_t i = 0; i < table_.rows().size(); ++i) {
         PortRow& row = table_.row(i);
         std::string error;
-        if (!SavePortSettings(store_, row.PortName, working,
-                              {row.DevAddress, row.DevAdvAddress, row.WakeMode, row.CommandInterface},
-                              error))
+        if (!SavePortSettings(
+                store_, row.PortName, working,
+                {row.DevAddress, row.DevAdvAddress, row.WakeMode, row.CommandInterface}, error))
             errors.push_back(error);
         if (!row.Handle) continue;
         protocol::PortSlot& freeRun = device_.GetPortSlot(1);
