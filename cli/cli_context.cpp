@@ -2,11 +2,11 @@
 
 #include "cli_command.h"
 
+#include "app/port_open_error.h"
 #include "serial/port_io.h"
 #include "serial/serial_port.h"
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <ostream>
 
@@ -47,7 +47,8 @@ const app::TCommands& CliContext::catalogue() {
                                            ? programFolder() / "CmdFormat.ini"
                                            : std::filesystem::path(options_.catalogue);
     const app::CatalogueLoadResult result = catalogue_->Load(path);
-    for (const std::string& warning : result.warnings) err_ << "kt7200: " << warning << "\n";
+    for (const std::string& warning : result.warnings)
+        err_ << "kt7200: " << warning << "\n";
     return *catalogue_;
 }
 
@@ -69,8 +70,7 @@ protocol::TKT7200Adv* CliContext::controller() {
     }
     HANDLE handle = OpenCOM(options_.port.c_str(), options_.baud, nullptr, nullptr);
     if (!handle) {
-        err_ << "kt7200: cannot open " << options_.port << ": "
-             << std::strerror(static_cast<int>(serial::lastError())) << "\n";
+        err_ << "kt7200: " << app::PortOpenErrorText(options_.port, serial::lastError()) << "\n";
         return nullptr;
     }
     auto controller = std::make_unique<protocol::TKT7200Adv>();

@@ -48,15 +48,22 @@ int runMacro(CliContext& context, const std::vector<std::string>& args) {
     control.cycle = passes > 1;
     app::MacroWaitCondition wait;
     app::SteadyMacroClock clock;
+    // Every row is played even when one fails, as the page does; the exit code tells.
+    std::size_t sent = 0, failed = 0;
     app::PlayMacro(
         macro.rows, control, wait, clock,
         [&](const std::string& line) {
-            for (const std::string& entry : app::TerminalSend(catalogue, target, line))
+            const std::vector<std::string> log = app::TerminalSend(catalogue, target, line);
+            for (const std::string& entry : log)
                 context.out() << entry << "\n";
             context.out().flush();
+            ++sent;
+            if (app::TerminalSendFailed(log)) ++failed;
         },
         passes);
-    return kExitOk;
+    if (failed == 0) return kExitOk;
+    context.err() << "kt7200: " << failed << " of " << sent << " macro commands failed\n";
+    return kExitFailed;
 }
 
 const CliCommandRegistration registration{

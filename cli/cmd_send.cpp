@@ -10,11 +10,6 @@
 namespace kt::cli {
 namespace {
 
-bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 int runSend(CliContext& context, const std::vector<std::string>& args) {
     if (args.empty()) return context.usageError("send needs a command line, e.g. send \"4B\"");
     // Unquoted parameters arrive as separate arguments: they are one line with blanks.
@@ -28,10 +23,7 @@ int runSend(CliContext& context, const std::vector<std::string>& args) {
     const std::vector<std::string> log = app::TerminalSend(catalogue, target, line);
     for (const std::string& entry : log)
         context.out() << entry << "\n";
-    const bool failed = log.empty() || endsWith(log.back(), " --- CMD failed") ||
-                        endsWith(log.back(), " --- TX failed") ||
-                        endsWith(log.back(), " --- RX failed");
-    return failed ? kExitFailed : kExitOk;
+    return app::TerminalSendFailed(log) ? kExitFailed : kExitOk;
 }
 
 const CliCommandRegistration registration{

@@ -5,6 +5,8 @@
 #include "cli_context.h"
 #include "cli_values.h"
 
+#include "app/port_open_error.h"
+#include "serial/port_io.h"
 #include "serial/serial_port.h"
 
 #include <chrono>
@@ -96,16 +98,18 @@ public:
         slot.handle = nullptr;
         slot.open = false;
     }
-    bool open(const std::string& path, unsigned baud) {
+    // Empty when the reader runs, else why it does not.
+    std::string open(const std::string& path, unsigned baud) {
         HANDLE handle = OpenCOM(path.c_str(), baud, nullptr, nullptr);
-        if (!handle) return false;
+        if (!handle) return app::PortOpenErrorText(path, serial::lastError());
         protocol::PortSlot slot;
         slot.portNumber = 1;
         slot.baudRate = baud;
         slot.handle = handle;
         slot.open = true;
         device_.SetPortSlots(nullptr, &slot);
-        return device_.StartFreeRunReader();
+        if (!device_.StartFreeRunReader()) return "cannot read the free-running output on " + path;
+        return {};
     }
 
 private:
@@ -120,10 +124,12 @@ int runTelemetry(CliContext& context, const std::vector<std::string>& args) {
     if (!device) return kExitFailed;
 
     FreeRunPort freeRun(*device);
-    if (!options.freePort.empty() && !freeRun.open(options.freePort, context.options().baud)) {
-        context.err() << "kt7200: cannot read the free-running output on " << options.freePort
-                      << "\n";
-        return kExitFailed;
+    if (!options.freePort.empty()) {
+        const std::string failure = freeRun.open(options.freePort, context.options().baud);
+        if (!failure.empty()) {
+            context.err() << "kt7200: " << failure << "\n";
+            return kExitFailed;
+        }
     }
     if (!device->SetTelemetryOutput(std::uint8_t(options.period), std::uint16_t(options.mask))) {
         context.err() << "kt7200: the controller refused the telemetry output (flags "
@@ -140,6 +146,8 @@ int runTelemetry(CliContext& context, const std::vector<std::string>& args) {
     while (received < options.count && std::chrono::steady_clock::now() < deadline) {
         if (device->ReadTelemetry(record)) {
             printRecord(context.out(), record, context.options().json);
+            // Scripts read the records as they come, through a pipe or a file as well.
+            context.out().flush();
             ++received;
         } else if (options.freePort.empty()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -147,7 +155,6 @@ int runTelemetry(CliContext& context, const std::vector<std::string>& args) {
     }
     device->StopFreeRunReader(false);
     device->SetTelemetryOutput(kStopPeriod, 0);
-    context.out().flush();
     if (received < options.count) {
         context.err() << "kt7200: " << received << " of " << options.count
                       << " records arrived in time\n";

@@ -36,6 +36,20 @@ Reply& Reply::putText(const std::string& text) {
     return *this;
 }
 
+Reply& Reply::putZeros(std::size_t count) {
+    data.insert(data.end(), count, 0);
+    return *this;
+}
+
+Reply& Reply::refused() {
+    status = protocol::kStatusBadParameters;
+    return *this;
+}
+
+Reply NothingAt(std::uint8_t index, std::size_t fields) {
+    return Reply{}.put8(index).putZeros(fields);
+}
+
 SimFirmware::SimFirmware(SimOptions options) : options_(options) {
     AddIdentityCommands(*this);
     AddTelemetryCommands(*this);

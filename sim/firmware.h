@@ -36,6 +36,11 @@ struct SimOptions {
 };
 
 // What a command handler answers: data bytes and the error bits of the status word.
+//
+// A request the controller can parse but refuses (no such channel, a value out of range)
+// still gets the command's whole reply layout, its fields as they stand (zeros where there
+// is nothing to report), under status "bad parameters": refused(). A request of the wrong
+// length, or a write whose good reply carries no fields, gets the status word alone.
 struct Reply {
     std::vector<std::uint8_t> data;
     std::uint8_t status = 0;
@@ -46,7 +51,13 @@ struct Reply {
     Reply& put32(std::uint32_t v);
     Reply& putFloat(float v);
     Reply& putText(const std::string& text); // with its terminating zero
+    Reply& putZeros(std::size_t count);
+    Reply& refused();
 };
+
+// The reply of a channel (or input) that is not there: the echoed number, then `fields`
+// zero bytes where its values would be.
+Reply NothingAt(std::uint8_t index, std::size_t fields);
 
 class SimFirmware;
 // A handler gets the request's data without the extended-address prefix.

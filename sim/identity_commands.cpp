@@ -60,7 +60,8 @@ void AddIdentityCommands(SimFirmware& fw) {
         if (in.remaining() == 0) return Reply{}.put8(s.interface).put8(s.wakeMode).put8(s.baudCode);
         if (in.remaining() != 3) return Reply::error(kStatusBadParameters);
         std::uint8_t interface = in.get8(), wakeMode = in.get8(), baudCode = in.get8();
-        if (baudCode > 4) return Reply::error(kStatusBadParameters);
+        if (interface > 1 || wakeMode > 1 || baudCode > 4)
+            return Reply::error(kStatusBadParameters);
         s.interface = interface;
         s.wakeMode = wakeMode;
         s.baudCode = baudCode;

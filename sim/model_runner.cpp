@@ -10,8 +10,10 @@ namespace {
 constexpr auto kPass = std::chrono::milliseconds(5);
 }
 
-ModelRunner::ModelRunner(SimFirmware& firmware, int freeRunFd, double speed)
-    : firmware_(firmware), freeRunFd_(freeRunFd), speed_(speed), thread_([this] { run(); }) {}
+ModelRunner::ModelRunner(SimFirmware& firmware, const PtyPair& freeRun, double speed,
+                         WireClock* wireClock)
+    : firmware_(firmware), freeRun_(freeRun), speed_(speed), wireClock_(wireClock),
+      thread_([this] { run(); }) {}
 
 ModelRunner::~ModelRunner() {
     {
@@ -35,12 +37,24 @@ void ModelRunner::run() {
     }
 }
 
+void ModelRunner::writeLine(const std::string& line) {
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(line.data()),
+                                              line.size());
+    if (!wireClock_) {
+        writeBytes(bytes);
+        return;
+    }
+    // A line takes its time on the wire; the destructor waits for it to end.
+    SendAtWireTime(bytes, freeRun_.baudRate(), *wireClock_,
+                   [this](std::span<const std::uint8_t> due) { writeBytes(due); });
+}
+
 // Nobody may be reading the free-running port; what does not fit is dropped, as on a line
 // without a listener.
-void ModelRunner::writeLine(const std::string& line) {
+void ModelRunner::writeBytes(std::span<const std::uint8_t> line) {
     std::size_t done = 0;
     while (done < line.size()) {
-        const ssize_t n = ::write(freeRunFd_, line.data() + done, line.size() - done);
+        const ssize_t n = ::write(freeRun_.master(), line.data() + done, line.size() - done);
         if (n > 0) {
             done += std::size_t(n);
             continue;

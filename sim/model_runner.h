@@ -4,6 +4,8 @@
 // interface's pseudo-terminal.
 
 #include "firmware.h"
+#include "pty_pair.h"
+#include "wire_time.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -13,8 +15,9 @@ namespace kt::sim {
 
 class ModelRunner {
 public:
-    // `freeRunFd` is the master side of the free-running pseudo-terminal (non-blocking).
-    ModelRunner(SimFirmware& firmware, int freeRunFd, double speed);
+    // Lines go to the free-running pseudo-terminal, paced by `wireClock` at the baud rate
+    // the client set on it when one is given.
+    ModelRunner(SimFirmware& firmware, const PtyPair& freeRun, double speed, WireClock* wireClock);
     ~ModelRunner();
     ModelRunner(const ModelRunner&) = delete;
     ModelRunner& operator=(const ModelRunner&) = delete;
@@ -22,10 +25,12 @@ public:
 private:
     void run();
     void writeLine(const std::string& line);
+    void writeBytes(std::span<const std::uint8_t> bytes);
 
     SimFirmware& firmware_;
-    int freeRunFd_;
+    const PtyPair& freeRun_;
     double speed_;
+    WireClock* wireClock_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false;

@@ -38,17 +38,19 @@ void addProgramLine(SimFirmware& fw) {
         stored.time = in.get16();
         stored.modeNext = in.get8();
         stored.nextLine = in.get8();
-        if (program >= kPrograms) return bad();
+        // A refused line comes back as it was asked for.
+        const Reply refused = lineReply(op, program, line, stored).refused();
+        if (program >= kPrograms) return refused;
         std::lock_guard lock(f.stateLock());
         std::vector<std::uint8_t>& memory = f.device().parameters;
         switch (op) {
         case kProgramWriteLine:
-            if (line >= kLines) return bad();
+            if (line >= kLines) return refused;
             WriteStoredLine(memory, program, line, stored);
             memory[program] = kProgramNotValid; // an edited program is valid once finished
             return lineReply(op, program, line, ReadStoredLine(memory, program, line));
         case kProgramReadLine:
-            if (line >= kLines) return bad();
+            if (line >= kLines) return refused;
             return lineReply(op, program, line, ReadStoredLine(memory, program, line));
         case kProgramMark:
             memory[program] = line;
@@ -56,7 +58,7 @@ void addProgramLine(SimFirmware& fw) {
         case kProgramQuery:
             return lineReply(op, program, memory[program], StoredLine{});
         default:
-            return bad();
+            return refused;
         }
     });
 }
@@ -67,14 +69,16 @@ void addParameterAccess(SimFirmware& fw) {
         const std::uint8_t op = in.get8(), area = in.get8();
         const std::uint16_t address = in.get16();
         const std::uint8_t value = in.get8();
-        if (op > 1 || (op == 1 && value != 1)) return bad();
+        if (op > 1) return bad();
+        const bool read = op == 1;
+        if (read && value != 1) return Reply{}.put8(0).refused();
         std::lock_guard lock(f.stateLock());
         DeviceState& d = f.device();
         std::uint8_t* cell = nullptr;
         if (area == kAreaParameters && address < d.parameters.size()) cell = &d.parameters[address];
         if (area == kAreaKt7207 && address == 0 && d.kt7207Present) cell = &d.kt7207Register;
-        if (!cell) return bad();
-        if (op == 1) return Reply{}.put8(*cell);
+        if (!cell) return read ? Reply{}.put8(0).refused() : bad();
+        if (read) return Reply{}.put8(*cell);
         *cell = value;
         return Reply{};
     });
@@ -87,7 +91,7 @@ void addDigitalIo(SimFirmware& fw) {
         const std::uint8_t line = in.get8();
         std::lock_guard lock(f.stateLock());
         DeviceState& d = f.device();
-        if (!d.kt7207Present || line > 1) return bad();
+        if (!d.kt7207Present || line > 1) return write ? bad() : NothingAt(line, 1).refused();
         if (!write) return Reply{}.put8(line).put8(d.inputPrograms[line]);
         d.inputPrograms[line] = in.get8();
         return Reply{};
@@ -96,10 +100,10 @@ void addDigitalIo(SimFirmware& fw) {
         if (in.remaining() > 1) return bad();
         std::lock_guard lock(f.stateLock());
         DeviceState& d = f.device();
-        if (!d.kt7207Present) return bad();
+        if (!d.kt7207Present) return Reply{}.put8(0).refused();
         if (in.remaining() == 1) {
             const std::uint8_t state = in.get8();
-            if (state > 1) return bad();
+            if (state > 1) return Reply{}.put8(d.digitalOutput).refused();
             d.digitalOutput = state;
         }
         return Reply{}.put8(d.digitalOutput);

@@ -27,6 +27,13 @@ bool finite(float value) {
     return std::isfinite(value);
 }
 
+// Reply fields after the channel byte.
+constexpr std::size_t kSetpointFields = 10;   // TSet, dTSet, d1, d2
+constexpr std::size_t kLimitFields = 9;       // Tmin, Tmax, time
+constexpr std::size_t kAutoStartFields = 7;   // mode, value, delay
+constexpr std::size_t kThreeFloatFields = 12; // PID, DAC parameters, Z results
+constexpr std::size_t kOneFloatField = 4;     // T-regulation voltage
+
 Reply setpointReply(std::uint8_t index, const ChannelState& ch) {
     return Reply{}
         .put8(index)
@@ -61,10 +68,11 @@ void addModeAndSetpoint(SimFirmware& fw) {
         const std::uint8_t index = in.get8();
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = channelOf(f.device(), index);
-        if (!ch) return bad();
+        if (!ch) return NothingAt(index, kSetpointFields).refused();
         if (write) {
             const float tset = in.getFloat();
-            if (!(tset >= ch->limitMin && tset <= ch->limitMax)) return bad();
+            if (!(tset >= ch->limitMin && tset <= ch->limitMax))
+                return setpointReply(index, *ch).refused();
             ch->setpoint = tset;
         }
         return setpointReply(index, *ch);
@@ -89,7 +97,7 @@ void addLimitsAndAutoStart(SimFirmware& fw) {
         const std::uint8_t index = in.get8();
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = channelOf(f.device(), index);
-        if (!ch) return bad();
+        if (!ch) return NothingAt(index, kLimitFields).refused();
         return Reply{}
             .put8(index)
             .putFloat(ch->limitMin)
@@ -115,7 +123,7 @@ void addLimitsAndAutoStart(SimFirmware& fw) {
         const std::uint8_t index = in.get8();
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = channelOf(f.device(), index);
-        if (!ch) return bad();
+        if (!ch) return write ? bad() : NothingAt(index, kAutoStartFields).refused();
         if (!write)
             return Reply{}
                 .put8(index)
@@ -139,7 +147,7 @@ void addPidAndOutput(SimFirmware& fw) {
         const std::uint8_t index = in.get8();
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = channelOf(f.device(), index);
-        if (!ch) return bad();
+        if (!ch) return NothingAt(index, kThreeFloatFields).refused();
         return Reply{}.put8(index).putFloat(ch->kp).putFloat(ch->ki).putFloat(ch->kd);
     });
     fw.AddCommand(0x31, [](SimFirmware& f, ByteReader& in) {
@@ -168,7 +176,7 @@ void addPidAndOutput(SimFirmware& fw) {
         const std::uint8_t index = in.get8();
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = channelOf(f.device(), index);
-        if (!ch) return bad();
+        if (!ch) return write ? bad() : NothingAt(index, kOneFloatField).refused();
         if (!write) return Reply{}.put8(index).putFloat(ch->tRegVoltage);
         const float volts = in.getFloat();
         if (!(std::fabs(volts) <= ch->vMax)) return bad();
@@ -180,7 +188,7 @@ void addPidAndOutput(SimFirmware& fw) {
         const std::uint8_t index = in.get8();
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = channelOf(f.device(), index);
-        if (!ch) return bad();
+        if (!ch) return NothingAt(index, kThreeFloatFields).refused();
         return Reply{}.put8(index).putFloat(ch->dacA).putFloat(ch->dacB).putFloat(ch->vMax);
     });
     fw.AddCommand(0x23, [](SimFirmware& f, ByteReader& in) {
@@ -238,7 +246,7 @@ void addZMeter(SimFirmware& fw) {
         if (in.remaining() != 0) return bad();
         std::lock_guard lock(f.stateLock());
         const ZResult& z = f.device().lastZ;
-        if (!z.valid) return bad();
+        if (!z.valid) return zReply(z, z.channel).refused();
         Reply reply = zReply(z, z.channel);
         if (z.voltageDidNotDrop) reply.status = protocol::kStatusZMeterVoltage;
         return reply;
@@ -248,7 +256,7 @@ void addZMeter(SimFirmware& fw) {
         const std::uint8_t index = in.get8();
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = channelOf(f.device(), index);
-        if (!ch) return bad();
+        if (!ch) return NothingAt(index, kThreeFloatFields).refused();
         return zReply(ch->reference, index);
     });
 }

@@ -25,13 +25,15 @@ const char* const kSimUsage =
     "  --drop P                     probability 0..1 that a reply is lost\n"
     "  --corrupt P                  probability 0..1 that a reply has a bad CRC\n"
     "  --delay-ms D                 delay before every reply\n"
-    "  --wire-time                  pace replies at the port's baud rate\n"
+    "  --wire-time                  pace all output (replies, dumps, free-running lines)\n"
+    "                               at the baud rate the client set\n"
     "  --seed N                     seed of the fault generator\n"
     "  --ports-file F               also write the two port paths to F\n";
 
 namespace {
 
-template <typename T> bool parseInt(const std::string& text, T& out, long lo, long hi, int base = 10) {
+template <typename T>
+bool parseInt(const std::string& text, T& out, long lo, long hi, int base = 10) {
     long value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
     if (ec != std::errc() || end != text.data() + text.size() || value < lo || value > hi)
@@ -68,7 +70,7 @@ bool ParseSimArguments(const std::vector<std::string>& args, SimArguments& out,
         }
         if (i + 1 >= args.size()) {
             error = name.rfind("--", 0) == 0 ? "missing value after " + name
-                                              : "unexpected argument " + name;
+                                             : "unexpected argument " + name;
             return false;
         }
         const std::string& value = args[++i];

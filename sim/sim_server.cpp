@@ -12,8 +12,9 @@
 namespace kt::sim {
 
 SimServer::SimServer(SimOptions options, FaultOptions faults)
-    : firmware_(options), faults_(faults), random_(faults.seed),
-      runner_(firmware_, freeRun_.master(), options.speed) {
+    : firmware_(options), faults_(faults),
+      wireClock_(faults.wireClock ? *faults.wireClock : realTime_), random_(faults.seed),
+      runner_(firmware_, freeRun_, options.speed, faults.wireTime ? &wireClock_ : nullptr) {
     if (pipe2(stopPipe_, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
     thread_ = std::thread([this] { serve(); });
 }
@@ -42,7 +43,7 @@ void SimServer::serve() {
         for (ssize_t i = 0; i < got; ++i) {
             if (transfer_.Active()) {
                 const FlashTransfer::Step step = transfer_.Feed(firmware_, buffer[i]);
-                writeAll(step.reply);
+                send(step.reply);
                 if (step.consumed) continue;
             }
             auto frame = parser.feed(buffer[i]);
@@ -65,26 +66,35 @@ void SimServer::answer(const wake::Frame& request) {
 
     std::vector<std::uint8_t> bytes;
     std::uniform_int_distribution<int> noise(0, 0xBF); // never FEND
-    for (unsigned i = 0; i < faults_.noiseBytes; ++i) bytes.push_back(std::uint8_t(noise(random_)));
-    auto frame = wake::encodeFrame(reply->address, reply->command, reply->data.data(),
-                                   reply->data.size());
+    for (unsigned i = 0; i < faults_.noiseBytes; ++i)
+        bytes.push_back(std::uint8_t(noise(random_)));
+    auto frame =
+        wake::encodeFrame(reply->address, reply->command, reply->data.data(), reply->data.size());
     if (faults_.corruptProbability > 0 && chance(random_) < faults_.corruptProbability)
         frame.back() ^= 0x01;
     bytes.insert(bytes.end(), frame.begin(), frame.end());
 
-    if (faults_.delayMs)
-        std::this_thread::sleep_for(std::chrono::milliseconds(faults_.delayMs));
-    if (faults_.wireTime) {
-        // Ten bit times a byte: start, eight data bits, stop.
-        unsigned baud = command_.baudRate();
-        if (baud)
-            std::this_thread::sleep_for(std::chrono::microseconds(
-                std::uint64_t(bytes.size()) * 10'000'000ull / baud));
-    }
-    writeAll(bytes);
+    if (faults_.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(faults_.delayMs));
+    send(bytes);
 }
 
-void SimServer::writeAll(const std::vector<std::uint8_t>& bytes) {
+void SimServer::send(const std::vector<std::uint8_t>& bytes) {
+    if (!faults_.wireTime) {
+        writeAll(bytes);
+        return;
+    }
+    SendAtWireTime(
+        bytes, command_.baudRate(), wireClock_,
+        [this](std::span<const std::uint8_t> due) { writeAll(due); },
+        [this] { return stopRequested(); });
+}
+
+bool SimServer::stopRequested() const {
+    pollfd stop{stopPipe_[0], POLLIN, 0};
+    return poll(&stop, 1, 0) > 0;
+}
+
+void SimServer::writeAll(std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(command_.master(), bytes.data() + done, bytes.size() - done);

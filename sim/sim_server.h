@@ -7,6 +7,7 @@
 #include "flash_transfer.h"
 #include "model_runner.h"
 #include "pty_pair.h"
+#include "wire_time.h"
 
 #include <atomic>
 #include <cstdint>
@@ -17,11 +18,12 @@
 namespace kt::sim {
 
 struct FaultOptions {
-    unsigned noiseBytes = 0;         // garbage bytes (never FEND) sent before each reply
-    double dropProbability = 0;      // a reply is not sent at all
-    double corruptProbability = 0;   // a reply goes out with a broken CRC
-    unsigned delayMs = 0;            // [ms] before each reply
-    bool wireTime = false;           // pace replies at the baud rate the client set
+    unsigned noiseBytes = 0;        // garbage bytes (never FEND) sent before each reply
+    double dropProbability = 0;     // a reply is not sent at all
+    double corruptProbability = 0;  // a reply goes out with a broken CRC
+    unsigned delayMs = 0;           // [ms] before each reply
+    bool wireTime = false;          // pace all output at the baud rate the client set
+    WireClock* wireClock = nullptr; // what wire time waits on; null: real time
     std::uint32_t seed = 1;
 };
 
@@ -43,10 +45,15 @@ public:
 private:
     void serve();
     void answer(const wake::Frame& request);
-    void writeAll(const std::vector<std::uint8_t>& bytes);
+    // Replies and raw transfers, at wire time when it is on.
+    void send(const std::vector<std::uint8_t>& bytes);
+    void writeAll(std::span<const std::uint8_t> bytes);
+    bool stopRequested() const;
 
     SimFirmware firmware_;
     FaultOptions faults_;
+    SteadyWireClock realTime_;
+    WireClock& wireClock_;
     FlashTransfer transfer_;
     std::mt19937 random_;
     PtyPair command_;

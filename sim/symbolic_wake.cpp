@@ -13,26 +13,34 @@ int hexDigit(std::uint8_t c) {
     return -1;
 }
 
-// "0200 01" -> 02 00 01; nothing when a character is neither a digit nor a blank or a
-// digit is left without its pair.
+// Blank-separated fields: hexadecimal digits in pairs ("0200 01" -> 02 00 01), or one
+// decimal digit as a byte of its own ("0200 0 0 1" -> 02 00 00 00 01, the settings frame
+// that brings a controller back to RS-232). Nothing when a character is neither a digit
+// nor a blank, or a field of several digits is left with one unpaired.
 std::optional<std::vector<std::uint8_t>> bytesOfText(const std::vector<std::uint8_t>& text) {
     std::vector<std::uint8_t> bytes;
-    int high = -1;
-    for (std::uint8_t c : text) {
-        if (c == ' ') {
-            if (high >= 0) return std::nullopt;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == ' ') {
+            ++at;
             continue;
         }
-        const int digit = hexDigit(c);
-        if (digit < 0) return std::nullopt;
-        if (high < 0) {
-            high = digit;
+        std::size_t end = at;
+        while (end < text.size() && text[end] != ' ')
+            ++end;
+        if (end - at == 1) {
+            if (text[at] < '0' || text[at] > '9') return std::nullopt;
+            bytes.push_back(static_cast<std::uint8_t>(text[at] - '0'));
         } else {
-            bytes.push_back(static_cast<std::uint8_t>(high * 16 + digit));
-            high = -1;
+            if ((end - at) % 2 != 0) return std::nullopt;
+            for (std::size_t i = at; i < end; i += 2) {
+                const int high = hexDigit(text[i]), low = hexDigit(text[i + 1]);
+                if (high < 0 || low < 0) return std::nullopt;
+                bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+            }
         }
+        at = end;
     }
-    if (high >= 0) return std::nullopt;
     return bytes;
 }
 

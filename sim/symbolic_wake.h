@@ -1,8 +1,9 @@
 #pragma once
 // The controller's symbolic WAKE mode: request and reply data travel as text instead of
-// bytes. The text is the bytes as hexadecimal digits; blanks between them are allowed in
-// a request ("0200 01" is 02 00 01), and a reply is written in pairs with one blank
-// between ("00 01 01 00 00"). The firmware model itself keeps working on bytes.
+// bytes. A request is fields separated by blanks: bytes as pairs of hexadecimal digits
+// ("0200 01" is 02 00 01) or a single decimal digit as one byte ("0200 0 0 1" is
+// 02 00 00 00 01). A reply is written in pairs with one blank between ("00 01 01 00 00").
+// The firmware model itself keeps working on bytes.
 
 #include "firmware.h"
 

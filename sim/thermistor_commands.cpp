@@ -1,8 +1,9 @@
 // Sensor conversion functions, measurement ranges, input calibration and the ADC.
 //
 // The resistance inputs model the calibration as the application runs it: step 1 starts
-// it, step 4 reads the shorted terminals, the calibration resistor is then read at its
-// nominal value, and step 0 returns the input to its sensor.
+// it, step 4 reads the shorted terminals, step 3 returns the input to its sensor, and once
+// a calibration resistor is named the input reads it at its nominal value until the next
+// step. No other step exists.
 
 #include "firmware.h"
 
@@ -87,12 +88,10 @@ void addFunctionCommands(SimFirmware& fw) {
         const std::uint8_t input = in.get8(), index = in.get8();
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = sensorInput(f.device(), input);
-        if (!ch || index > 5) return bad();
-        return Reply{}
-            .put8(input)
-            .put8(ch->sensor.function)
-            .put8(index)
-            .putFloat(ch->sensor.coefficients[index]);
+        Reply reply;
+        reply.put8(input).put8(ch ? ch->sensor.function : 0).put8(index);
+        if (!ch || index > 5) return reply.putZeros(4).refused();
+        return reply.putFloat(ch->sensor.coefficients[index]);
     });
 }
 
@@ -103,7 +102,7 @@ void addRangeCommands(SimFirmware& fw) {
         const std::uint8_t index = in.get8();
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = channelOf(f.device(), index);
-        if (!ch) return bad();
+        if (!ch) return write ? bad() : NothingAt(index, 1).refused();
         if (!write) return Reply{}.put8(index).put8(ch->currentCode);
         const std::uint8_t code = in.get8();
         if (code > 1) return bad();
@@ -122,10 +121,10 @@ void addRangeCommands(SimFirmware& fw) {
     fw.AddCommand(0x1D, [](SimFirmware& f, ByteReader& in) {
         if (in.remaining() != 2 && in.remaining() != 3) return bad();
         const std::uint8_t index = in.get8(), code = in.get8();
-        if (in.remaining() == 1 && in.get8() != code) return bad();
+        const bool repeated = in.remaining() == 0 || in.get8() == code;
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = channelOf(f.device(), index);
-        if (!ch || code > 15) return bad();
+        if (!repeated || !ch || code > 15) return Reply{}.put8(code).refused();
         // A table line's code is 8 × current selection + gain.
         ch->currentCode = code >> 3;
         ch->gainCode = code & 7;
@@ -136,7 +135,7 @@ void addRangeCommands(SimFirmware& fw) {
         const std::uint8_t input = in.get8();
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = sensorInput(f.device(), input);
-        if (!ch) return bad();
+        if (!ch) return NothingAt(input, 6).refused(); // range, current code, gain code
         return Reply{}
             .put8(input)
             .putFloat(float(rangeOhms(*ch)))
@@ -151,11 +150,20 @@ void addAdcCommands(SimFirmware& fw) {
         const std::uint8_t input = in.get8(), mode = in.get8();
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = sensorInput(f.device(), input);
-        if (!ch || mode > 4) return bad();
-        if (mode == 0) ch->calibrationPhase = 0;
-        if (mode == 1) ch->calibrationPhase = 1;
-        if (mode == 4) ch->calibrationPhase = 2;
-        return Reply{};
+        if (!ch) return bad();
+        switch (mode) {
+        case 1:
+            ch->calibrationPhase = 1;
+            return Reply{};
+        case 4:
+            ch->calibrationPhase = 2;
+            return Reply{};
+        case 3:
+            ch->calibrationPhase = 0;
+            return Reply{};
+        default:
+            return bad();
+        }
     });
     fw.AddCommand(0x11, [](SimFirmware& f, ByteReader& in) {
         if (in.remaining() != 5) return bad();
@@ -176,7 +184,7 @@ void addAdcCommands(SimFirmware& fw) {
         ChannelState* ch = nullptr;
         if (input == 1 || input == 2) ch = channelOf(d, std::uint8_t(input - 1));
         if (input == 5 || input == 6) ch = sensorInput(d, input);
-        if (!ch) return bad();
+        if (!ch) return NothingAt(input, 12).refused(); // raw code, value, second value
         return readAdc(*ch, input, f.state().loadOhms);
     });
     fw.AddCommand(0x18, [](SimFirmware& f, ByteReader& in) {

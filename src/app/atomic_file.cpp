@@ -1,7 +1,6 @@
 #include "app/atomic_file.h"
 
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace kt::app {
@@ -33,16 +32,34 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
 }
 
 bool ReadWholeFile(const std::filesystem::path& path, std::string& content, std::string& error) {
+    // A folder or a device given for a file: one would fail in the middle of the read,
+    // the other may block it for good.
+    std::error_code ignored;
+    const std::filesystem::file_status status = std::filesystem::status(path, ignored);
+    if (std::filesystem::is_directory(status)) {
+        error = "cannot read " + path.string() + ": it is a folder, not a file";
+        return false;
+    }
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        error = "cannot read " + path.string() + ": it is not a regular file";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot open " + path.string();
         return false;
     }
-    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Unformatted reads turn a failing read into the stream's bad state; reading through
+    // the stream buffer directly would let the buffer's exception escape instead.
+    std::string text;
+    char buffer[16384];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
     if (in.bad()) {
         error = "cannot read " + path.string();
         return false;
     }
+    content = std::move(text);
     return true;
 }
 

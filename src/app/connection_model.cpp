@@ -1,5 +1,6 @@
 #include "app/connection_model.h"
 
+#include "app/port_open_error.h"
 #include "diagnostics/logger.h"
 #include "serial/port_io.h"
 #include "serial/serial_port.h"
@@ -129,7 +130,7 @@ OpenOutcome ConnectionModel::OpenSelected(std::uint32_t serialBaud) {
         if (row.ID_Group != group || row.State != kPortClosed || !(row.Selected1 || row.Selected2))
             continue;
         if (!AccessCOM(row.DevPath.c_str())) {
-            outcome.warnings.push_back(row.PortName + " is in use by another program");
+            outcome.warnings.push_back(PortOpenErrorText(row.PortName, serial::lastError()));
             continue;
         }
         // Without stored settings for the port the defaults apply at 19200 baud; with them,
@@ -145,8 +146,7 @@ OpenOutcome ConnectionModel::OpenSelected(std::uint32_t serialBaud) {
             handle = OpenCOM(row.DevPath.c_str(), serialBaud, &lineSettings, &timeouts);
         }
         if (!handle) {
-            outcome.warnings.push_back("cannot open " + row.PortName + ": " +
-                                       std::strerror(static_cast<int>(serial::lastError())));
+            outcome.warnings.push_back(PortOpenErrorText(row.PortName, serial::lastError()));
             continue;
         }
         PurgeCOM(handle);

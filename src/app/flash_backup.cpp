@@ -80,7 +80,7 @@ int ControllerGeneration(const protocol::TKT7200Adv& device) {
 bool SameDeviceIdentification(std::string_view fileDump, std::string_view deviceDump,
                               int generation) {
     const std::string_view a = identificationOf(fileDump, generation);
-    return !a.empty() && a == identificationOf(deviceDump, generation);
+    return !a.empty() && protocol::SameDumpText(a, identificationOf(deviceDump, generation));
 }
 
 FlashResult BackupFlash(TKT7200Adv& device, const std::filesystem::path& file) {

@@ -206,8 +206,13 @@ std::string UpgradeMacroCsv(std::string_view text, bool& changed) {
 MacroFileResult OpenMacroFile(const std::filesystem::path& path) {
     MacroFileResult result;
     std::string text, error;
-    if (!std::filesystem::is_regular_file(path) || !ReadWholeFile(path, text, error)) {
-        result.error = error.empty() ? path.string() + " does not exist" : error;
+    std::error_code ignored;
+    if (!std::filesystem::exists(path, ignored)) {
+        result.error = path.string() + " does not exist";
+        return result;
+    }
+    if (!ReadWholeFile(path, text, error)) {
+        result.error = error;
         return result;
     }
     bool changed = false;

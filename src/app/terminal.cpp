@@ -111,6 +111,15 @@ std::vector<std::string> TerminalSend(const TCommands& catalogue, const Terminal
     return log;
 }
 
+bool TerminalSendFailed(const std::vector<std::string>& log) {
+    if (log.empty()) return true;
+    const std::string_view last = log.back();
+    for (std::string_view failure : {kCmdFailed, kTxFailed, kRxFailed})
+        if (last.size() >= failure.size() && last.substr(last.size() - failure.size()) == failure)
+            return true;
+    return false;
+}
+
 std::string TextAfterKey(std::string_view text, char key) {
     constexpr char kBackspace = 0x08;
     if (key == kBackspace) return std::string(text.substr(0, text.empty() ? 0 : text.size() - 1));

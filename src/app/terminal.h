@@ -30,6 +30,9 @@ struct TerminalTarget {
 std::vector<std::string> TerminalSend(const TCommands& catalogue, const TerminalTarget& target,
                                       std::string_view commandLine);
 
+// Whether the log of one send ends in a failure ("CMD", "TX" or "RX failed") or is empty.
+bool TerminalSendFailed(const std::vector<std::string>& log);
+
 // The text of the command line once `key` is typed at its end (Backspace, 0x08, takes the
 // last character away).
 std::string TextAfterKey(std::string_view text, char key);

@@ -171,6 +171,13 @@ std::string DumpCheck::Describe() const {
     return "";
 }
 
+bool SameDumpText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               const int digit = hexValue(x);
+               return digit >= 0 ? digit == hexValue(y) : x == y;
+           });
+}
+
 std::optional<int> GenerationOfDumpFile(std::string_view text) {
     for (int generation : {kGeneration333, kGeneration334})
         if (text.size() == DumpLength(generation) &&

@@ -116,6 +116,10 @@ struct DumpCheck {
 };
 DumpCheck CheckDump(std::string_view dump, int generation);
 
+// Whether two dump texts say the same: character by character, with hexadecimal digits
+// compared without regard to case, as CheckDump takes either.
+bool SameDumpText(std::string_view a, std::string_view b);
+
 // The generation of a dump file's text: "0110" with 548 characters or "0112" with 552.
 std::optional<int> GenerationOfDumpFile(std::string_view text);
 

@@ -122,7 +122,7 @@ int TKT7200Adv::WriteFlashDump(int generation) {
     purgeInput(port);
     const std::string sent = dump;
     dump.assign(dump.size(), '\0');
-    if (ReadFlashDumpLocked(generation) != 1 || dump != sent) return -3;
+    if (ReadFlashDumpLocked(generation) != 1 || !SameDumpText(dump, sent)) return -3;
     return static_cast<int>(dump.size());
 }
 

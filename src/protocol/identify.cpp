@@ -66,6 +66,10 @@ bool TKT7200Adv::Identify(BusStatus& bus, ChannelStatus& ch1, ChannelStatus& ch2
     ch1 = ChannelStatus{};
     ch2 = ChannelStatus{};
     lastError.clear();
+    // The options are only read from firmware 340 on: an older controller must not keep
+    // the unit of the one identified before it.
+    unitCodeLow = 0;
+    unitCodeHigh = 0;
     dump333_ = BlankDump(kGeneration333);
     dump334_ = BlankDump(kGeneration334);
     tableBlock_.assign(kTableBlockBytes, '\0');
@@ -119,9 +123,9 @@ bool TKT7200Adv::Identify(BusStatus& bus, ChannelStatus& ch1, ChannelStatus& ch2
         ReadCommSettings(commInterface, wakeMode, baudCode);
     }
 
-    connectionDescription = std::string("command interface ") + (commInterface ? "RS485" : "RS232") +
-                            " WAKE-" + (wakeMode ? "SYM" : "BIN") + " " + baudRateText(baudCode) +
-                            " baud";
+    connectionDescription = std::string("command interface ") +
+                            (commInterface ? "RS485" : "RS232") + " WAKE-" +
+                            (wakeMode ? "SYM" : "BIN") + " " + baudRateText(baudCode) + " baud";
     return true;
 }
 

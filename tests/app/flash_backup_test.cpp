@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -90,6 +91,26 @@ TEST(FlashBackupTest, ABackupRestoredAfterAChangeGivesBackTheSettings) {
     EXPECT_EQ(restore.address, 1);
     EXPECT_EQ(c.limits(0), limits);
     EXPECT_EQ(c.pid(1), pid);
+}
+
+TEST(FlashBackupTest, ADumpInLowerCaseIsRestoredAsTheSameController) {
+    Folder folder;
+    Controller c(334);
+    const fs::path file = folder.path / "lower.txt";
+    const auto limits = c.limits(0);
+    ASSERT_TRUE(BackupFlash(c.sim.device, file).ok());
+    std::string text = fileText(file);
+    for (char& digit : text)
+        digit = char(std::tolower(static_cast<unsigned char>(digit)));
+    ASSERT_NE(text, fileText(file)) << "the dump holds letters";
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(file, text, error)) << error;
+    ASSERT_TRUE(c.sim.device.WriteTemperatureLimits(0, 260.0f, 330.0f, 3));
+
+    const FlashResult restore = RestoreFlash(c.sim.device, file, kNeverAsked);
+    EXPECT_TRUE(restore.ok()) << restore.message;
+    EXPECT_EQ(restore.message, kRestoreDone);
+    EXPECT_EQ(c.limits(0), limits);
 }
 
 TEST(FlashBackupTest, ABackupOverALongerFileLeavesExactlyTheDump) {

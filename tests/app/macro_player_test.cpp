@@ -159,10 +159,9 @@ TEST(SteadyMacroClockTest, EventEndsTheWaitEarly) {
     SteadyMacroClock clock;
     ManualResetEvent event;
     std::thread setter([&] { event.Set(); });
-    const auto start = clock.Now();
-    EXPECT_TRUE(clock.WaitUntil(start + 10s, &event));
+    // A deadline no test run reaches: only the event can end this wait.
+    EXPECT_TRUE(clock.WaitUntil(clock.Now() + 24h, &event));
     setter.join();
-    EXPECT_LT(clock.Now() - start, 5s);
     EXPECT_FALSE(clock.WaitUntil(clock.Now() + 1ms, nullptr));
 }
 

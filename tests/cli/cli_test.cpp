@@ -1,9 +1,13 @@
 // The kt7200 tool run as a program against the virtual controller.
 
+#include "run_program.h"
+#include "scripted_peer.h"
 #include "sim/sim_server.h"
+#include "wait_until.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -90,6 +94,28 @@ TEST(CliTest, RunPidThenTelemetryShowsTheChannelApproachingItsSetpoint) {
         EXPECT_EQ(int(jsonNumber(records.back(), "status1")) >> 5, 3) << extra;
         EXPECT_EQ(jsonNumber(records.back(), "setpoint1"), 300.0);
     }
+}
+
+TEST(CliTest, TelemetryRecordsReachAPipeAsTheyArrive) {
+    // The second record is held back until the first has reached the reading end.
+    std::atomic<bool> firstSeen{false};
+    std::atomic<int> reads{0};
+    testing::ScriptedPeer controller(
+        [&](const wake::Frame& request) -> std::optional<testing::ScriptedReply> {
+            if (request.command != 0x46) return testing::ScriptedReply{};
+            if (++reads > 1 && !firstSeen) return std::nullopt;
+            return testing::ScriptedReply{{0, 0, 0, std::uint8_t(reads.load())}, 0, {}};
+        });
+    testing::RunningProgram tool(KT7200_CLI_PATH, {"--port", controller.portPath(), "telemetry",
+                                                   "--mask", "0", "--count", "2"});
+    EXPECT_TRUE(testing::WaitUntil([&] { return tool.out().find('\n') != std::string::npos; }))
+        << "nothing came before the second record";
+    firstSeen = true;
+    const testing::ProgramResult result = tool.Finish();
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const auto records = lines(result.out);
+    ASSERT_EQ(records.size(), 2u) << result.out;
+    EXPECT_EQ(records[0].rfind("counter=1 ", 0), 0u) << records[0];
 }
 
 TEST(CliTest, SettingsAreWrittenAndReadBackAndBadArgumentsAreUsageErrors) {

@@ -100,6 +100,26 @@ TEST(FlashCommandsTest, AFileOfNoDumpShapeIsRefused) {
     EXPECT_NE(restore.err.find("Wrong restore FLASH memory"), std::string::npos) << restore.err;
 }
 
+TEST(FlashCommandsTest, AFolderGivenForAFileIsAnErrorMessageNotAnAbort) {
+    Folder folder;
+    sim::SimServer server{sim::SimOptions{}};
+    const std::string port = server.commandPortPath();
+    const std::string dir = folder.path.string();
+    const std::vector<std::vector<std::string>> commands = {
+        {"image", dir},
+        {"--port", port, "restore", dir, "--yes"},
+        {"--port", port, "program", "write", "3", dir},
+        {"--port", port, "macro", dir},
+        {"--catalogue", dir, "commands"},
+    };
+    for (const auto& args : commands) {
+        const auto result = RunProgram(KT7200_CLI_PATH, args);
+        EXPECT_EQ(result.exitCode, 1) << args[args.size() - 2] << "\n" << result.err;
+        EXPECT_NE(result.err.find(dir + ": it is a folder, not a file"), std::string::npos)
+            << result.err;
+    }
+}
+
 TEST(FlashCommandsTest, DacTuneOnAnOpenOutputFindsNoTec) {
     sim::SimServer server{sim::SimOptions{}};
     const auto result = tool(server.commandPortPath(), {"dac-tune", "2"});

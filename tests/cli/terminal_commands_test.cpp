@@ -95,6 +95,25 @@ TEST(CliMacro, UpgradesAFourColumnFileAndPlaysItsCheckedRows) {
     std::filesystem::remove(file);
 }
 
+TEST(CliMacro, PlaysEveryRowButExitsOneWhenARowFailed) {
+    sim::SimServer controller(sim::SimOptions{});
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() /
+        ("kt-cli-macro-failing-" + std::to_string(::getpid()) + ".csv");
+    std::string error;
+    ASSERT_TRUE(app::WriteFileAtomically(file,
+                                         "CAPTION,COMMAND,CHECKED,TIME,PARAM,CONDITION,VALUE\n"
+                                         "settings,4B,-1,1,0,0,\n"
+                                         "bad parameter,4B zz,-1,1,0,0,\n"
+                                         "identifier,03,-1,1,0,0,\n",
+                                         error));
+    CliRun run = runCli({"--port", controller.commandPortPath(), "macro", file.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "014B> \n014B< 0 0 1 00 00\n014B> zz --- CMD failed\n"
+                       "0103> \n0103< 7200 00 00\n");
+    std::filesystem::remove(file);
+}
+
 TEST(CliCommands, ListsTheInstalledCatalogue) {
     CliRun run = runCli({"commands"});
     EXPECT_EQ(run.exitCode, 0);

@@ -48,7 +48,9 @@ TEST(TelemetryAcquisitionTest, MaskFollowsTheInterfaceAndBothCharts) {
 }
 
 TEST(TelemetryAcquisitionTest, CommandTicksFetchRecordsAndStopSwitchesTheOutputOff) {
-    testing::SimConnection line({.firmware = 340});
+    // The controller's clock moves only when the test says, so a tick sees a new sample
+    // exactly when one was taken.
+    testing::SimConnection line({.firmware = 340, .speed = 0});
     protocol::ManualResetEvent ready;
     line.device.SetTelemetryReadyEvent(&ready);
     TelemetryAcquisition acquisition(line.device, ready);
@@ -63,14 +65,16 @@ TEST(TelemetryAcquisitionTest, CommandTicksFetchRecordsAndStopSwitchesTheOutputO
     }
     EXPECT_TRUE(acquisition.Running());
 
-    ASSERT_TRUE(WaitUntil([&] { return acquisition.Tick(); }));
+    EXPECT_FALSE(acquisition.Tick()) << "no sample taken yet";
+    line.server.firmware().Advance(0.5);
+    ASSERT_TRUE(acquisition.Tick());
     EXPECT_FALSE(ready.IsSet()) << "the tick clears the signal for the next one";
     const protocol::TelemetryRecord& record = acquisition.Record();
     EXPECT_GT(record.tec1Temperature, 250.0f);
     EXPECT_GT(record.supplyVoltage, 1.0f);
     EXPECT_TRUE(record.status1 & protocol::kChPresent);
     EXPECT_FLOAT_EQ(record.setpoint1, 298.15f);
-    EXPECT_FALSE(acquisition.Tick()) << "no new sample within a few milliseconds";
+    EXPECT_FALSE(acquisition.Tick()) << "no new sample before the next period";
     EXPECT_GE(acquisition.NextTickDelay(true).count(), 300) << "most of the 0.5 s period";
 
     acquisition.Stop();

@@ -54,6 +54,38 @@ TEST(IdentifyTest, EachFirmwareGenerationIsReadTheWayItOffersIt) {
     }
 }
 
+TEST(IdentifyTest, AControllerWithoutOptionsDoesNotKeepThoseOfThePreviousOne) {
+    sim::SimOptions celsius;
+    celsius.firmware = 340;
+    celsius.unit = 1;
+    celsius.lcdScreen = 2;
+    testing::SimConnection first(celsius);
+    TKT7200Adv& device = first.device;
+    BusStatus bus;
+    ChannelStatus ch1, ch2;
+    ASSERT_TRUE(device.Identify(bus, ch1, ch2));
+    ASSERT_EQ(device.unitCodeHigh, 1);
+    ASSERT_EQ(device.unitCodeLow, 2);
+
+    // The same controller object connects to another controller, as after a reconnection.
+    sim::SimOptions older;
+    older.firmware = 339;
+    older.unit = 1;
+    sim::SimServer second(older);
+    device.CloseAllPorts();
+    PortSlot slot;
+    slot.handle = OpenCOM(second.commandPortPath().c_str(), 115200, nullptr, nullptr);
+    ASSERT_NE(slot.handle, nullptr);
+    slot.open = true;
+    slot.baudRate = 115200;
+    slot.addressed = true;
+    device.SetPortSlots(&slot, nullptr);
+    ASSERT_TRUE(device.Identify(bus, ch1, ch2));
+    EXPECT_EQ(device.firmwareVersion, 339);
+    EXPECT_EQ(device.unitCodeHigh, 0) << "firmware 339 reports no unit";
+    EXPECT_EQ(device.unitCodeLow, 0);
+}
+
 // A controller of firmware 333 whose texts the test chooses.
 testing::Responder texts(std::string info, std::string firmware) {
     return [info, firmware](const wake::Frame& request) -> std::optional<ScriptedReply> {

@@ -1,12 +1,14 @@
 // The virtual controller's command families over its pseudo-terminal, driven through the
 // controller object, with the model's clock stepped by the test.
 
+#include "serial/serial_port.h"
 #include "sim_controller.h"
 #include "wait_until.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace kt::sim {
 namespace {
@@ -104,6 +106,165 @@ TEST(SimCommandsTest, BadRequestsAreRefusedWithTheirStatusBits) {
     EXPECT_FALSE(ch2.ChlPresent);
 }
 
+TEST(SimCommandsTest, ARefusedRequestStillCarriesItsReplyFields) {
+    SimOptions options = steppedClock();
+    options.absentChannels = 0x02;
+    options.kt7207 = false;
+    testing::SimConnection sim(options);
+    TKT7200Adv& d = sim.device;
+
+    // A setpoint beyond the limits: refused, and the reply shows the settings in force.
+    float tset = 500.0f, dtset = 0;
+    std::uint8_t d1 = 0, d2 = 0;
+    EXPECT_FALSE(d.WriteSetpoint(0, tset, dtset, d1, d2));
+    EXPECT_EQ(d.GetLastStatus() & 0xFF, kStatusBadParameters);
+    EXPECT_FLOAT_EQ(tset, 298.15f);
+    EXPECT_GT(dtset, 0.0f);
+    EXPECT_GE(d1, 2);
+    EXPECT_GE(d2, 2);
+
+    // Reads of what is not there: every field is decoded, as zeros, with the number echoed.
+    constexpr float kUnread = -7.0f;
+    constexpr std::uint8_t kUnreadByte = 0xEE;
+    struct Case {
+        const char* name;
+        std::function<bool()> fieldsDecoded;
+    };
+    const Case cases[] = {
+        {"ReadSetpoint",
+         [&] {
+             float t = kUnread, dt = kUnread;
+             std::uint8_t a = kUnreadByte, b = kUnreadByte;
+             d.ReadSetpoint(1, t, dt, a, b);
+             return t == 0 && dt == 0 && a == 0 && b == 0;
+         }},
+        {"ReadTemperatureLimits",
+         [&] {
+             float lo = kUnread, hi = kUnread;
+             std::uint8_t time = kUnreadByte;
+             d.ReadTemperatureLimits(1, lo, hi, time);
+             return lo == 0 && hi == 0 && time == 0;
+         }},
+        {"ReadAutoStart",
+         [&] {
+             std::uint8_t mode = kUnreadByte;
+             float value = kUnread;
+             std::uint16_t delay = 0xEEEE;
+             d.ReadAutoStart(1, mode, value, delay);
+             return mode == 0 && value == 0 && delay == 0;
+         }},
+        {"ReadPidCoefficients",
+         [&] {
+             float kp = kUnread, ki = kUnread, kd = kUnread;
+             d.ReadPidCoefficients(1, kp, ki, kd);
+             return kp == 0 && ki == 0 && kd == 0;
+         }},
+        {"ReadTRegulationVoltage",
+         [&] {
+             float volts = kUnread;
+             d.ReadTRegulationVoltage(1, volts);
+             return volts == 0;
+         }},
+        {"ReadDacParameters",
+         [&] {
+             float a = kUnread, b = kUnread, vmax = kUnread;
+             d.ReadDacParameters(1, a, b, vmax);
+             return a == 0 && b == 0 && vmax == 0;
+         }},
+        {"ReadZReference",
+         [&] {
+             float r = kUnread, z = kUnread, tau = kUnread;
+             d.ReadZReference(1, r, z, tau);
+             return r == 0 && z == 0 && tau == 0;
+         }},
+        {"ReadZResult before any measurement",
+         [&] {
+             std::uint8_t ch = kUnreadByte;
+             float r = kUnread, z = kUnread, tau = kUnread;
+             d.ReadZResult(ch, r, z, tau);
+             return ch == 0 && r == 0 && z == 0 && tau == 0;
+         }},
+        {"ReadThermistorCoefficient",
+         [&] {
+             std::uint8_t function = kUnreadByte, index = 2;
+             float value = kUnread;
+             d.ReadThermistorCoefficient(true, function, index, value);
+             return function == 0 && index == 2 && value == 0;
+         }},
+        {"ReadCurrentCode",
+         [&] {
+             std::uint8_t echo = kUnreadByte, code = kUnreadByte;
+             d.ReadCurrentCode(1, echo, code);
+             return echo == 1 && code == 0;
+         }},
+        {"ReadInputRange",
+         [&] {
+             float range = kUnread;
+             std::uint8_t b1 = kUnreadByte, b2 = kUnreadByte;
+             d.ReadInputRange(6, range, b1, b2);
+             return range == 0 && b1 == 0 && b2 == 0;
+         }},
+        {"ReadAdc",
+         [&] {
+             std::uint32_t raw = 0xEEEEEEEE;
+             float value = kUnread, value2 = kUnread;
+             d.ReadAdc(6, raw, value, value2);
+             return raw == 0 && value == 0 && value2 == 0;
+         }},
+        {"ReadParameter without the board",
+         [&] {
+             std::uint8_t value = kUnreadByte;
+             d.ReadParameter(kAreaKt7207, 0, value);
+             return value == 0;
+         }},
+        {"ReadInputPrograms without the board",
+         [&] {
+             std::uint8_t echo = kUnreadByte, programs = kUnreadByte;
+             d.ReadInputPrograms(1, echo, programs);
+             return echo == 1 && programs == 0;
+         }},
+        {"ReadDigitalOutput without the board",
+         [&] {
+             std::uint8_t state = kUnreadByte;
+             d.ReadDigitalOutput(state);
+             return state == 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(c.fieldsDecoded()) << c.name;
+        EXPECT_EQ(d.GetLastStatus() & 0xFF, kStatusBadParameters) << c.name;
+    }
+}
+
+TEST(SimCommandsTest, CommunicationSettingsTakeOnlyKnownValuesInEitherWakeMode) {
+    SimOptions options = steppedClock();
+    options.interface = 1;
+    options.baudCode = 3;
+    testing::SimConnection sim(options);
+    TKT7200Adv& d = sim.device;
+    // WriteCommSettings takes interface, baud code, WAKE mode.
+    EXPECT_FALSE(d.WriteCommSettings(2, 1, 0)) << "no interface 2";
+    EXPECT_EQ(d.GetLastStatus() & 0xFF, kStatusBadParameters);
+    EXPECT_FALSE(d.WriteCommSettings(0, 1, 2)) << "no WAKE mode 2";
+    EXPECT_FALSE(d.WriteCommSettings(0, 5, 0)) << "no baud code 5";
+    EXPECT_EQ(sim.server.firmware().options().interface, 1);
+    ASSERT_TRUE(d.WriteCommSettings(1, 3, 1)); // symbolic from here on
+
+    // The recovery frame of a controller in symbolic mode: plain decimal fields.
+    HANDLE port = d.GetPortSlot(0).handle;
+    const std::string settings = "0200 0 0 1";
+    ASSERT_TRUE(TxFrame(port, 1, 0x4B, BYTE(settings.size()),
+                        reinterpret_cast<const BYTE*>(settings.data())));
+    BYTE address = 0, command = 0, length = 0;
+    BYTE reply[wake::kMaxData + 1] = {};
+    ASSERT_TRUE(RxFrame(port, 2000, &address, &command, &length, reply));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply), length), "00 00");
+    const SimOptions now = sim.server.firmware().options();
+    EXPECT_EQ(now.interface, 0);
+    EXPECT_EQ(now.wakeMode, 0);
+    EXPECT_EQ(now.baudCode, 1);
+}
+
 TEST(SimCommandsTest, ThermistorFunctionRangeAndCalibrationSteps) {
     testing::SimConnection sim(steppedClock());
     TKT7200Adv& d = sim.device;
@@ -134,15 +295,23 @@ TEST(SimCommandsTest, ThermistorFunctionRangeAndCalibrationSteps) {
     EXPECT_EQ(b2, 3);
     EXPECT_GT(range, 0.0f);
 
-    // Zero point with shorted terminals, then a known resistor.
+    // Zero point with shorted terminals, back to the sensor, then a known resistor until
+    // the next step. The calibration knows steps 1, 3 and 4 only.
     ASSERT_TRUE(d.AdcCalibrationStep(5, 1));
     ASSERT_TRUE(d.AdcCalibrationStep(5, 4));
-    ASSERT_TRUE(d.AdcCalibrationStep(5, 3));
     ASSERT_TRUE(d.ReadAdc(5, raw, ohms, kelvin));
     EXPECT_LT(raw, 1678u);
+    ASSERT_TRUE(d.AdcCalibrationStep(5, 3));
+    ASSERT_TRUE(d.ReadAdc(5, raw, ohms, kelvin));
+    EXPECT_NEAR(kelvin, 298.15, 0.01) << "step 3 returns the input to its sensor";
     ASSERT_TRUE(d.WriteCalibrationResistor(5, 1000.0f));
     ASSERT_TRUE(d.ReadAdc(5, raw, ohms, kelvin));
     EXPECT_EQ(ohms, 1000.0f);
+    ASSERT_TRUE(d.AdcCalibrationStep(5, 3));
+    ASSERT_TRUE(d.ReadAdc(5, raw, ohms, kelvin));
+    EXPECT_NEAR(kelvin, 298.15, 0.01);
+    for (std::uint8_t mode : {0, 2, 5})
+        EXPECT_FALSE(d.AdcCalibrationStep(5, mode)) << int(mode);
 
     std::uint8_t mask = 0;
     ASSERT_TRUE(d.WriteAdcChannels(0x21));

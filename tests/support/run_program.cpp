@@ -1,64 +1,103 @@
 #include "run_program.h"
 
 #include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
-#include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace kt::testing {
 
-ProgramResult RunProgram(const std::string& path, const std::vector<std::string>& args) {
+RunningProgram::RunningProgram(const std::string& path, const std::vector<std::string>& args,
+                               const ProgramOptions& options) {
     int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-    posix_spawn_file_actions_addclose(&actions, errPipe[0]);
-
+    if (pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    if (pipe2(errPipe, O_CLOEXEC) != 0) {
+        ::close(outPipe[0]);
+        ::close(outPipe[1]);
+        throw std::runtime_error("pipe failed");
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path.c_str()));
-    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const auto& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+
+    // Only async-signal-safe calls between fork and exec: the test may run threads.
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        if (options.user) {
+            const uid_t user = *options.user;
+            if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)
+                _exit(kCannotSwitchUser);
+        }
+        execv(path.c_str(), argv.data());
+        _exit(127);
+    }
     ::close(outPipe[1]);
     ::close(errPipe[1]);
-    if (spawned != 0) {
-        ::close(outPipe[0]);
-        ::close(errPipe[0]);
+    fds_[0] = outPipe[0];
+    fds_[1] = errPipe[0];
+    if (pid_ < 0) {
+        ::close(fds_[0]);
+        ::close(fds_[1]);
         throw std::runtime_error("cannot start " + path);
     }
+}
 
-    ProgramResult result;
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&result.out, &result.err};
-    int open = 2;
-    while (open > 0) {
-        if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
+RunningProgram::~RunningProgram() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : fds_)
+        if (fd >= 0) ::close(fd);
+}
+
+void RunningProgram::drain(int timeoutMs) {
+    std::string* sinks[2] = {&result_.out, &result_.err};
+    for (;;) {
+        pollfd fds[2] = {{fds_[0], POLLIN, 0}, {fds_[1], POLLIN, 0}};
+        if (fds_[0] < 0 && fds_[1] < 0) return;
+        const int ready = poll(fds, 2, timeoutMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return;
         for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !fds[i].revents) continue;
+            if (fds_[i] < 0 || !fds[i].revents) continue;
             char buffer[4096];
-            ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            const ssize_t n = ::read(fds_[i], buffer, sizeof buffer);
             if (n > 0) {
                 sinks[i]->append(buffer, static_cast<std::size_t>(n));
-            } else {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
+            } else if (n == 0 || errno != EINTR) {
+                ::close(fds_[i]);
+                fds_[i] = -1;
             }
         }
     }
+}
+
+const std::string& RunningProgram::out() {
+    drain(0);
+    return result_.out;
+}
+
+ProgramResult RunningProgram::Finish() {
+    drain(-1);
     int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    if (pid_ > 0 && waitpid(pid_, &status, 0) == pid_)
+        result_.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    pid_ = -1;
+    return result_;
+}
+
+ProgramResult RunProgram(const std::string& path, const std::vector<std::string>& args,
+                         const ProgramOptions& options) {
+    return RunningProgram(path, args, options).Finish();
 }
 
 } // namespace kt::testing
