@@ -187,6 +187,8 @@ TEST_F(UiFixture, ThePortPaneHeightIsKeptWhenClosedOnAnotherPage) {
     ASSERT_EQ(pane->height(), kHeight);
     find<QAction>("actTerminal")->trigger();
     ASSERT_FALSE(pane->isVisible());
+    ASSERT_TRUE(pump([&] { return splitter->sizes().value(0) == 0; }))
+        << "once laid out, the splitter gives the hidden pane no height";
 
     closeWindow(); // the settings are written at exit
     app::IniFile ini;
