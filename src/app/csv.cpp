@@ -1,5 +1,9 @@
 #include "app/csv.h"
 
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
 namespace kt::app {
 
 namespace {
@@ -137,6 +141,25 @@ std::string WriteCsv(const std::vector<std::vector<std::string>>& rows, const Cs
     for (const auto& row : rows)
         text += CsvLine(row, options);
     return text;
+}
+
+namespace {
+
+template <typename Number> std::string numberField(Number value) {
+    if (!std::isfinite(value)) return {};
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::string();
+}
+
+} // namespace
+
+std::string CsvNumber(double value) {
+    return numberField(value);
+}
+
+std::string CsvNumber(float value) {
+    return numberField(value);
 }
 
 } // namespace kt::app

@@ -40,4 +40,11 @@ std::string CsvLine(const std::vector<std::string>& fields, const CsvOptions& op
 std::string WriteCsv(const std::vector<std::vector<std::string>>& rows,
                      const CsvOptions& options = {});
 
+// A measured value as a field: the shortest text that reads back as the same number, or
+// an empty field for one that is not finite (a free-running line may carry "nan" or
+// "inf", which no spreadsheet reads as a number). A float keeps its own shortest text
+// ("0.1", not the digits of its double).
+std::string CsvNumber(double value);
+std::string CsvNumber(float value);
+
 } // namespace kt::app

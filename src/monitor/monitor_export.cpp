@@ -7,7 +7,8 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <charconv>
+#include <cmath>
+#include <limits>
 #include <system_error>
 
 namespace kt::monitor {
@@ -15,6 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr int kDateColumn = 4;                   // E
+constexpr int kTimeColumn = 5;                   // F
 constexpr int kLastColumn = 25;                  // Z: the block the sheet formats
 constexpr std::uint32_t kHeaderShade = 0xF2DCDB; // red 242, green 220, blue 219
 // Chart size and placement [pt]: 600 × 270 at the top-left of C2, the second 280 lower.
@@ -41,11 +44,16 @@ void addChart(lxw_workbook* book, lxw_worksheet* sheet, const std::string& name,
     chart_series_set_smooth(series, LXW_TRUE);
     chart_legend_set_position(chart, LXW_CHART_LEGEND_NONE);
 
-    const std::size_t used = std::min(values.size(), rows);
-    const auto [low, high] = std::minmax_element(values.begin(), values.begin() + used);
-    if (*low < *high) {
-        chart_axis_set_min(chart->y_axis, *low);
-        chart_axis_set_max(chart->y_axis, *high);
+    // The axis spans the values written; a cell left empty has no say in it.
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (std::size_t i = 0; i < std::min(values.size(), rows); ++i)
+        if (std::isfinite(values[i])) {
+            low = std::min(low, values[i]);
+            high = std::max(high, values[i]);
+        }
+    if (low < high) {
+        chart_axis_set_min(chart->y_axis, low);
+        chart_axis_set_max(chart->y_axis, high);
     }
     chart_axis_major_gridlines_set_visible(chart->x_axis, LXW_TRUE);
     chart_axis_set_interval_unit(chart->x_axis, 10);
@@ -62,12 +70,6 @@ void addChart(lxw_workbook* book, lxw_worksheet* sheet, const std::string& name,
 
 ExportResult failed(const std::string& message) {
     return {false, message};
-}
-
-std::string numberText(double value) {
-    char text[32];
-    auto [end, error] = std::to_chars(text, text + sizeof text, value);
-    return error == std::errc() ? std::string(text, end) : std::string();
 }
 
 fs::path temporaryBeside(const fs::path& path) {
@@ -105,11 +107,11 @@ ExportResult WriteWorkbook(const fs::path& path, const SeriesExport& data) {
 
     // Row 1: the headers, the date and the time, the whole row A..Z shaded and framed.
     for (lxw_col_t col = 0; col <= kLastColumn; ++col) {
-        const char* text = col == 0   ? data.header[0].c_str()
-                           : col == 1 ? data.header[1].c_str()
-                           : col == 4 ? data.date.c_str()
-                           : col == 5 ? data.time.c_str()
-                                      : nullptr;
+        const char* text = col == 0             ? data.header[0].c_str()
+                           : col == 1           ? data.header[1].c_str()
+                           : col == kDateColumn ? data.date.c_str()
+                           : col == kTimeColumn ? data.time.c_str()
+                                                : nullptr;
         if (text)
             worksheet_write_string(sheet, 0, col, text, header);
         else
@@ -118,16 +120,23 @@ ExportResult WriteWorkbook(const fs::path& path, const SeriesExport& data) {
     const std::size_t rows = WorkbookRows(data);
     for (int chart = 0; chart < 2; ++chart) {
         const std::vector<double>& values = data.values[chart];
+        // A value that is not finite would be written as "INF" or "NAN", which a
+        // spreadsheet refuses as a damaged file: its cell stays empty.
         for (std::size_t i = 0; i < rows && i < values.size(); ++i)
-            worksheet_write_number(sheet, lxw_row_t(i + 1), lxw_col_t(chart), values[i], centred);
+            if (std::isfinite(values[i]))
+                worksheet_write_number(sheet, lxw_row_t(i + 1), lxw_col_t(chart), values[i],
+                                       centred);
     }
     const auto headerWidth = [](const std::string& text) {
         return std::max<double>(12, double(text.size()) + 2);
     };
     worksheet_set_column(sheet, 0, 0, headerWidth(data.header[0]), centred);
     worksheet_set_column(sheet, 1, 1, headerWidth(data.header[1]), centred);
-    worksheet_set_column(sheet, 2, kLastColumn, 10, twoDecimals);
-    worksheet_set_column(sheet, 4, 4, 12, twoDecimals);
+    // Column ranges must not overlap, or the workbook is reported as damaged: E, which
+    // holds the date, is wider and set apart from C:D and F:Z.
+    worksheet_set_column(sheet, 2, kDateColumn - 1, 10, twoDecimals);
+    worksheet_set_column(sheet, kDateColumn, kDateColumn, 12, twoDecimals);
+    worksheet_set_column(sheet, kDateColumn + 1, kLastColumn, 10, twoDecimals);
     worksheet_freeze_panes(sheet, 1, 0);
     worksheet_set_selection(sheet, 0, 0, 0, 0);
 
@@ -158,7 +167,7 @@ ExportResult WriteSeriesCsv(const fs::path& path, const SeriesExport& data) {
     for (std::size_t i = 0; i < count; ++i) {
         std::vector<std::string>& row = rows.emplace_back(2);
         for (int chart = 0; chart < 2; ++chart)
-            if (i < data.values[chart].size()) row[chart] = numberText(data.values[chart][i]);
+            if (i < data.values[chart].size()) row[chart] = app::CsvNumber(data.values[chart][i]);
     }
     std::string error;
     if (!app::WriteFileAtomically(path, app::WriteCsv(rows), error)) return failed(error);

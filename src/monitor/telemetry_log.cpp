@@ -3,7 +3,6 @@
 #include "app/csv.h"
 
 #include <cerrno>
-#include <charconv>
 #include <iterator>
 #include <system_error>
 #include <vector>
@@ -42,11 +41,8 @@ static_assert(columnsFollowWireOrder(), "one log column per record field, in wir
 std::string fieldText(const protocol::TelemetryField& field,
                       const protocol::TelemetryRecord& record) {
     switch (field.kind) {
-    case protocol::TelemetryKind::Float: {
-        char text[32];
-        auto [end, error] = std::to_chars(text, text + sizeof text, record.*field.real);
-        return error == std::errc() ? std::string(text, end) : std::string();
-    }
+    case protocol::TelemetryKind::Float:
+        return app::CsvNumber(record.*field.real);
     case protocol::TelemetryKind::StatusByte:
         return std::to_string(record.*field.status);
     case protocol::TelemetryKind::FlagWord:

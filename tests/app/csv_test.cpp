@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace kt::app {
 namespace {
 
@@ -27,6 +29,17 @@ TEST(Csv, WrittenFieldsReadBackUnchanged) {
     const CsvParseResult result = ParseCsv(text);
     EXPECT_TRUE(result.warnings.empty());
     EXPECT_EQ(fieldsOf(result), rows);
+}
+
+TEST(Csv, NumbersReadBackAndNonFiniteOnesAreEmpty) {
+    EXPECT_EQ(CsvNumber(-1.5), "-1.5");
+    EXPECT_EQ(CsvNumber(300.25), "300.25");
+    EXPECT_EQ(CsvNumber(0.1f), "0.1") << "a float's own digits, not its double's";
+    for (double odd :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity()})
+        EXPECT_EQ(CsvNumber(odd), "") << odd;
+    EXPECT_EQ(CsvNumber(std::numeric_limits<float>::quiet_NaN()), "");
 }
 
 TEST(Csv, ReadsLineEndingsBomAndEmptyLines) {

@@ -1,16 +1,19 @@
 // The main window on the virtual controller: start-up settings, connecting, the
-// terminal, the device status and the temperature unit.
+// terminal, the device status, the temperature unit, the port grid's ticks and the port
+// pane's height.
 
 #include "ui_fixture.h"
 
 #include <QAction>
-#include <QKeyEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTableView>
 #include <QTextEdit>
 
 namespace kt {
@@ -21,7 +24,8 @@ using testing::UiFixture;
 TEST_F(UiFixture, FirstStartUsesTheDefaultsAndKeepsWhatTheUserChanged) {
     EXPECT_EQ(find<QComboBox>("cbSerialBaud")->currentText(), "19200");
     EXPECT_EQ(find<QWidget>("pnlGroupBar")->width(), 200);
-    EXPECT_EQ(find<QLabel>("RzLabel39")->text(), "Select and open port to which the device is connected");
+    EXPECT_EQ(find<QLabel>("RzLabel39")->text(),
+              "Select and open port to which the device is connected");
     EXPECT_FALSE(find<QAction>("actCommunication")->isEnabled()) << "no device yet";
 
     find<QComboBox>("cbSerialBaud")->setCurrentIndex(4);
@@ -47,7 +51,8 @@ TEST_F(UiFixture, OpeningTheVirtualControllerIdentifiesItAndEnablesTheDeviceActi
     QMetaObject::invokeMethod(find<QObject>("btCloseCOM"), "click");
     EXPECT_FALSE(context->connected());
     EXPECT_FALSE(find<QAction>("actCommunication")->isEnabled());
-    EXPECT_EQ(find<QLabel>("RzLabel39")->text(), "Select and open port to which the device is connected");
+    EXPECT_EQ(find<QLabel>("RzLabel39")->text(),
+              "Select and open port to which the device is connected");
 }
 
 TEST_F(UiFixture, TerminalSendsATypedCommandAndLogsTheExchange) {
@@ -59,7 +64,8 @@ TEST_F(UiFixture, TerminalSendsATypedCommandAndLogsTheExchange) {
     line->setText("4");
     QKeyEvent typed(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b");
     QApplication::sendEvent(line, &typed);
-    EXPECT_TRUE(find<QLabel>("lblHint")->text().startsWith("cmd: 4B")) << find<QLabel>("lblHint")->text().toStdString();
+    EXPECT_TRUE(find<QLabel>("lblHint")->text().startsWith("cmd: 4B"))
+        << find<QLabel>("lblHint")->text().toStdString();
     line->setText("4B");
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(line, &enter);
@@ -123,6 +129,76 @@ TEST_F(UiFixture, CommunicationPageWritesTheChosenSettings) {
     EXPECT_EQ(context->device().GetAddress(), 0x10);
     find<QAction>("actTerminal")->trigger();
     EXPECT_EQ(find<QLineEdit>("EditAddress")->text(), "10-0200");
+}
+
+} // namespace
+} // namespace kt
+
+namespace kt {
+namespace {
+
+// Clicks the left button at `at` in the grid's viewport.
+void clickGrid(QTableView* grid, QPoint at) {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &event);
+    }
+}
+
+TEST_F(UiFixture, AClickAnywhereInATickCellTogglesIt) {
+    window->show();
+    auto* grid = find<QTableView>("DBGridEh2");
+    QAbstractItemModel* model = grid->model();
+    const auto tick = [&](int row, int column) {
+        return model->data(model->index(row, column), Qt::CheckStateRole);
+    };
+    // Far right in the cell: the box itself sits at its left end.
+    const auto clickRightEnd = [&](int row, int column) {
+        const QRect cell = grid->visualRect(model->index(row, column));
+        clickGrid(grid, {cell.right() - 3, cell.center().y()});
+    };
+    ASSERT_EQ(tick(0, 0), Qt::Unchecked);
+    ASSERT_FALSE(tick(1, 1).isValid()) << "no command box before a command port is ticked";
+
+    clickRightEnd(0, 0);
+    EXPECT_EQ(tick(0, 0), Qt::Checked);
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    clickRightEnd(1, 1);
+    EXPECT_EQ(tick(1, 1), Qt::Checked) << "the silent port as the no command interface";
+    EXPECT_EQ(grid->currentIndex().row(), 1) << "the clicked row is current";
+
+    const QRect name = grid->visualRect(model->index(0, 4));
+    clickGrid(grid, name.center());
+    EXPECT_EQ(tick(0, 0), Qt::Checked) << "other cells tick nothing";
+    clickRightEnd(0, 0);
+    EXPECT_EQ(tick(0, 0), Qt::Unchecked);
+    EXPECT_FALSE(tick(1, 1).isValid());
+}
+
+TEST_F(UiFixture, ThePortPaneHeightIsKeptWhenClosedOnAnotherPage) {
+    constexpr int kHeight = 220;
+    window->show();
+    auto* pane = find<QWidget>("GroupBox1");
+    auto* splitter = find<QSplitter>("Splitter1");
+    const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+    splitter->setSizes({kHeight, total - kHeight});
+    ASSERT_EQ(pane->height(), kHeight);
+    find<QAction>("actTerminal")->trigger();
+    ASSERT_FALSE(pane->isVisible());
+    ASSERT_TRUE(pump([&] { return splitter->sizes().value(0) == 0; }))
+        << "once laid out, the splitter gives the hidden pane no height";
+
+    closeWindow(); // the settings are written at exit
+    app::IniFile ini;
+    std::string error;
+    ASSERT_TRUE(ini.Load(dataFolder + app::kSettingsFileName, error)) << error;
+    EXPECT_EQ(ini.Value("ProgramParams", "GroupBox.Height"), std::to_string(kHeight));
+    createWindow();
+    window->show();
+    EXPECT_TRUE(pump([&] { return find<QWidget>("GroupBox1")->height() == kHeight; }))
+        << find<QWidget>("GroupBox1")->height();
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The Device Monitor on the virtual controller: opening with an absent channel, live
 // telemetry with state lines, the run menu's checks and commands, the close query, the
-// persisted settings and the CSV export of both series.
+// persisted settings, the exports of both series and its help.
 
 #include "app/atomic_file.h"
 #include "app/csv.h"
@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -17,8 +19,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 
 #include <functional>
 
@@ -226,6 +231,67 @@ TEST_F(MonitorFixture, BothSeriesGoToCsv) {
     ASSERT_EQ(parsed.records.size(), monitor->Model().Chart(0).series.Count() + 1);
     EXPECT_EQ(parsed.records[0].fields,
               (std::vector<std::string>{"TEC 1 temperature [K]", "TEC 1 voltage [V]"}));
+}
+
+TEST_F(MonitorFixture, SavesSayWhereTheFileWentAndNeverWarnAfterSuccess) {
+    std::vector<QUrl> handed;
+    bool desktopOpens = false;
+    context->setDesktop([&](const QUrl& url) {
+        handed.push_back(url);
+        return desktopOpens;
+    });
+    ui::TfrmChart* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    auto* status = find<QStatusBar>("Status");
+    // Any message box is noted and closed, so a wrong one fails the test instead of
+    // waiting for a user.
+    QStringList boxes;
+    QTimer boxCloser;
+    QObject::connect(&boxCloser, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes << box->windowTitle() + " | " + box->text();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    boxCloser.start(5);
+
+    for (bool opens : {false, true}) {
+        desktopOpens = opens;
+        handed.clear();
+        click("BtnSave");
+        const QString book = monitor->Exporter().LastWorkbook();
+        EXPECT_TRUE(QFileInfo::exists(book)) << book.toStdString();
+        ASSERT_EQ(handed.size(), 1u);
+        EXPECT_EQ(handed[0], QUrl::fromLocalFile(book));
+        EXPECT_TRUE(status->currentMessage().contains(book))
+            << status->currentMessage().toStdString();
+        EXPECT_EQ(status->currentMessage().contains("no program"), !opens);
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join("; ").toStdString();
+    }
+
+    // A name typed without a suffix gets ".csv" before the file is written.
+    const QString typed = QString::fromStdString(dataFolder) + "series";
+    onNextModal<QFileDialog>([typed](QFileDialog* dialog) {
+        dialog->selectFile(typed);
+        QMetaObject::invokeMethod(dialog, "accept"); // as the Save button does
+    });
+    find<QAction>("miSaveCsv")->trigger();
+    EXPECT_TRUE(QFileInfo::exists(typed + ".csv"));
+    EXPECT_FALSE(QFileInfo::exists(typed));
+    EXPECT_TRUE(status->currentMessage().contains(typed + ".csv"))
+        << status->currentMessage().toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("; ").toStdString();
+}
+
+TEST_F(MonitorFixture, F1InTheMonitorOpensItsHelpSection) {
+    ASSERT_NE(openMonitor(), nullptr);
+    find<QAction>("miMonitorHelp")->trigger();
+    auto* browser = window->findChild<QTextBrowser*>("HelpBrowser");
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->isVisible());
+    EXPECT_EQ(browser->source().fragment(), "monitor");
+    EXPECT_FALSE(find<QLabel>("HelpNote")->isVisible())
+        << find<QLabel>("HelpNote")->text().toStdString();
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <regex>
 
 namespace kt::monitor {
@@ -85,6 +87,72 @@ TEST_F(ExportFixture, WorkbookHoldsBothSeriesTheirChartsAndTheLayout) {
     EXPECT_NE(part(book, "xl/charts/chart2.xml").find("data!$B$2:$B$101"), std::string::npos);
 }
 
+TEST_F(ExportFixture, WorkbookColumnRangesAreDisjoint) {
+    // Overlapping <col> ranges make the spreadsheet report the workbook as damaged.
+    const fs::path book = folder / "columns.xlsx";
+    ASSERT_TRUE(WriteWorkbook(book, data).ok);
+    const std::string sheet = part(book, "xl/worksheets/sheet1.xml");
+    const std::regex column("<col min=\"(\\d+)\" max=\"(\\d+)\" width=\"([^\"]+)\"");
+    std::vector<std::pair<int, int>> ranges;
+    std::string dateWidth, nextWidth;
+    for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), column);
+         it != std::sregex_iterator(); ++it) {
+        const int first = std::stoi((*it)[1]), last = std::stoi((*it)[2]);
+        ranges.emplace_back(first, last);
+        if (first <= 5 && 5 <= last) dateWidth = (*it)[3];
+        if (first <= 6 && 6 <= last) nextWidth = (*it)[3];
+    }
+    ASSERT_FALSE(ranges.empty()) << sheet;
+    std::sort(ranges.begin(), ranges.end());
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        EXPECT_LE(ranges[i].first, ranges[i].second);
+        if (i > 0) {
+            EXPECT_LT(ranges[i - 1].second, ranges[i].first)
+                << ranges[i - 1].first << ":" << ranges[i - 1].second << " overlaps "
+                << ranges[i].first << ":" << ranges[i].second;
+        }
+    }
+    EXPECT_EQ(ranges.front().first, 1);
+    EXPECT_EQ(ranges.back().second, 26) << "A to Z";
+    EXPECT_NE(dateWidth, nextWidth) << "the date column E keeps its own width";
+}
+
+TEST_F(ExportFixture, ValuesThatAreNotFiniteLeaveEmptyCellsAndStayOutOfTheAxis) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    data.values[0] = {20, nan, 25, inf, 22, -inf};
+    data.values[1] = {-inf, 1.5, nan};
+    const fs::path book = folder / "odd.xlsx";
+    ASSERT_TRUE(WriteWorkbook(book, data).ok);
+    const std::string sheet = part(book, "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(cell(sheet, "A2"), "20");
+    EXPECT_FALSE(cell(sheet, "A3"));
+    EXPECT_EQ(cell(sheet, "A4"), "25");
+    EXPECT_FALSE(cell(sheet, "A5"));
+    EXPECT_FALSE(cell(sheet, "A7"));
+    EXPECT_FALSE(cell(sheet, "B2"));
+    EXPECT_EQ(cell(sheet, "B3"), "1.5");
+    const std::string chart1 = part(book, "xl/charts/chart1.xml");
+    const std::string chart2 = part(book, "xl/charts/chart2.xml");
+    EXPECT_NE(chart1.find("<c:min val=\"20\"/>"), std::string::npos) << chart1;
+    EXPECT_NE(chart1.find("<c:max val=\"25\"/>"), std::string::npos) << chart1;
+    EXPECT_NE(chart1.find("data!$A$2:$A$7"), std::string::npos) << "every row keeps its place";
+    for (const std::string* xml : {&sheet, &chart1, &chart2})
+        for (const char* text : {"INF", "NAN", "inf", "nan"})
+            EXPECT_EQ(xml->find(text), std::string::npos) << text << " in " << *xml;
+
+    const fs::path csv = folder / "odd.csv";
+    ASSERT_TRUE(WriteSeriesCsv(csv, data).ok);
+    std::string text, error;
+    ASSERT_TRUE(app::ReadWholeFile(csv, text, error));
+    const app::CsvParseResult parsed = app::ParseCsv(text);
+    ASSERT_EQ(parsed.records.size(), 7u);
+    EXPECT_EQ(parsed.records[1].fields, (std::vector<std::string>{"20", ""}));
+    EXPECT_EQ(parsed.records[2].fields, (std::vector<std::string>{"", "1.5"}));
+    EXPECT_EQ(parsed.records[3].fields, (std::vector<std::string>{"25", ""}));
+    EXPECT_EQ(parsed.records[4].fields, (std::vector<std::string>{"", ""}));
+}
+
 TEST_F(ExportFixture, OnlyNonEmptySeriesGetACharts) {
     const fs::path empty = folder / "empty.xlsx";
     ASSERT_TRUE(WriteWorkbook(empty, data).ok);
@@ -142,6 +210,7 @@ TEST_F(ExportFixture, TheLogAppendsEveryRecordWithTheMaskedFieldsOnly) {
         TelemetryLog log;
         ASSERT_TRUE(log.Open(path, error)) << error;
         record.counter = 13;
+        record.supplyVoltage = std::numeric_limits<float>::infinity();
         EXPECT_TRUE(log.Append("t2", record, 0x0001));
     }
     std::string text;
@@ -157,6 +226,7 @@ TEST_F(ExportFixture, TheLogAppendsEveryRecordWithTheMaskedFieldsOnly) {
     EXPECT_EQ(first[3], "") << "TEC1 voltage was not asked for";
     EXPECT_EQ(first[7], "300.25");
     EXPECT_EQ(first[9], "112");
+    EXPECT_EQ(parsed.records[2].fields[2], "") << "a value that is not finite";
     EXPECT_EQ(parsed.records[2].fields[7], "");
 
     TelemetryLog refused;

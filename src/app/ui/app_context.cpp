@@ -3,6 +3,9 @@
 #include "serial/virtual_ports.h"
 #include "sim/sim_server.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 namespace kt::ui {
 
 AppContext::AppContext(std::string dataFolder, std::string programFolder,
@@ -18,7 +21,9 @@ AppContext::~AppContext() {
     device_.SetTelemetryReadyEvent(nullptr);
 }
 
-std::string AppContext::settingsPath() const { return dataFolder_ + app::kSettingsFileName; }
+std::string AppContext::settingsPath() const {
+    return dataFolder_ + app::kSettingsFileName;
+}
 
 QString AppContext::temperatureUnitText() const {
     return temperatureOffset_ == 0 ? QStringLiteral("[K]") : QStringLiteral("[°C]");
@@ -39,6 +44,10 @@ void AppContext::startSimulator(std::unique_ptr<sim::SimServer> simulator) {
     simulator_ = std::move(simulator);
     connection_.setExtraPorts(serial::VirtualControllerPorts(
         simulator_->commandPortPath(), simulator_->freeRunPortPath(), "virtual/in-process"));
+}
+
+bool AppContext::openOnDesktop(const QUrl& url) const {
+    return desktop_ ? desktop_(url) : QDesktopServices::openUrl(url);
 }
 
 } // namespace kt::ui

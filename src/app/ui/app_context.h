@@ -15,7 +15,10 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
+
+class QUrl;
 
 namespace kt::sim {
 class SimServer;
@@ -58,6 +61,11 @@ public:
     // Appends a line to the terminal's log.
     void appendTerminal(const QString& line) { emit terminalLine(line); }
 
+    // Hands a file to the desktop's default program; false when no program took it.
+    bool openOnDesktop(const QUrl& url) const;
+    // Replaces the desktop, so that tests start no outside program.
+    void setDesktop(std::function<bool(const QUrl&)> open) { desktop_ = std::move(open); }
+
 signals:
     void connectionChanged(bool connected);
     void temperatureUnitChanged(double previousOffset, double offset);
@@ -73,6 +81,8 @@ signals:
     void advancedParametersShown(bool shown);
     // A baud rate was chosen for the port (item index of the baud-rate lists).
     void baudRateChosen(int index);
+    // Help is asked for at a topic of the help file ("monitor"); empty: no topic.
+    void helpRequested(const QString& topic);
 
 private:
     std::string dataFolder_;
@@ -89,6 +99,7 @@ private:
     double temperatureOffset_ = 0;
     bool connected_ = false;
     std::unique_ptr<sim::SimServer> simulator_;
+    std::function<bool(const QUrl&)> desktop_;
 };
 
 } // namespace kt::ui

@@ -1,6 +1,7 @@
 #include "app/ui/main_window.h"
 
 #include "app/ui/app_context.h"
+#include "app/ui/help_window.h"
 #include "app/ui/main_actions.h"
 #include "app/ui/port_pane.h"
 
@@ -8,9 +9,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFileInfo>
-#include <QUrl>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,7 +26,8 @@ namespace kt::ui {
 
 namespace {
 constexpr const char* kNotConnected = "Select and open port to which the device is connected";
-}
+constexpr int kPortPaneHeight = 260; // [px] at the first start
+} // namespace
 
 TfrmMainOstra::TfrmMainOstra(AppContext& context, QWidget* parent)
     : QMainWindow(parent), context_(context) {
@@ -82,6 +82,7 @@ TfrmMainOstra::TfrmMainOstra(AppContext& context, QWidget* parent)
     connect(&context_, &AppContext::pageRequested, this, [this](const QString& name) {
         if (MainPage* page = pages_.value(name)) ShowPage(page);
     });
+    connect(&context_, &AppContext::helpRequested, this, &TfrmMainOstra::showHelpTopic);
 
     EnableDeviceActions(false);
     portPane_->Rescan();
@@ -184,9 +185,8 @@ void TfrmMainOstra::buildGroupBar() {
     // The connection list is short: as tall as its items, the rest goes to the settings.
     grpOptions_->setFixedHeight(grpOptions_->sizeHintForRow(0) * (grpOptions_->count() + 1) + 6);
     for (QListWidget* list : {grpOptions_, grpAdmin_})
-        connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-            RunAction(item->data(Qt::UserRole).toString());
-        });
+        connect(list, &QListWidget::itemClicked, this,
+                [this](QListWidgetItem* item) { RunAction(item->data(Qt::UserRole).toString()); });
     connect(groupBarVisible_, &QAction::toggled, groupBarPanel_, &QWidget::setVisible);
 }
 
@@ -204,7 +204,8 @@ void TfrmMainOstra::restoreSettings() {
     groupBarPanel_->setVisible(s.groupBarVisible);
     portPane_->SetBaudIndex(s.serialBaudIndex);
     resize(1180, 780);
-    splitter_->setSizes({s.portPaneHeight > 0 ? s.portPaneHeight : 260, 500});
+    portPaneHeight_ = s.portPaneHeight > 0 ? s.portPaneHeight : kPortPaneHeight;
+    splitter_->setSizes({portPaneHeight_, 500});
     if (auto geometry = ini.Value("frmMainOstra", "Geometry"))
         restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*geometry)));
 }
@@ -215,7 +216,7 @@ void TfrmMainOstra::saveSettings() {
     s.toolBarVisible = toolBarVisible_->isChecked();
     s.groupBarVisible = groupBarVisible_->isChecked();
     s.serialBaudIndex = portPane_->BaudIndex();
-    s.portPaneHeight = splitter_->sizes().value(0, -1);
+    s.portPaneHeight = portPaneHeight();
     app::IniFile& ini = context_.settingsFile();
     s.Write(ini);
     ini.Set("frmMainOstra", "Geometry", saveGeometry().toBase64().toStdString());
@@ -238,11 +239,24 @@ void TfrmMainOstra::ShowPage(MainPage* page) {
     pageControl_->setCurrentWidget(page);
 }
 
-void TfrmMainOstra::ShowPortPane(bool visible) { portPane_->setVisible(visible); }
+void TfrmMainOstra::ShowPortPane(bool visible) {
+    if (!visible) portPaneHeight_ = portPaneHeight();
+    portPane_->setVisible(visible);
+}
 
-void TfrmMainOstra::ClearAdvancedSelection() { grpAdmin_->clearSelection(); }
+int TfrmMainOstra::portPaneHeight() const {
+    // A hidden pane has no height of its own: it keeps the one it had when last shown.
+    // Before the window is first shown the pane has not been laid out either.
+    return portPane_->isVisible() ? portPane_->height() : portPaneHeight_;
+}
 
-void TfrmMainOstra::ClearOptionsSelection() { grpOptions_->clearSelection(); }
+void TfrmMainOstra::ClearAdvancedSelection() {
+    grpAdmin_->clearSelection();
+}
+
+void TfrmMainOstra::ClearOptionsSelection() {
+    grpOptions_->clearSelection();
+}
 
 void TfrmMainOstra::RunAction(const QString& name) {
     if (QAction* action = actions_.value(name); action && action->isEnabled()) action->trigger();
@@ -261,28 +275,38 @@ void TfrmMainOstra::EnableDeviceActions(bool enabled) {
             QListWidgetItem* item = list->item(i);
             QAction* action = actions_.value(item->data(Qt::UserRole).toString());
             const bool on = !action || action->isEnabled();
-            item->setFlags(on ? item->flags() | Qt::ItemIsEnabled : item->flags() & ~Qt::ItemIsEnabled);
+            item->setFlags(on ? item->flags() | Qt::ItemIsEnabled
+                              : item->flags() & ~Qt::ItemIsEnabled);
         }
     }
 }
 
 void TfrmMainOstra::showHelp() {
-    const QString file = QString::fromStdString(context_.helpFile());
-    if (!QFileInfo::exists(file)) return; // reported once at start-up
-    QUrl url = QUrl::fromLocalFile(file);
-    if (auto* page = qobject_cast<MainPage*>(pageControl_->currentWidget()))
-        url.setFragment(page->HelpTopic());
-    QDesktopServices::openUrl(url);
+    const auto* page = qobject_cast<MainPage*>(pageControl_->currentWidget());
+    showHelpTopic(page ? page->HelpTopic() : QString());
 }
 
-void TfrmMainOstra::miKelvinClick() { context_.setTemperatureOffset(0.0); }
+void TfrmMainOstra::showHelpTopic(const QString& topic) {
+    const QString file = QString::fromStdString(context_.helpFile());
+    if (!QFileInfo::exists(file)) {
+        statusBar()->showMessage("Help file not found: " + file);
+        return;
+    }
+    if (!help_) help_ = new HelpWindow(this);
+    help_->ShowTopic(file, topic);
+}
 
-void TfrmMainOstra::miCelsiusClick() { context_.setTemperatureOffset(-273.15); }
+void TfrmMainOstra::miKelvinClick() {
+    context_.setTemperatureOffset(0.0);
+}
+
+void TfrmMainOstra::miCelsiusClick() {
+    context_.setTemperatureOffset(-273.15);
+}
 
 void TfrmMainOstra::ApplyTemperatureUnit() {
-    const app::PortRow* row = context_.connection().table().rows().empty()
-                                  ? nullptr
-                                  : context_.connection().commandRow();
+    const app::PortRow* row =
+        context_.connection().table().rows().empty() ? nullptr : context_.connection().commandRow();
     if (!row) return;
     const bool kelvin = context_.temperatureOffset() == 0;
     QFont bold = miKelvin_->font();
@@ -297,7 +321,8 @@ void TfrmMainOstra::ApplyTemperatureUnit() {
 void TfrmMainOstra::showConnectionState(bool connected) {
     if (connected) {
         protocol::TKT7200Adv& device = context_.device();
-        statusLabel_->setText(QString::fromStdString(device.deviceInfo + " (" + device.firmwareText + ")"));
+        statusLabel_->setText(
+            QString::fromStdString(device.deviceInfo + " (" + device.firmwareText + ")"));
         const app::PortRow* row = context_.connection().commandRow();
         connectionLabel_->setText(QString::fromStdString(
             device.connectionDescription + " (" + (row ? row->PortName : std::string()) + ")"));

@@ -18,6 +18,7 @@ class QToolBar;
 namespace kt::ui {
 
 class AppContext;
+class HelpWindow;
 class PortPane;
 
 class TfrmMainOstra : public QMainWindow, public MainWindowServices {
@@ -50,6 +51,8 @@ private:
     void miCelsiusClick();
     void showConnectionState(bool connected);
     void showHelp();
+    void showHelpTopic(const QString& topic);
+    int portPaneHeight() const; // [px]
 
     AppContext& context_;
     QMap<QString, QAction*> actions_;
@@ -69,6 +72,8 @@ private:
     QLabel* fieldKelvin_ = nullptr;
     QLabel* statusLabel_ = nullptr;     // RzLabel39
     QLabel* connectionLabel_ = nullptr; // RzLabel40
+    HelpWindow* help_ = nullptr;
+    int portPaneHeight_ = 0; // [px] while the pane is hidden
     bool closed_ = false;
 };
 

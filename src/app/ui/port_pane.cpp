@@ -27,6 +27,7 @@ PortPane::PortPane(AppContext& context, MainWindowServices& window, QWidget* par
     grid_ = new QTableView(this);
     grid_->setObjectName("DBGridEh2");
     grid_->setModel(model_);
+    grid_->setItemDelegate(new TickCellDelegate(grid_));
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->verticalHeader()->hide();

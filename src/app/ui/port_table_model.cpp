@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QMouseEvent>
 
 namespace kt::ui {
 
@@ -19,15 +20,24 @@ int PortTableModel::columnCount(const QModelIndex& parent) const {
 QVariant PortTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     switch (section) {
-    case Command: return "command";
-    case NoCommand: return "no command";
-    case Defined: return "Defined";
-    case State: return "State";
-    case Name: return "Name";
-    case FriendlyName: return "Friendly Name";
-    case Description: return "Device Description";
-    case Address: return "Address";
-    default: return {};
+    case Command:
+        return "command";
+    case NoCommand:
+        return "no command";
+    case Defined:
+        return "Defined";
+    case State:
+        return "State";
+    case Name:
+        return "Name";
+    case FriendlyName:
+        return "Friendly Name";
+    case Description:
+        return "Device Description";
+    case Address:
+        return "Address";
+    default:
+        return {};
     }
 }
 
@@ -50,14 +60,25 @@ QVariant PortTableModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::ToolTipRole) return QString::fromStdString(port.DevPath);
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
-    case Defined: return QString::fromStdString(port.Firmware);
+    case Defined:
+        return QString::fromStdString(port.Firmware);
     case State:
-        return port.State == app::kPortOpen ? "open" : port.State == app::kPortBusy ? "busy" : "closed";
-    case Name: return QString::fromStdString(port.PortName);
-    case FriendlyName: return QString::fromStdString(port.FriendlyName);
-    case Description: return QString::fromStdString(port.PortDesc);
-    case Address: return QString("0x%1").arg(port.DevAddress, 2, 16, QChar('0')).toUpper().replace("0X", "0x");
-    default: return {};
+        return port.State == app::kPortOpen   ? "open"
+               : port.State == app::kPortBusy ? "busy"
+                                              : "closed";
+    case Name:
+        return QString::fromStdString(port.PortName);
+    case FriendlyName:
+        return QString::fromStdString(port.FriendlyName);
+    case Description:
+        return QString::fromStdString(port.PortDesc);
+    case Address:
+        return QString("0x%1")
+            .arg(port.DevAddress, 2, 16, QChar('0'))
+            .toUpper()
+            .replace("0X", "0x");
+    default:
+        return {};
     }
 }
 
@@ -84,6 +105,29 @@ bool PortTableModel::setData(const QModelIndex& index, const QVariant&, int role
 void PortTableModel::Refresh() {
     beginResetModel();
     endResetModel();
+}
+
+bool TickCellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                   const QStyleOptionViewItem& option, const QModelIndex& index) {
+    const bool tick = (index.flags() & Qt::ItemIsUserCheckable) &&
+                      (index.flags() & Qt::ItemIsEnabled) &&
+                      index.data(Qt::CheckStateRole).isValid();
+    const auto* mouse = dynamic_cast<const QMouseEvent*>(event);
+    if (!tick || !mouse || mouse->button() != Qt::LeftButton)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        return false; // the view makes the row current
+    case QEvent::MouseButtonDblClick:
+        return true; // taken, as the box itself takes it
+    case QEvent::MouseButtonRelease: {
+        if (!option.rect.contains(mouse->position().toPoint())) return false;
+        const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+    default:
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
 }
 
 } // namespace kt::ui

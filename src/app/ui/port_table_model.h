@@ -5,13 +5,24 @@
 #include "app/port_table.h"
 
 #include <QAbstractTableModel>
+#include <QStyledItemDelegate>
 
 namespace kt::ui {
 
 class PortTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Command, NoCommand, Defined, State, Name, FriendlyName, Description, Address, ColumnCount };
+    enum Column {
+        Command,
+        NoCommand,
+        Defined,
+        State,
+        Name,
+        FriendlyName,
+        Description,
+        Address,
+        ColumnCount
+    };
 
     explicit PortTableModel(app::TPortTable& table, QObject* parent = nullptr);
 
@@ -27,6 +38,18 @@ public:
 
 private:
     app::TPortTable& table_;
+};
+
+// A tick cell of the grid toggles on a click anywhere in it, not only on its box: the
+// box is small and the cells are wide. The row of the cell becomes current first.
+class TickCellDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
 };
 
 } // namespace kt::ui

@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QMenu>
@@ -21,10 +20,13 @@ MonitorExporter::MonitorExporter(AppContext& context, const monitor::MonitorMode
 
 void MonitorExporter::FillMenu(QMenu* menu) {
     QAction* workbook = menu->addAction("Export to spreadsheet (.xlsx)");
+    workbook->setObjectName("miExportWorkbook");
     connect(workbook, &QAction::triggered, this, &MonitorExporter::ExportToSpreadsheet);
     QAction* csv = menu->addAction("Save both series as CSV...");
+    csv->setObjectName("miSaveCsv");
     connect(csv, &QAction::triggered, this, &MonitorExporter::chooseCsv);
     QAction* log = menu->addAction("Log every record to CSV...");
+    log->setObjectName("miLogRecords");
     log->setCheckable(true);
     connect(log, &QAction::triggered, this, &MonitorExporter::toggleLog);
     logActions_.append(log);
@@ -65,28 +67,49 @@ bool MonitorExporter::ExportToSpreadsheet() {
         return false;
     }
     lastWorkbook_ = path;
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        fail("The workbook was saved as " + path +
-             ", but no program to open it was found on this desktop.");
+    // The workbook is saved whatever the desktop does with it: no program to open it is
+    // worth a word, not a warning.
+    const QString saved = "Workbook saved as " + QDir::toNativeSeparators(path);
+    if (context_.openOnDesktop(QUrl::fromLocalFile(path)))
+        emit reported(saved);
+    else
+        emit reported(saved + "; no program on this desktop opens it.");
     return true;
 }
 
 bool MonitorExporter::ExportCsv(const QString& path) {
     const monitor::ExportResult result = monitor::WriteSeriesCsv(path.toStdString(), collect());
-    if (!result.ok) fail(QString::fromStdString(result.message));
-    return result.ok;
+    if (!result.ok) {
+        fail(QString::fromStdString(result.message));
+        return false;
+    }
+    emit reported("Both series saved as " + QDir::toNativeSeparators(path));
+    return true;
+}
+
+QString MonitorExporter::askCsvPath(const QString& title, const QString& proposed,
+                                    bool confirmOverwrite) {
+    QFileDialog dialog(parent_, title, proposed, "CSV files (*.csv)");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix("csv");
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles().value(0);
 }
 
 void MonitorExporter::chooseCsv() {
-    const QString path = QFileDialog::getSaveFileName(parent_, "Save both series as CSV",
-                                                      ExportFolder(), "CSV files (*.csv)");
+    QDir().mkpath(ExportFolder());
+    const QString path = askCsvPath("Save both series as CSV", ExportFolder(), true);
     if (!path.isEmpty()) ExportCsv(path);
 }
 
 bool MonitorExporter::StartLog(const QString& path) {
     std::string error;
     const bool opened = log_.Open(path.toStdString(), error);
-    if (!opened) fail(QString::fromStdString(error));
+    if (opened)
+        emit reported("Logging every record to " + QDir::toNativeSeparators(path));
+    else
+        fail(QString::fromStdString(error));
     for (QAction* action : logActions_)
         action->setChecked(opened);
     emit logChanged(opened);
@@ -103,9 +126,9 @@ void MonitorExporter::StopLog() {
 void MonitorExporter::toggleLog(bool on) {
     if (!on) return StopLog();
     QDir().mkpath(ExportFolder());
-    const QString path = QFileDialog::getSaveFileName(
-        parent_, "Log every record to CSV", ExportFolder() + "/Telemetry log.csv",
-        "CSV files (*.csv)", nullptr, QFileDialog::DontConfirmOverwrite);
+    // An existing log is appended to, not replaced: nothing to confirm.
+    const QString path =
+        askCsvPath("Log every record to CSV", ExportFolder() + "/Telemetry log.csv", false);
     if (path.isEmpty()) {
         for (QAction* action : logActions_)
             action->setChecked(false);

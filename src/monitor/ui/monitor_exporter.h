@@ -1,7 +1,8 @@
 #pragma once
 // The monitor's exports: the Save buttons write both charts to a workbook and open it with
 // the desktop's default program; their menus offer a CSV file of both series and the
-// continuous log of every record while acquiring.
+// continuous log of every record while acquiring. Every file written is reported with its
+// path; only failures are shown in a message box.
 
 #include "monitor/monitor_export.h"
 #include "monitor/monitor_model.h"
@@ -41,11 +42,16 @@ public:
 
 signals:
     void logChanged(bool logging);
+    // Where a file went, for the window's status bar.
+    void reported(const QString& text);
 
 private:
     monitor::SeriesExport collect() const;
     void fail(const QString& message);
     void chooseCsv();
+    // A CSV file to write, asked of the user; ".csv" is added to a name without a suffix
+    // before the dialog asks whether to replace an existing file.
+    QString askCsvPath(const QString& title, const QString& proposed, bool confirmOverwrite);
     void toggleLog(bool on);
 
     AppContext& context_;

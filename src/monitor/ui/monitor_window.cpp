@@ -10,6 +10,7 @@
 #include "monitor/ui/monitor_exporter.h"
 #include "monitor/ui/run_menu.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -30,9 +31,10 @@ namespace {
 
 constexpr const char* kSection = "ProgramParams";
 constexpr const char* kGeometrySection = "frmChart";
-constexpr int kRepaintMs = 100;        // charts are drawn at display rate, not per record
+constexpr int kRepaintMs = 100; // charts are drawn at display rate, not per record
 constexpr int kRecordsPerTick = 64;
 constexpr int kLowestPointsEntry = 10; // "x points" below 10 would make w 0
+constexpr const char* kHelpTopic = "monitor";
 
 std::string flag(bool value) {
     return value ? "1" : "0";
@@ -73,6 +75,8 @@ TfrmChart::TfrmChart(AppContext& context, QWidget* parent)
 
     runMenu_ = new MonitorRunMenu(context_, this);
     exporter_ = new MonitorExporter(context_, model_, this);
+    connect(exporter_, &MonitorExporter::reported, status,
+            [status](const QString& text) { status->showMessage(text); });
     connect(runMenu_, &MonitorRunMenu::modeSent, this,
             [this](const QString& caption) { runStatus_->setText(caption); });
 
@@ -113,6 +117,13 @@ TfrmChart::TfrmChart(AppContext& context, QWidget* parent)
     repaintTimer_ = new QTimer(this);
     connect(repaintTimer_, &QTimer::timeout, this, &TfrmChart::repaintCharts);
     repaintTimer_->start(kRepaintMs);
+
+    // The main window's F1 does not reach this window, which is a window of its own.
+    auto* help = new QAction("Help", this);
+    help->setObjectName("miMonitorHelp");
+    help->setShortcut(QKeySequence::HelpContents);
+    connect(help, &QAction::triggered, this, [this] { emit context_.helpRequested(kHelpTopic); });
+    addAction(help);
 
     connect(&context_, &AppContext::temperatureUnitChanged, this,
             [this](double, double offset) { model_.SetTemperatureOffset(offset); });
