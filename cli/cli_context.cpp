@@ -24,6 +24,13 @@ CliContext::~CliContext() {
     slot.open = false;
 }
 
+int CliContext::finish(int exitCode) {
+    if (!controller_ || !controller_->PortLost()) return exitCode;
+    err_ << "kt7200: the line to the controller on " << options_.port
+         << " was lost: the port hung up (adapter unplugged or the controller went away)\n";
+    return kExitFailed;
+}
+
 int CliContext::usageError(const std::string& message) {
     err_ << "kt7200: " << message << "\n";
     return kExitUsage;

@@ -42,6 +42,10 @@ public:
     // options). Its port is null after writing a message when the port cannot be opened.
     app::TerminalTarget terminalTarget();
 
+    // After a command: when a port of the controller hung up, says so and gives the failure
+    // exit code, whatever the command concluded; otherwise the command's own code.
+    int finish(int exitCode);
+
     // Writes "kt7200: <message>" to the error stream and gives the usage exit code.
     int usageError(const std::string& message);
 

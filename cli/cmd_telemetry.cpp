@@ -143,7 +143,8 @@ int runTelemetry(CliContext& context, const std::vector<std::string>& args) {
                           std::chrono::milliseconds(30ull * options.period * options.count);
     TelemetryRecord record;
     unsigned received = 0;
-    while (received < options.count && std::chrono::steady_clock::now() < deadline) {
+    while (received < options.count && std::chrono::steady_clock::now() < deadline &&
+           !device->PortLost()) {
         if (device->ReadTelemetry(record)) {
             printRecord(context.out(), record, context.options().json);
             // Scripts read the records as they come, through a pipe or a file as well.

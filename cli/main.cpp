@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     for (const CliCommand& command : CliCommands()) {
         if (command.name != name) continue;
         CliContext context(options, std::cout, std::cerr);
-        return command.run(context, args);
+        return context.finish(command.run(context, args));
     }
     std::cerr << "kt7200: unknown command " << name << " (see kt7200 --help)\n";
     return kExitUsage;

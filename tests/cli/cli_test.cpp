@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -116,6 +117,36 @@ TEST(CliTest, TelemetryRecordsReachAPipeAsTheyArrive) {
     const auto records = lines(result.out);
     ASSERT_EQ(records.size(), 2u) << result.out;
     EXPECT_EQ(records[0].rfind("counter=1 ", 0), 0u) << records[0];
+}
+
+TEST(CliTest, AControllerThatVanishesEndsTheCommandWithExitOne) {
+    const std::string backupFile = ::testing::TempDir() + "kt7200-vanished-backup.txt";
+    struct Case {
+        std::vector<std::string> args;
+        bool waitForOutput; // else for the first request to reach the controller
+    };
+    const Case cases[] = {
+        {{"telemetry", "--count", "100000", "--period", "10"}, true},
+        // At 9600 baud the dump alone is over half a second on the wire.
+        {{"backup", backupFile}, false},
+    };
+    for (const Case& c : cases) {
+        sim::FaultOptions faults;
+        faults.wireTime = true;
+        auto controller = std::make_unique<sim::SimServer>(sim::SimOptions{}, faults);
+        std::vector<std::string> args = {"--port", controller->commandPortPath(), "--baud", "9600"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        testing::RunningProgram tool(KT7200_CLI_PATH, args);
+        ASSERT_TRUE(testing::WaitUntil([&] {
+            return c.waitForOutput ? tool.out().find('\n') != std::string::npos
+                                   : controller->framesServed() > 0;
+        })) << c.args[0];
+        controller.reset(); // the adapter is unplugged
+        const testing::ProgramResult result = tool.Finish();
+        EXPECT_EQ(result.exitCode, 1) << c.args[0] << ": " << result.err;
+        EXPECT_NE(result.err.find("was lost"), std::string::npos) << result.err;
+    }
+    std::filesystem::remove(backupFile);
 }
 
 TEST(CliTest, SettingsAreWrittenAndReadBackAndBadArgumentsAreUsageErrors) {
