@@ -1,5 +1,7 @@
 #include "app/port_table.h"
 
+#include "app/port_open_error.h"
+
 namespace kt::app {
 
 std::string DeviceParentKey(const std::string& deviceParent) {
@@ -56,6 +58,7 @@ void TPortTable::Rebuild(const std::vector<serial::SSerInfo>& scan,
         PortRow row;
         row.ID = nextId_++;
         row.Busy = port.busy != 0;
+        if (row.Busy) row.BusyReason = PortOpenErrorText(port.portName, port.openError);
         row.DeviceLocation = port.description;
         row.DeviceParent = port.container;
         row.DevPath = port.devicePath;

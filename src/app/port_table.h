@@ -23,6 +23,7 @@ struct PortRow {
     std::string DeviceParent;   // the device the port belongs to; shared by its channels
     std::string DeviceLocation; // "USB Serial Converter A" / "B" on a two-channel converter
     bool Busy = false;
+    std::string BusyReason;     // why a busy port would not open, in the user's words
     int ID_Group = -1;
     bool bOpened = false;
     int State = kPortClosed;

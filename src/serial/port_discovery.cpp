@@ -90,6 +90,7 @@ void DiscoverPorts(std::vector<SSerInfo>& list, bool dropBusy, std::uint32_t bau
                 continue;
             }
             info.busy = 1;
+            info.openError = lastError();
             ++i;
             continue;
         }

@@ -22,6 +22,7 @@ struct SSerInfo {
     std::string container2;
     std::string interfaceName;  // "RS232", "RS485 (network)", "Unknown", "" when not probed
     std::uint16_t busy = 0;     // 1 when the port could not be opened
+    std::uint32_t openError = 0; // then the system's reason (errno, GetLastError())
     std::uint16_t foundAtAddress = 0;
 };
 

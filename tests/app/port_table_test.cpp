@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace kt {
 namespace {
 
@@ -23,6 +25,20 @@ SSerInfo port(const std::string& name, const std::string& interface, const std::
     info.busy = busy;
     info.foundAtAddress = interface == "RS232" || interface.find("485") != std::string::npos;
     return info;
+}
+
+TEST(PortTableTest, ABusyPortSaysWhyItWouldNotOpen) {
+    TPortTable table;
+    SSerInfo denied = port("ttyUSB0", "", "/sys/devices/usb1/1-3", "", true);
+    denied.openError = EACCES;
+    SSerInfo held = port("ttyUSB1", "", "/sys/devices/usb1/1-4", "", true);
+    held.openError = EBUSY;
+    table.Rebuild({denied, held, port("ttyS0", "Unknown", "")}, "");
+    const auto& rows = table.rows();
+    EXPECT_EQ(rows[0].State, app::kPortBusy);
+    EXPECT_NE(rows[0].BusyReason.find("dialout"), std::string::npos) << rows[0].BusyReason;
+    EXPECT_NE(rows[1].BusyReason.find("in use by another program"), std::string::npos);
+    EXPECT_TRUE(rows[2].BusyReason.empty());
 }
 
 TEST(PortTableTest, GroupsTheChannelsOfOneConverter) {

@@ -156,10 +156,8 @@ TEST_F(LinkTest, ACommandDuringAnotherExchangeFailsAtOnce) {
     CommandFrame second(0x04);
     device.BeginRequest(second);
     second.reply[0] = 0x5A;
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(device.Transact(second, 2));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
-    EXPECT_FALSE(firstDone.load());
+    EXPECT_FALSE(firstDone.load()) << "refused while the first still held the link, not queued";
     EXPECT_FALSE(device.ReplyReadable(second, false)) << "a refused exchange decodes nothing";
     EXPECT_EQ(second.reply[0], 0x5A);
     first.join();

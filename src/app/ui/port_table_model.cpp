@@ -57,7 +57,9 @@ QVariant PortTableModel::data(const QModelIndex& index, int role) const {
         if (port.State == app::kPortBusy) return QBrush(QColor(160, 0, 0));
         return {};
     }
-    if (role == Qt::ToolTipRole) return QString::fromStdString(port.DevPath);
+    if (role == Qt::ToolTipRole)
+        return QString::fromStdString(port.Busy ? port.DevPath + "\n" + port.BusyReason
+                                                : port.DevPath);
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
     case Defined:
