@@ -6,8 +6,12 @@
 namespace kt::protocol {
 
 bool TKT7200Adv::SetTelemetryOutput(std::uint8_t period, std::uint16_t mask) {
+    // Lines keep their meaning while the mask stays. The monitor repeats the command at every
+    // tick until the controller's counter has restarted: dropping lines then would drop the
+    // very line it waits for, and it would repeat the command for ever.
+    const bool reconfigured = mask != GetTelemetryMask();
     SetTelemetryMask(mask);
-    DiscardFreeRunRecords();
+    if (reconfigured) DiscardFreeRunRecords();
     CommandFrame frame(0x40);
     BeginRequest(frame);
     frame.writer.put8(period);
@@ -15,7 +19,7 @@ bool TKT7200Adv::SetTelemetryOutput(std::uint8_t period, std::uint16_t mask) {
     frame.writer.put8(static_cast<std::uint8_t>(mask));
     const bool answered = Exchange(frame, 0).decode;
     // Lines the reader took while the controller was switching belong to the old output.
-    DiscardFreeRunRecords();
+    if (reconfigured) DiscardFreeRunRecords();
     return answered;
 }
 

@@ -99,9 +99,14 @@ TEST(FlashTransferTest, AControllerThatVanishesMidDumpEndsTheRead) {
         std::async(std::launch::async, [&] { return link.device.ReadFlashDump(kGeneration334); });
     link.peer.receiveExactly(frame(0x41, {0x02, 0x00}).size() + 1);
     link.peer.send(std::vector<std::uint8_t>(40, '2'));
+    // A pseudo-terminal passes bytes on asynchronously: the queue is empty for a moment
+    // before they arrive, and the device only starts reading after its start pause.
+    bool arrived = false;
     ASSERT_TRUE(testing::WaitUntil([&] {
-        DWORD queued = 1;
-        return serial::queuedInput(link.device.GetPortSlot(0).handle, queued) && queued == 0;
+        DWORD queued = 0;
+        if (!serial::queuedInput(link.device.GetPortSlot(0).handle, queued)) return false;
+        arrived = arrived || queued > 0;
+        return arrived && queued == 0;
     }));
     link.peer.hangUp();
     ASSERT_EQ(read.wait_for(std::chrono::seconds(30)), std::future_status::ready);
