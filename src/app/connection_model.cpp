@@ -17,6 +17,19 @@ int BaudRateIndex(std::uint32_t baud) {
     return -1;
 }
 
+std::string LostConnectionMessage(const std::vector<std::string>& ports) {
+    std::string names;
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        if (i > 0) names += i + 1 == ports.size() ? " and " : ", ";
+        names += ports[i];
+    }
+    const bool several = ports.size() > 1;
+    return "The connection to " + names +
+           " was lost: the device was disconnected or switched off. " +
+           (several ? "The ports were closed" : "The port was closed") +
+           "; connect the device again, press Rescan and then Open.";
+}
+
 namespace {
 
 // The number at the end of a port's name: COM3 → 3, ttyUSB1 → 1.
@@ -229,6 +242,11 @@ std::vector<std::string> ConnectionModel::LostPorts() const {
         if (row.State == kPortOpen && row.Handle && serial::hungUp(row.Handle))
             lost.push_back(row.PortName);
     return lost;
+}
+
+bool ConnectionModel::ControllerReachable() const {
+    const PortRow* row = commandRow();
+    return row && row->Handle && !serial::hungUp(row->Handle);
 }
 
 bool ConnectionModel::AnyOpen() const {

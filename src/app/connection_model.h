@@ -19,6 +19,9 @@ constexpr std::uint32_t kBaudRates[] = {9600, 19200, 38400, 57600, 115200};
 // The item index of `baud`, -1 when it is not one of the list.
 int BaudRateIndex(std::uint32_t baud);
 
+// What the user is told when open ports hung up; `ports` as LostPorts() names them.
+std::string LostConnectionMessage(const std::vector<std::string>& ports);
+
 // What the port pane shows for the current row.
 struct RowView {
     bool openEnabled = false;
@@ -77,6 +80,10 @@ public:
     // name; empty while every open port is there. Cheap enough to ask a few times a second.
     // The caller closes the connection (CloseAll) and tells the user.
     std::vector<std::string> LostPorts() const;
+    // Whether the controller can still be told anything: a command interface is open and
+    // has not hung up. Whoever winds down before a close asks this first, so nothing is
+    // sent on a line that is gone.
+    bool ControllerReachable() const;
 
     // Applies new time-outs to the current open port. False with the system's error text.
     bool ApplyTimeouts(const COMMTIMEOUTS& timeouts, std::string& error);

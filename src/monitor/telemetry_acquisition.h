@@ -60,6 +60,8 @@ public:
     bool Start();
     // Stops ticking and switches the controller's output off.
     void Stop();
+    // Stops ticking without a word to the controller: its line is gone.
+    void Abandon() { running_ = false; }
     // Sends the current period and mask.
     bool SendOutput();
 

@@ -143,12 +143,14 @@ TEST(ConnectionModelLossTest, AVanishedControllerIsNoticedClosedAndCanBeOpenedAg
 
     auto sim = plugIn();
     EXPECT_TRUE(model.LostPorts().empty());
+    EXPECT_TRUE(model.ControllerReachable());
     const std::string commandPort = model.table().rows()[0].PortName;
     sim.reset(); // the converter is unplugged, reader running
 
     const std::vector<std::string> lost = model.LostPorts();
     ASSERT_EQ(lost.size(), 2u);
     EXPECT_EQ(lost[0], commandPort);
+    EXPECT_FALSE(model.ControllerReachable()) << "nothing is to be sent on a line that is gone";
     protocol::BusStatus bus;
     protocol::ChannelStatus ch1, ch2;
     EXPECT_FALSE(device.ReadDeviceStatus(bus, ch1, ch2));
@@ -156,11 +158,24 @@ TEST(ConnectionModelLossTest, AVanishedControllerIsNoticedClosedAndCanBeOpenedAg
     model.CloseAll();
     EXPECT_FALSE(model.AnyOpen());
     EXPECT_FALSE(device.ReaderActive());
+    EXPECT_TRUE(model.LostPorts().empty()) << "closed ports are no longer watched";
 
     sim = plugIn();
     EXPECT_TRUE(device.ReadDeviceStatus(bus, ch1, ch2)) << "plugged back in, it works again";
+    EXPECT_TRUE(model.ControllerReachable());
     model.CloseAll();
     std::filesystem::remove(settings);
+}
+
+TEST(ConnectionModelLossTest, TheMessageNamesEveryLostPort) {
+    EXPECT_EQ(app::LostConnectionMessage({"ttyUSB0"}),
+              "The connection to ttyUSB0 was lost: the device was disconnected or switched off. "
+              "The port was closed; connect the device again, press Rescan and then Open.");
+    const std::string two = app::LostConnectionMessage({"ttyUSB0", "ttyUSB1"});
+    EXPECT_NE(two.find("to ttyUSB0 and ttyUSB1 was lost"), std::string::npos) << two;
+    EXPECT_NE(two.find("The ports were closed"), std::string::npos) << two;
+    const std::string three = app::LostConnectionMessage({"ttyS0", "ttyUSB0", "ttyUSB1"});
+    EXPECT_NE(three.find("to ttyS0, ttyUSB0 and ttyUSB1 was lost"), std::string::npos) << three;
 }
 
 } // namespace

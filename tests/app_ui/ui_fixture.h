@@ -41,7 +41,7 @@ protected:
         context = std::make_unique<ui::AppContext>(dataFolder, std::string(KT_DATA_DIR) + "/",
                                                    std::make_unique<NoSystemPorts>());
         context->catalogue().Load(std::string(KT_DATA_DIR) + "/CmdFormat.ini");
-        context->startSimulator(std::make_unique<sim::SimServer>(options));
+        plugInController(options);
         window = std::make_unique<ui::TfrmMainOstra>(*context);
         ASSERT_TRUE(pump([&] { return portModel()->rowCount() == 2; })) << "the scan ends";
     }
@@ -49,6 +49,15 @@ protected:
         if (window) window->close();
         window.reset();
         context.reset();
+        simulator = nullptr;
+    }
+
+    // Runs a new virtual controller in the program. The one before goes away with its ports
+    // hung up, as when a converter is unplugged and another plugged in.
+    void plugInController(sim::SimOptions options = {.firmware = 340}) {
+        auto server = std::make_unique<sim::SimServer>(options);
+        simulator = server.get();
+        context->startSimulator(std::move(server));
     }
 
     template <typename T> T* find(const char* name) {
@@ -78,6 +87,7 @@ protected:
     std::string dataFolder;
     std::unique_ptr<ui::AppContext> context;
     std::unique_ptr<ui::TfrmMainOstra> window;
+    sim::SimServer* simulator = nullptr; // owned by `context`
 };
 
 } // namespace kt::testing

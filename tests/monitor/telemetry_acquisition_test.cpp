@@ -119,8 +119,10 @@ struct ScriptedFreeRunning {
         line.device.GetPortSlot(1).handle =
             OpenCOM(peer.portPath().c_str(), 115200, nullptr, nullptr);
         acquisition.SetChartEntry(0, 0);
-        acquisition.SelectInterface(TelemetryInterface::NonCommand);
+        // The output is set before the reader starts: the reader drops the first line after
+        // a change of the output it is reading, as one of the old output.
         line.device.SetTelemetryOutput(255, acquisition.Mask()); // the reader decodes by it
+        acquisition.SelectInterface(TelemetryInterface::NonCommand);
     }
     void send(const std::string& text) { peer.send({text.begin(), text.end()}); }
 

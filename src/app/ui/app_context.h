@@ -55,7 +55,8 @@ public:
     bool connected() const { return connected_; }
     void setConnected(bool connected);
 
-    // Runs a virtual controller in this process; its ports join every port scan.
+    // Runs a virtual controller in this process; its ports join every port scan. One that
+    // ran before goes away as an unplugged controller does: its ports hang up.
     void startSimulator(std::unique_ptr<sim::SimServer> simulator);
 
     // Appends a line to the terminal's log.
@@ -67,6 +68,9 @@ public:
     void setDesktop(std::function<bool(const QUrl&)> open) { desktop_ = std::move(open); }
 
 signals:
+    // The ports are about to close (Close, exit, a port that hung up): whatever talks to the
+    // controller on its own winds down now, while they are still open.
+    void connectionClosing();
     void connectionChanged(bool connected);
     void temperatureUnitChanged(double previousOffset, double offset);
     void terminalLine(const QString& line);

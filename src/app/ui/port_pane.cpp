@@ -13,10 +13,18 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace kt::ui {
+namespace {
+
+// How often open ports are checked for a hang-up [ms]: an unplugged adapter is noticed at
+// once, and asking a port whether it hung up costs next to nothing.
+constexpr int kLossCheckMs = 250;
+
+} // namespace
 
 PortPane::PortPane(AppContext& context, MainWindowServices& window, QWidget* parent)
     : QGroupBox("Available COM ports on system:", parent), context_(context), window_(window) {
@@ -77,6 +85,9 @@ PortPane::PortPane(AppContext& context, MainWindowServices& window, QWidget* par
     });
     connect(&scan_, &QFutureWatcher<app::ConnectionModel::ScanResult>::finished, this,
             &PortPane::scanFinished);
+    lossCheck_ = new QTimer(this);
+    lossCheck_->setInterval(kLossCheckMs);
+    connect(lossCheck_, &QTimer::timeout, this, &PortPane::closeLostConnection);
 }
 
 PortPane::~PortPane() { scan_.waitForFinished(); }
@@ -109,6 +120,12 @@ void PortPane::Rescan() {
 }
 
 void PortPane::scanFinished() {
+    // An open port missing from the new list would lose its row while it stays open: one
+    // that hung up meanwhile is closed first.
+    if (!closeLostConnection()) {
+        QTimer::singleShot(kLossCheckMs, this, &PortPane::scanFinished);
+        return;
+    }
     QApplication::restoreOverrideCursor();
     btRescan_->setEnabled(true);
     const app::ConnectionModel::ScanResult scan = scan_.result();
@@ -139,7 +156,10 @@ void PortPane::Open() {
     QApplication::restoreOverrideCursor();
     model_->Refresh();
     if (connection.table().current() >= 0) grid_->selectRow(connection.table().current());
-    if (connection.AnyOpen()) grid_->setEnabled(false);
+    if (connection.AnyOpen()) {
+        grid_->setEnabled(false);
+        lossCheck_->start();
+    }
     if (outcome.commandConnected) {
         settings::MainWindowStatus& status = context_.status();
         status.bus = outcome.bus;
@@ -157,6 +177,14 @@ void PortPane::Open() {
 }
 
 void PortPane::CloseAll() {
+    showErrors(closeConnection());
+}
+
+std::vector<std::string> PortPane::closeConnection() {
+    lossCheck_->stop();
+    // The monitor stops the controller's output and may ask about running regulation: both
+    // need the ports, so everything winds down before they close.
+    emit context_.connectionClosing();
     app::ConnectionModel& connection = context_.connection();
     const std::vector<std::string> errors = connection.CloseAll();
     model_->Refresh();
@@ -164,6 +192,23 @@ void PortPane::CloseAll() {
     context_.setConnected(false);
     grid_->setEnabled(true);
     currentRowChanged();
+    return errors;
+}
+
+bool PortPane::closeLostConnection() {
+    const std::vector<std::string> lost = context_.connection().LostPorts();
+    if (lost.empty()) return true;
+    // Closing destroys windows an open dialog may belong to (the monitor's run menu); what
+    // that dialog sends fails at once, so the close waits until it is answered.
+    if (QApplication::activeModalWidget()) return false;
+    const std::vector<std::string> errors = closeConnection();
+    QMessageBox::warning(window_.Window(), "Connection lost",
+                         QString::fromStdString(app::LostConnectionMessage(lost)));
+    showErrors(errors);
+    return true;
+}
+
+void PortPane::showErrors(const std::vector<std::string>& errors) {
     for (const auto& error : errors)
         QMessageBox::information(window_.Window(), "Error", QString::fromStdString(error));
 }

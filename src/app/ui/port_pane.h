@@ -10,6 +10,7 @@
 class QComboBox;
 class QPushButton;
 class QTableView;
+class QTimer;
 
 namespace kt::ui {
 
@@ -36,6 +37,12 @@ private:
     void currentRowChanged();
     void applyView(const app::RowView& view);
     void scanFinished();
+    // Closes everything; the errors are settings that could not be written.
+    std::vector<std::string> closeConnection();
+    // Closes the connection and tells the user when an open port hung up. False while that
+    // has to wait for an open dialog.
+    bool closeLostConnection();
+    void showErrors(const std::vector<std::string>& errors);
 
     AppContext& context_;
     MainWindowServices& window_;
@@ -45,6 +52,7 @@ private:
     QPushButton* btRescan_ = nullptr;
     QPushButton* btOpenCOM_ = nullptr;
     QPushButton* btCloseCOM_ = nullptr;
+    QTimer* lossCheck_ = nullptr;
     QFutureWatcher<app::ConnectionModel::ScanResult> scan_;
 };
 

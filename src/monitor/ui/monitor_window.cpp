@@ -127,8 +127,7 @@ TfrmChart::TfrmChart(AppContext& context, QWidget* parent)
 
     connect(&context_, &AppContext::temperatureUnitChanged, this,
             [this](double, double offset) { model_.SetTemperatureOffset(offset); });
-    connect(&context_, &AppContext::connectionChanged, this, &TfrmChart::connectionChanged);
-    if (parent) parent->installEventFilter(this);
+    connect(&context_, &AppContext::connectionClosing, this, [this] { close(); });
 
     resize(980, 720);
     restoreSettings();
@@ -247,8 +246,7 @@ void TfrmChart::Open() {
     enableRunButtons();
     const bool freeRunning = context_.device().GetPortSlot(1).handle != nullptr;
     grInterface_->setEnabled(freeRunning);
-    if (!freeRunning)
-        interfaces_->button(int(monitor::TelemetryInterface::Command))->setChecked(true);
+    if (!freeRunning) selectInterface(monitor::TelemetryInterface::Command);
 
     if (!initialised_) {
         for (MonitorChartPanel* panel : panels_)
@@ -277,6 +275,12 @@ void TfrmChart::grInterfaceClick() {
     telemetryTime_->setMinimum(acquisition_.PeriodMinimum());
     telemetryTime_->setValue(acquisition_.Period());
     WriteSettings();
+}
+
+void TfrmChart::selectInterface(monitor::TelemetryInterface selected) {
+    interfaces_->button(int(selected))->setChecked(true);
+    // Checking a button runs no click handler; the acquisition must use what is shown.
+    if (acquisition_.Interface() != selected) grInterfaceClick();
 }
 
 void TfrmChart::cbChartTypeChange(int chart) {
@@ -403,29 +407,18 @@ void TfrmChart::editChart(int chart) {
     dirty_[chart] = true;
 }
 
-void TfrmChart::connectionChanged(bool connected) {
-    // Ticks on a closed line would only wait for time-outs.
-    if (!connected) btStopClick();
-}
-
 void TfrmChart::closeEvent(QCloseEvent* event) {
     if (closing_) return event->accept();
     closing_ = true;
     telemetryTimer_->stop();
-    settings::MainWindowStatus& status = context_.status();
-    settings::ReadAllDevicesStatus(context_.device(), status, true);
-    const std::string lines = monitor::RegulatingChannelLines(status, context_.temperatureOffset());
-    if (!lines.empty()) {
-        QMessageBox box(QMessageBox::Warning, "Warning",
-                        QString::fromStdString(monitor::TerminateRegulationQuestion(lines)),
-                        QMessageBox::Yes | QMessageBox::No, this);
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
-        if (box.exec() == QMessageBox::Yes)
-            for (std::uint8_t ch = 0; ch < 2; ++ch)
-                context_.device().SetRegulationMode(ch, protocol::kModeIdle, 0,
-                                                    monitor::kRunAttempts);
+    // A controller whose line hung up is told nothing and asked about nothing: it is gone,
+    // and its last status would only be a stale one.
+    if (context_.connection().ControllerReachable()) {
+        askToTerminateRegulation();
+        acquisition_.Stop();
+    } else {
+        acquisition_.Abandon();
     }
-    acquisition_.Stop();
     exporter_->StopLog();
     model_.ClearForStart();
     for (MonitorChartPanel* panel : panels_)
@@ -435,10 +428,18 @@ void TfrmChart::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-bool TfrmChart::eventFilter(QObject* watched, QEvent* event) {
-    // The main window closes the monitor first, while the ports are still open.
-    if (watched == parentWidget() && event->type() == QEvent::Close && !closing_) close();
-    return QWidget::eventFilter(watched, event);
+void TfrmChart::askToTerminateRegulation() {
+    settings::MainWindowStatus& status = context_.status();
+    settings::ReadAllDevicesStatus(context_.device(), status, true);
+    const std::string lines = monitor::RegulatingChannelLines(status, context_.temperatureOffset());
+    if (lines.empty()) return;
+    QMessageBox box(QMessageBox::Warning, "Warning",
+                    QString::fromStdString(monitor::TerminateRegulationQuestion(lines)),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (box.exec() != QMessageBox::Yes) return;
+    for (std::uint8_t ch = 0; ch < 2; ++ch)
+        context_.device().SetRegulationMode(ch, protocol::kModeIdle, 0, monitor::kRunAttempts);
 }
 
 } // namespace kt::ui

@@ -50,12 +50,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildToolbar();
     void restoreSettings();
     void grInterfaceClick();
+    void selectInterface(monitor::TelemetryInterface selected);
     void cbChartTypeChange(int chart);
     void TelemetryTimerTimer();
     void UpdateCharts();
@@ -67,7 +67,7 @@ private:
     void askPointsWindow();
     void editChart(int chart);
     void enableRunButtons();
-    void connectionChanged(bool connected);
+    void askToTerminateRegulation();
 
     AppContext& context_;
     monitor::MonitorModel model_;
