@@ -133,8 +133,13 @@ TEST(ConnectionModelLossTest, AVanishedControllerIsNoticedClosedAndCanBeOpenedAg
         auto sim = std::make_unique<sim::SimServer>(sim::SimOptions{});
         model.setExtraPorts(serial::VirtualControllerPorts(sim->commandPortPath(),
                                                            sim->freeRunPortPath(), "virtual/loss"));
-        std::string error;
-        EXPECT_TRUE(model.GetSerealList(19200, error)) << error;
+        // The scan's probe waits only briefly for an answer; on a busy machine the
+        // controller may miss it once.
+        EXPECT_TRUE(testing::WaitUntil([&] {
+            std::string error;
+            return model.GetSerealList(19200, error) && !model.table().rows().empty() &&
+                   model.table().rows()[0].Firmware == serial::kInterfaceRs232;
+        }));
         model.table().ClickCommand(0);
         model.table().ClickNoCommand(1);
         EXPECT_TRUE(model.OpenSelected(19200).commandConnected);
