@@ -5,7 +5,7 @@
 #include "cli_values.h"
 #include "flash_link.h"
 
-#include "app/atomic_file.h"
+#include "common/atomic_file.h"
 #include "protocol/flash_image.h"
 
 #include <cstdio>
@@ -117,7 +117,7 @@ int runImage(CliContext& context, const std::vector<std::string>& args) {
         dump = device->FlashDump(generation);
     } else {
         std::string error;
-        if (!app::ReadWholeFile(args[0], dump, error)) {
+        if (!common::ReadWholeFile(args[0], dump, error)) {
             context.err() << "kt7200: " << error << "\n";
             return kExitFailed;
         }
