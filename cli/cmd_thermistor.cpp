@@ -5,8 +5,8 @@
 #include "cli_context.h"
 #include "flash_link.h"
 
+#include "common/number_format.h"
 #include "thermistor/controller_thermistor_device.h"
-#include "thermistor/number_format.h"
 #include "thermistor/thermistor_page.h"
 #include "thermistor/thermistor_table_window.h"
 
@@ -117,8 +117,8 @@ int Curve(CliContext& context, const std::vector<std::string>& args) {
     ThermistorPage page(nullptr);
     ShowType(page, *type, from, to);
     for (const CurvePoint& p : page.view.curve)
-        context.out() << FormatFixed(p.resistanceOhm, 2) << "\t" << FormatFixed(p.temperature, 4)
-                      << "\n";
+        context.out() << common::FormatFixed(p.resistanceOhm, 2) << "\t"
+                      << common::FormatFixed(p.temperature, 4) << "\n";
     return kExitOk;
 }
 
@@ -182,7 +182,9 @@ int Table(CliContext& context, const std::vector<std::string>& args) {
     }
     window.Show(validity, page.tables, 0);
 
-    auto limit = [](float t) { return t == kNoTemperature ? std::string() : FormatFixed(t, 2); };
+    auto limit = [](float t) {
+        return t == kNoTemperature ? std::string() : common::FormatFixed(t, 2);
+    };
     std::ostream& out = context.out();
     out << window.caption() << "\nNN\tmark\tR\tI\tPGA\t33h\t19h\t1Dh\tMin\tMax\n";
     for (const TableRow& row : window.rows()) {
@@ -208,8 +210,9 @@ int Fit(CliContext& context, const std::vector<std::string>& args) {
         context.err() << "kt7200: the three points give no equation (two points coincide)\n";
         return kExitFailed;
     }
-    context.out() << "A = " << FormatScientific(fit.A) << "\nB = " << FormatScientific(fit.B)
-                  << "\nC = " << FormatScientific(fit.C) << "\n";
+    context.out() << "A = " << common::FormatScientific(fit.A)
+                  << "\nB = " << common::FormatScientific(fit.B)
+                  << "\nC = " << common::FormatScientific(fit.C) << "\n";
     return kExitOk;
 }
 

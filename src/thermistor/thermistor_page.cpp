@@ -1,6 +1,6 @@
 #include "thermistor/thermistor_page.h"
 
-#include "thermistor/number_format.h"
+#include "common/number_format.h"
 #include "thermistor/resistance_search.h"
 
 #include <algorithm>
@@ -112,12 +112,14 @@ void ThermistorPage::Describe(bool polynomial, const SCoefficientSet& set) {
     if (polynomial) {
         text += "</b><ul>";
         for (int i = 0; i < 6; ++i)
-            text += "<li> A" + std::to_string(i) + " = " + FormatScientific(set.c[i]) + "</li>";
+            text +=
+                "<li> A" + std::to_string(i) + " = " + common::FormatScientific(set.c[i]) + "</li>";
     } else {
         const char* names[] = {"A", "B", "C"};
         text += "<ul>";
         for (int i = 0; i < 3; ++i)
-            text += std::string("<li> ") + names[i] + " = " + FormatScientific(set.c[i]) + "</li>";
+            text += std::string("<li> ") + names[i] + " = " + common::FormatScientific(set.c[i]) +
+                    "</li>";
     }
     text += "</ul>";
     view.description = text;
@@ -317,8 +319,8 @@ std::optional<std::string> ThermistorPage::Check(double checkT, double checkR) {
             resistance = unusable ? FindResistanceAt(conversion, kelvin, 0.001) : closed;
         }
     }
-    return "at a temperature of " + FormatFixed(temperature, 2) + " degrees the resistance is " +
-           FormatFixed(resistance, 0) + " ohms";
+    return "at a temperature of " + common::FormatFixed(temperature, 2) +
+           " degrees the resistance is " + common::FormatFixed(resistance, 0) + " ohms";
 }
 
 std::optional<MeasurementText> ThermistorPage::Measure() {
@@ -326,8 +328,8 @@ std::optional<MeasurementText> ThermistorPage::Measure() {
     if (!device_ || !device_->ReadAdc(ThermistorInput(channel), reading)) return std::nullopt;
     char code[16];
     std::snprintf(code, sizeof code, "0x%06X", static_cast<unsigned>(reading.code & 0xFFFFFFu));
-    return MeasurementText{FormatFixed(reading.value, 6), code,
-                           FormatFixed(double(reading.value2) + temperatureOffset, 6)};
+    return MeasurementText{common::FormatFixed(reading.value, 6), code,
+                           common::FormatFixed(double(reading.value2) + temperatureOffset, 6)};
 }
 
 bool ThermistorPage::ShowCurrentSettings() {
@@ -353,9 +355,10 @@ bool ThermistorPage::ShowCurrentSettings() {
             Describe(true, read);
             // Rounded: the search stops at the first point within 0.01 K, a fraction of an
             // ohm short of the root, and the nominal is what the title is for.
-            const std::string at = "<br><b>R = " + std::to_string(std::lround(r0)) +
-                                   " [Ohm] at T = " + FormatFixed(273.15 + temperatureOffset, 2) +
-                                   " " + UnitCaption(temperatureOffset);
+            const std::string at =
+                "<br><b>R = " + std::to_string(std::lround(r0)) +
+                " [Ohm] at T = " + common::FormatFixed(273.15 + temperatureOffset, 2) + " " +
+                UnitCaption(temperatureOffset);
             view.description += at;
             view.chartTitle = at;
             for (double r = 1; 2.0 * r0 > r; r += 1)
