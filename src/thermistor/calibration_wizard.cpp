@@ -38,7 +38,7 @@ std::optional<long> ParseInteger(const std::string& text) {
 
 } // namespace
 
-CalibrationWizard::CalibrationWizard(ThermistorPage& page, ThermistorDevice& device)
+CalibrationWizard::CalibrationWizard(ThermistorPageModel& page, ThermistorDevice& device)
     : page_(page), device_(device) {}
 
 void CalibrationWizard::ShowDialog(Step step, std::string caption, std::string text) {
@@ -83,7 +83,7 @@ const WizardDialog& CalibrationWizard::Start() {
     dialog_ = WizardDialog{};
     page_.TypeChange();
     if (page_.userDefined()) {
-        if (page_.userFunction == ThermistorPage::kUserSteinhartHart) {
+        if (page_.userFunction == ThermistorPageModel::kUserSteinhartHart) {
             SThermistorModel& model = page_.tables.ThermistorModels[kUserDefinedModel];
             model.T1 = page_.pointFields[0];
             model.T2 = page_.pointFields[1];
