@@ -1,9 +1,9 @@
 // kt7200 get KEY CH: read one per-channel setting.
 
-#include "channel_settings.h"
 #include "cli_command.h"
 #include "cli_context.h"
 #include "cli_values.h"
+#include "settings/channel_settings.h"
 
 #include <ostream>
 
@@ -12,9 +12,10 @@ namespace {
 
 int runGet(CliContext& context, const std::vector<std::string>& args) {
     if (args.size() != 2) return context.usageError("get needs KEY CH");
-    const ChannelSetting* setting = FindChannelSetting(args[0]);
+    const settings::ChannelSetting* setting = settings::FindChannelSetting(args[0]);
     if (!setting)
-        return context.usageError("unknown setting " + args[0] + " (" + ChannelSettingKeys() + ")");
+        return context.usageError("unknown setting " + args[0] + " (" +
+                                  settings::ChannelSettingKeys() + ")");
     const auto ch = ParseChannel(args[1]);
     if (!ch) return context.usageError("the channel is 1 or 2: " + args[1]);
     protocol::TKT7200Adv* device = context.controller();
@@ -35,7 +36,7 @@ int runGet(CliContext& context, const std::vector<std::string>& args) {
         return kExitOk;
     }
     for (std::size_t i = 0; i < values.size(); ++i) {
-        const SettingValue& spec = setting->read[i];
+        const settings::SettingValue& spec = setting->read[i];
         out << spec.name << " " << JsonNumber(float(values[i]));
         if (*spec.unit) out << " " << spec.unit;
         out << "\n";
