@@ -10,12 +10,16 @@
 namespace kt::cli {
 namespace {
 
+using settings::ChannelSetting;
+using settings::ChannelSettingKeys;
+using settings::FindChannelSetting;
+using settings::SettingValue;
+
 int runGet(CliContext& context, const std::vector<std::string>& args) {
     if (args.size() != 2) return context.usageError("get needs KEY CH");
-    const settings::ChannelSetting* setting = settings::FindChannelSetting(args[0]);
+    const ChannelSetting* setting = FindChannelSetting(args[0]);
     if (!setting)
-        return context.usageError("unknown setting " + args[0] + " (" +
-                                  settings::ChannelSettingKeys() + ")");
+        return context.usageError("unknown setting " + args[0] + " (" + ChannelSettingKeys() + ")");
     const auto ch = ParseChannel(args[1]);
     if (!ch) return context.usageError("the channel is 1 or 2: " + args[1]);
     protocol::TKT7200Adv* device = context.controller();
@@ -36,7 +40,7 @@ int runGet(CliContext& context, const std::vector<std::string>& args) {
         return kExitOk;
     }
     for (std::size_t i = 0; i < values.size(); ++i) {
-        const settings::SettingValue& spec = setting->read[i];
+        const SettingValue& spec = setting->read[i];
         out << spec.name << " " << JsonNumber(float(values[i]));
         if (*spec.unit) out << " " << spec.unit;
         out << "\n";

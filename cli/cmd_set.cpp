@@ -11,23 +11,27 @@
 namespace kt::cli {
 namespace {
 
+using settings::ChannelSetting;
+using settings::ChannelSettingKeys;
+using settings::FindChannelSetting;
+using settings::SettingValue;
+
 int runSet(CliContext& context, const std::vector<std::string>& args) {
     if (args.size() < 2) return context.usageError("set needs KEY CH VALUES...");
-    const settings::ChannelSetting* setting = settings::FindChannelSetting(args[0]);
+    const ChannelSetting* setting = FindChannelSetting(args[0]);
     if (!setting)
-        return context.usageError("unknown setting " + args[0] + " (" +
-                                  settings::ChannelSettingKeys() + ")");
+        return context.usageError("unknown setting " + args[0] + " (" + ChannelSettingKeys() + ")");
     const auto ch = ParseChannel(args[1]);
     if (!ch) return context.usageError("the channel is 1 or 2: " + args[1]);
     if (args.size() - 2 != setting->write.size()) {
         std::string names;
-        for (const settings::SettingValue& spec : setting->write)
+        for (const SettingValue& spec : setting->write)
             names += std::string(" ") + spec.name;
         return context.usageError("set " + std::string(setting->key) + " CH needs" + names);
     }
     std::vector<double> values;
     for (std::size_t i = 0; i < setting->write.size(); ++i) {
-        const settings::SettingValue& spec = setting->write[i];
+        const SettingValue& spec = setting->write[i];
         const auto value = ParseReal(args[i + 2]);
         if (!value || *value < spec.lo || *value > spec.hi ||
             (spec.integer && std::trunc(*value) != *value))
