@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace kt::common {
@@ -17,8 +18,9 @@ TEST(HexText, DigitValuesOfEitherCaseAndNothingElse) {
     }
     for (int c = -128; c < 128; ++c) {
         const char ch = static_cast<char>(c);
-        if (lower.find(ch) == std::string::npos && upper.find(ch) == std::string::npos)
+        if (lower.find(ch) == std::string::npos && upper.find(ch) == std::string::npos) {
             EXPECT_EQ(HexDigitValue(ch), -1) << "character " << c;
+        }
     }
 }
 
@@ -37,7 +39,7 @@ TEST(HexText, WritesUpperCaseDigitsThatReadBack) {
     EXPECT_EQ(HexString(bytes, 0), "");
     for (unsigned value = 0; value < 256; ++value) {
         const std::string text = {HexDigit(value >> 4), HexDigit(value)};
-        EXPECT_EQ(ParseHexByte(text), value);
+        EXPECT_EQ(ParseHexByte(text), std::optional<std::uint8_t>(value));
     }
     EXPECT_EQ(HexDigit(0x1F), 'F'); // only the low four bits count
 }

@@ -53,10 +53,11 @@ TEST(ChannelSettingsTest, EveryWrittenValueReadsBack) {
             ASSERT_EQ(out.size(), setting.read.size()) << setting.key;
             for (std::size_t w = 0; w < in.size(); ++w)
                 for (std::size_t r = 0; r < out.size(); ++r)
-                    if (std::string(setting.read[r].name) == setting.write[w].name)
+                    if (std::string(setting.read[r].name) == setting.write[w].name) {
                         EXPECT_EQ(float(out[r]), float(in[w]))
                             << setting.key << " " << setting.write[w].name << " channel "
                             << int(ch);
+                    }
         }
     }
 }
