@@ -4,7 +4,7 @@
 
 #include "../tests/thermistor/literal_scans.h"
 #include "thermistor/resistance_search.h"
-#include "thermistor/thermistor_page.h"
+#include "thermistor/thermistor_page_model.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +24,7 @@ ThermistorTables FittedTables() {
 
 // Arguments: type index, user function (for "User defined").
 void BM_TypeChange(benchmark::State& state) {
-    ThermistorPage page(nullptr);
+    ThermistorPageModel page(nullptr);
     page.userFunction = static_cast<int>(state.range(1));
     for (auto _ : state) {
         page.rangeLimits = {203, 403};
@@ -42,8 +42,8 @@ BENCHMARK(BM_TypeChange)
 
 // Arguments: type index, temperature [K] to check (5000: never reached).
 void BM_CheckTemperature(benchmark::State& state) {
-    ThermistorPage page(nullptr);
-    page.userFunction = ThermistorPage::kUserSteinhartHart;
+    ThermistorPageModel page(nullptr);
+    page.userFunction = ThermistorPageModel::kUserSteinhartHart;
     page.SelectType(static_cast<int>(state.range(0)));
     const double kelvin = double(state.range(1)) / 100;
     for (auto _ : state)

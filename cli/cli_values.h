@@ -17,7 +17,6 @@ std::optional<unsigned long> ParseUnsigned(const std::string& text, unsigned lon
 
 // A float as JSON: its shortest text, null when it is not finite.
 std::string JsonNumber(float value);
-std::string JsonString(const std::string& text);
 const char* JsonBool(bool value);
 
 } // namespace kt::cli

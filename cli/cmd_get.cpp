@@ -1,14 +1,19 @@
 // kt7200 get KEY CH: read one per-channel setting.
 
-#include "channel_settings.h"
 #include "cli_command.h"
 #include "cli_context.h"
 #include "cli_values.h"
+#include "settings/channel_settings.h"
 
 #include <ostream>
 
 namespace kt::cli {
 namespace {
+
+using settings::ChannelSetting;
+using settings::ChannelSettingKeys;
+using settings::FindChannelSetting;
+using settings::SettingValue;
 
 int runGet(CliContext& context, const std::vector<std::string>& args) {
     if (args.size() != 2) return context.usageError("get needs KEY CH");

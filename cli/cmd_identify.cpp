@@ -3,6 +3,7 @@
 #include "cli_command.h"
 #include "cli_context.h"
 #include "cli_values.h"
+#include "common/json_text.h"
 
 #include <ostream>
 
@@ -25,15 +26,15 @@ int runIdentify(CliContext& context, const std::vector<std::string>& args) {
     }
     std::ostream& out = context.out();
     if (context.options().json) {
-        out << "{\"device_info\":" << JsonString(device->deviceInfo)
-            << ",\"firmware\":" << JsonString(device->firmwareText)
+        out << "{\"device_info\":" << common::JsonString(device->deviceInfo)
+            << ",\"firmware\":" << common::JsonString(device->firmwareText)
             << ",\"firmware_version\":" << device->firmwareVersion
-            << ",\"device_id\":" << JsonString(device->deviceIdText)
+            << ",\"device_id\":" << common::JsonString(device->deviceIdText)
             << ",\"serial_number\":" << device->serialNumber
             << ",\"interface\":" << unsigned(device->commInterface)
             << ",\"wake_mode\":" << unsigned(device->wakeMode)
             << ",\"baud_code\":" << unsigned(device->baudCode)
-            << ",\"connection\":" << JsonString(device->connectionDescription)
+            << ",\"connection\":" << common::JsonString(device->connectionDescription)
             << ",\"options\":{\"boot_screen\":" << unsigned(device->unitCodeLow)
             << ",\"temperature_unit\":" << unsigned(device->unitCodeHigh) << "}}\n";
         return kExitOk;

@@ -5,7 +5,8 @@
 #include "cli_values.h"
 #include "flash_link.h"
 
-#include "app/atomic_file.h"
+#include "common/atomic_file.h"
+#include "common/json_text.h"
 #include "protocol/flash_image.h"
 
 #include <cstdio>
@@ -35,7 +36,7 @@ std::string integer(unsigned value) {
 std::string hexBytes(const std::array<std::uint8_t, 3>& bytes) {
     char text[8];
     std::snprintf(text, sizeof text, "%02X%02X%02X", bytes[0], bytes[1], bytes[2]);
-    return JsonString(text);
+    return common::JsonString(text);
 }
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
@@ -45,9 +46,9 @@ Fields fieldsOf(const FlashImage& image, const protocol::DumpCheck& check) {
     const bool newer = image.generation == protocol::kGeneration334;
     f.emplace_back("generation", integer(unsigned(image.generation)));
     f.emplace_back("complete", JsonBool(check.ok()));
-    if (!check.ok()) f.emplace_back("problem", JsonString(check.Describe()));
+    if (!check.ok()) f.emplace_back("problem", common::JsonString(check.Describe()));
     f.emplace_back("address", integer(image.address));
-    f.emplace_back("info", JsonString(image.InfoText()));
+    f.emplace_back("info", common::JsonString(image.InfoText()));
     if (newer) {
         f.emplace_back("serial_number", integer(image.serialNumber));
         f.emplace_back("fast_measurements", JsonBool(image.fastMeasurements()));
@@ -117,7 +118,7 @@ int runImage(CliContext& context, const std::vector<std::string>& args) {
         dump = device->FlashDump(generation);
     } else {
         std::string error;
-        if (!app::ReadWholeFile(args[0], dump, error)) {
+        if (!common::ReadWholeFile(args[0], dump, error)) {
             context.err() << "kt7200: " << error << "\n";
             return kExitFailed;
         }

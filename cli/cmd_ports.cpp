@@ -4,6 +4,7 @@
 #include "app/port_table.h"
 #include "cli_command.h"
 #include "cli_context.h"
+#include "common/json_text.h"
 #include "serial/virtual_ports.h"
 
 #include <cstdio>
@@ -11,23 +12,6 @@
 
 namespace kt::cli {
 namespace {
-
-std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
 
 std::string interfaceLetter(int idInterface) {
     return idInterface < 0 ? "" : std::string(1, char('A' + idInterface));
@@ -56,15 +40,15 @@ int runPorts(CliContext& context, const std::vector<std::string>& args) {
         out << "[";
         bool first = true;
         for (const app::PortRow& row : table.rows()) {
-            out << (first ? "" : ",") << "{\"name\":" << jsonString(row.PortName)
-                << ",\"path\":" << jsonString(row.DevPath)
-                << ",\"friendly_name\":" << jsonString(row.FriendlyName)
-                << ",\"description\":" << jsonString(row.PortDesc)
+            out << (first ? "" : ",") << "{\"name\":" << common::JsonString(row.PortName)
+                << ",\"path\":" << common::JsonString(row.DevPath)
+                << ",\"friendly_name\":" << common::JsonString(row.FriendlyName)
+                << ",\"description\":" << common::JsonString(row.PortDesc)
                 << ",\"group\":" << row.ID_Group
-                << ",\"interface\":" << jsonString(interfaceLetter(row.ID_Interface))
+                << ",\"interface\":" << common::JsonString(interfaceLetter(row.ID_Interface))
                 << ",\"busy\":" << (row.Busy ? "true" : "false")
-                << ",\"probe\":" << jsonString(row.Firmware) << ",\"address\":" << row.DevAddress
-                << "}";
+                << ",\"probe\":" << common::JsonString(row.Firmware)
+                << ",\"address\":" << row.DevAddress << "}";
             first = false;
         }
         out << "]\n";

@@ -2,7 +2,7 @@
 
 #include "cli_command.h"
 #include "cli_context.h"
-#include "hex_text.h"
+#include "common/hex_text.h"
 #include "protocol/command_attempts.h"
 
 #include <charconv>
@@ -25,7 +25,7 @@ int runRaw(CliContext& context, const std::vector<std::string>& args) {
                 return context.usageError("bad value for --attempts: " + text);
             continue;
         }
-        auto byte = ParseHexByte(args[i]);
+        auto byte = common::ParseHexByte(args[i]);
         if (!byte) return context.usageError("not a two-digit hexadecimal byte: " + args[i]);
         bytes.push_back(*byte);
     }
@@ -44,7 +44,7 @@ int runRaw(CliContext& context, const std::vector<std::string>& args) {
     frame.writer.putRaw(bytes.data() + 1, bytes.size() - 1);
     const bool ok = controller->Transact(frame, attempts);
     const std::size_t replyBytes = frame.replied ? frame.replyLength : 0;
-    const std::string hex = HexString(frame.reply, replyBytes);
+    const std::string hex = common::HexString(frame.reply, replyBytes);
 
     std::ostream& out = context.out();
     if (context.options().json) {

@@ -1,15 +1,20 @@
 // kt7200 set KEY CH VALUES...: write one per-channel setting.
 
-#include "channel_settings.h"
 #include "cli_command.h"
 #include "cli_context.h"
 #include "cli_values.h"
+#include "settings/channel_settings.h"
 
 #include <cmath>
 #include <ostream>
 
 namespace kt::cli {
 namespace {
+
+using settings::ChannelSetting;
+using settings::ChannelSettingKeys;
+using settings::FindChannelSetting;
+using settings::SettingValue;
 
 int runSet(CliContext& context, const std::vector<std::string>& args) {
     if (args.size() < 2) return context.usageError("set needs KEY CH VALUES...");

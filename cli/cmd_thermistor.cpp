@@ -5,10 +5,10 @@
 #include "cli_context.h"
 #include "flash_link.h"
 
+#include "common/number_format.h"
 #include "thermistor/controller_thermistor_device.h"
-#include "thermistor/number_format.h"
-#include "thermistor/thermistor_page.h"
-#include "thermistor/thermistor_table_window.h"
+#include "thermistor/thermistor_page_model.h"
+#include "thermistor/thermistor_table_model.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -96,11 +96,11 @@ int Types(CliContext& context) {
 }
 
 // A page showing the type over the range, the way the thermistor page builds it.
-void ShowType(ThermistorPage& page, int type, double fromK, double toK) {
+void ShowType(ThermistorPageModel& page, int type, double fromK, double toK) {
     page.rangeLimits = {static_cast<float>(fromK), static_cast<float>(toK)};
     page.lowerRange = {fromK, 0, 1000};
     page.upperRange = {toK, 0, 1000};
-    page.userFunction = ThermistorPage::kUserSteinhartHart;
+    page.userFunction = ThermistorPageModel::kUserSteinhartHart;
     page.SelectType(type);
 }
 
@@ -114,11 +114,11 @@ int Curve(CliContext& context, const std::vector<std::string>& args) {
     const double from = options.get("--from").value_or(203);
     const double to = options.get("--to").value_or(403);
     if (!(from > 0 && to > from)) return context.usageError("need 0 < --from < --to");
-    ThermistorPage page(nullptr);
+    ThermistorPageModel page(nullptr);
     ShowType(page, *type, from, to);
     for (const CurvePoint& p : page.view.curve)
-        context.out() << FormatFixed(p.resistanceOhm, 2) << "\t" << FormatFixed(p.temperature, 4)
-                      << "\n";
+        context.out() << common::FormatFixed(p.resistanceOhm, 2) << "\t"
+                      << common::FormatFixed(p.temperature, 4) << "\n";
     return kExitOk;
 }
 
@@ -132,7 +132,7 @@ int Check(CliContext& context, const std::vector<std::string>& args) {
     const auto r = options.get("--r"), t = options.get("--t");
     if (bool(r) == bool(t) || (r && *r <= 0) || (t && *t <= 0))
         return context.usageError("check needs either --r OHMS or --t KELVIN, above 0");
-    ThermistorPage page(nullptr);
+    ThermistorPageModel page(nullptr);
     ShowType(page, *type, 203, 403);
     const auto text = page.Check(t.value_or(0), r.value_or(0));
     if (!text) return kExitFailed;
@@ -159,16 +159,16 @@ int Table(CliContext& context, const std::vector<std::string>& args) {
     if (!channel || (*channel != 1 && *channel != 2))
         return context.usageError("table needs --channel 1 or 2");
 
-    ThermistorPage page(nullptr);
+    ThermistorPageModel page(nullptr);
     ShowType(page, *type, 203, 403);
-    ThermistorTableWindow window;
-    window.channel = static_cast<int>(*channel) - 1;
-    window.typeIndex = *type;
+    ThermistorTableModel model;
+    model.channel = static_cast<int>(*channel) - 1;
+    model.typeIndex = *type;
     std::optional<TableValidity> validity;
     if (!context.options().port.empty()) {
         const auto device = OpenThermistorDevice(context);
         if (!device) return kExitFailed;
-        ReadRangeInForce(*device, window);
+        ReadRangeInForce(*device, model);
         validity = device->ReadTableValidity();
         if (!validity) {
             context.err() << "kt7200: the controller's thermistor table block could not be read\n";
@@ -178,14 +178,16 @@ int Table(CliContext& context, const std::vector<std::string>& args) {
         // Offline every line counts as calibrated, so every limit shows.
         validity.emplace();
         validity->fill(true);
-        (*validity)[16 * window.channel] = (*validity)[16 * window.channel + 8] = false;
+        (*validity)[16 * model.channel] = (*validity)[16 * model.channel + 8] = false;
     }
-    window.Show(validity, page.tables, 0);
+    model.Show(validity, page.tables, 0);
 
-    auto limit = [](float t) { return t == kNoTemperature ? std::string() : FormatFixed(t, 2); };
+    auto limit = [](float t) {
+        return t == kNoTemperature ? std::string() : common::FormatFixed(t, 2);
+    };
     std::ostream& out = context.out();
-    out << window.caption() << "\nNN\tmark\tR\tI\tPGA\t33h\t19h\t1Dh\tMin\tMax\n";
-    for (const TableRow& row : window.rows()) {
+    out << model.caption() << "\nNN\tmark\tR\tI\tPGA\t33h\t19h\t1Dh\tMin\tMax\n";
+    for (const TableRow& row : model.rows()) {
         if (row.CMD1D.empty()) continue;
         const char* mark = row.check == 1 ? "*" : row.check == 2 ? "x" : "";
         out << row.NN << "\t" << mark << "\t" << row.R << "\t" << row.I << "\t" << row.PGA << "\t"
@@ -208,8 +210,9 @@ int Fit(CliContext& context, const std::vector<std::string>& args) {
         context.err() << "kt7200: the three points give no equation (two points coincide)\n";
         return kExitFailed;
     }
-    context.out() << "A = " << FormatScientific(fit.A) << "\nB = " << FormatScientific(fit.B)
-                  << "\nC = " << FormatScientific(fit.C) << "\n";
+    context.out() << "A = " << common::FormatScientific(fit.A)
+                  << "\nB = " << common::FormatScientific(fit.B)
+                  << "\nC = " << common::FormatScientific(fit.C) << "\n";
     return kExitOk;
 }
 

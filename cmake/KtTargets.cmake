@@ -77,3 +77,14 @@ function(kt_add_folder_tests name)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
     kt_add_test(${name} ${sources})
 endfunction()
+
+# The widget test program of one tests/<subsystem>_ui folder: every *_test.cpp in it, the
+# desktop program's windows on the offscreen platform, one application object for the run.
+function(kt_add_folder_ui_tests name)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/ui_test_main.cpp)
+    target_link_libraries(${name} PRIVATE kt7200ui kt_test_support GTest::gtest GTest::gmock)
+    target_compile_definitions(${name} PRIVATE KT_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

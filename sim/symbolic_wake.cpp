@@ -1,17 +1,11 @@
 #include "symbolic_wake.h"
 
+#include "common/hex_text.h"
 #include "protocol/device_link.h"
 
 namespace kt::sim {
 
 namespace {
-
-int hexDigit(std::uint8_t c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Blank-separated fields: hexadecimal digits in pairs ("0200 01" -> 02 00 01), or one
 // decimal digit as a byte of its own ("0200 0 0 1" -> 02 00 00 00 01, the settings frame
@@ -34,7 +28,8 @@ std::optional<std::vector<std::uint8_t>> bytesOfText(const std::vector<std::uint
         } else {
             if ((end - at) % 2 != 0) return std::nullopt;
             for (std::size_t i = at; i < end; i += 2) {
-                const int high = hexDigit(text[i]), low = hexDigit(text[i + 1]);
+                const int high = common::HexDigitValue(char(text[i])),
+                          low = common::HexDigitValue(char(text[i + 1]));
                 if (high < 0 || low < 0) return std::nullopt;
                 bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
             }
@@ -45,14 +40,13 @@ std::optional<std::vector<std::uint8_t>> bytesOfText(const std::vector<std::uint
 }
 
 std::vector<std::uint8_t> textOfBytes(const std::vector<std::uint8_t>& bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::vector<std::uint8_t> text;
     for (std::uint8_t byte : bytes) {
         // Whole pairs only: a frame carries at most 255 data bytes.
         if (text.size() + (text.empty() ? 2 : 3) > wake::kMaxData) break;
         if (!text.empty()) text.push_back(' ');
-        text.push_back(static_cast<std::uint8_t>(kDigits[byte >> 4]));
-        text.push_back(static_cast<std::uint8_t>(kDigits[byte & 0x0F]));
+        text.push_back(static_cast<std::uint8_t>(common::HexDigit(byte >> 4)));
+        text.push_back(static_cast<std::uint8_t>(common::HexDigit(byte)));
     }
     return text;
 }

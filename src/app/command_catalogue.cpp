@@ -1,8 +1,8 @@
 #include "app/command_catalogue.h"
 
-#include "app/atomic_file.h"
 #include "app/command_format.h"
 #include "app/ini_file.h"
+#include "common/atomic_file.h"
 #include "diagnostics/logger.h"
 
 #include <algorithm>
@@ -57,7 +57,7 @@ std::string hexBytes(const std::vector<std::uint8_t>& bytes) {
 
 CatalogueLoadResult TCommands::Load(const std::filesystem::path& path) {
     std::string text, error;
-    if (!ReadWholeFile(path, text, error)) {
+    if (!common::ReadWholeFile(path, text, error)) {
         *this = TCommands{};
         return CatalogueLoadResult{false, {error}};
     }

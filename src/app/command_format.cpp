@@ -1,5 +1,6 @@
 #include "app/command_format.h"
 
+#include "common/hex_text.h"
 #include "protocol/byte_codec.h"
 
 #include <cctype>
@@ -19,13 +20,7 @@ bool isBlank(char c) {
 }
 
 int digitValue(char c, int base) {
-    int value = -1;
-    if (c >= '0' && c <= '9')
-        value = c - '0';
-    else if (c >= 'a' && c <= 'f')
-        value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-        value = c - 'A' + 10;
+    const int value = common::HexDigitValue(c);
     return value < base ? value : -1;
 }
 

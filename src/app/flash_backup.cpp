@@ -1,6 +1,6 @@
 #include "app/flash_backup.h"
 
-#include "app/atomic_file.h"
+#include "common/atomic_file.h"
 
 namespace kt::app {
 namespace {
@@ -32,7 +32,7 @@ FlashResult prepareFile(TKT7200Adv& device, const std::filesystem::path& file,
                         const ConfirmForeignDevice& confirm) {
     const int generation = ControllerGeneration(device);
     std::string text, error;
-    if (!ReadWholeFile(file, text, error)) return failure(FlashOutcome::FileError, error);
+    if (!common::ReadWholeFile(file, text, error)) return failure(FlashOutcome::FileError, error);
     const int read = device.ReadFlashDump(generation);
     if (read != 1) return failure(FlashOutcome::NotSent, notSentText(read));
 
@@ -93,7 +93,7 @@ FlashResult BackupFlash(TKT7200Adv& device, const std::filesystem::path& file) {
                                                   " (" + std::to_string(report.received) +
                                                   " characters arrived)");
     std::string error;
-    if (!WriteFileAtomically(file, device.FlashDump(generation), error))
+    if (!common::WriteFileAtomically(file, device.FlashDump(generation), error))
         return failure(FlashOutcome::FileError, error);
     device.DecodeFlashImage(generation);
     FlashResult result;

@@ -1,6 +1,6 @@
 #include "app/ini_file.h"
 
-#include "app/atomic_file.h"
+#include "common/atomic_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -38,7 +38,7 @@ std::string_view unquote(std::string_view value) {
 
 bool IniFile::Load(const std::filesystem::path& path, std::string& error) {
     std::string text;
-    if (!ReadWholeFile(path, text, error)) return false;
+    if (!common::ReadWholeFile(path, text, error)) return false;
     Parse(text);
     return true;
 }
@@ -174,7 +174,7 @@ std::string IniFile::Text() const {
 }
 
 bool IniFile::Save(const std::filesystem::path& path, std::string& error) const {
-    return WriteFileAtomically(path, Text(), error);
+    return common::WriteFileAtomically(path, Text(), error);
 }
 
 } // namespace kt::app

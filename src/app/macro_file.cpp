@@ -1,8 +1,8 @@
 #include "app/macro_file.h"
 
-#include "app/atomic_file.h"
-#include "app/csv.h"
 #include "app/ini_file.h"
+#include "common/atomic_file.h"
+#include "common/csv.h"
 
 #include <algorithm>
 #include <cctype>
@@ -63,7 +63,7 @@ std::string formatNumber(double value) {
 // Reads the cells of one record into a row, noting every cell taken with a guess.
 class RowReader {
 public:
-    RowReader(const std::vector<int>& columns, const CsvRecord& record,
+    RowReader(const std::vector<int>& columns, const common::CsvRecord& record,
               std::vector<std::string>& warnings)
         : columns_(columns), record_(record), warnings_(warnings) {}
 
@@ -112,7 +112,7 @@ private:
     }
 
     const std::vector<int>& columns_;
-    const CsvRecord& record_;
+    const common::CsvRecord& record_;
     std::vector<std::string>& warnings_;
 };
 
@@ -120,7 +120,7 @@ private:
 
 MacroFileResult ParseMacroCsv(std::string_view text) {
     MacroFileResult result;
-    CsvParseResult csv = ParseCsv(text);
+    common::CsvParseResult csv = common::ParseCsv(text);
     result.warnings = std::move(csv.warnings);
     if (csv.records.empty()) {
         result.ok = true;
@@ -162,10 +162,11 @@ MacroFileResult ParseMacroCsv(std::string_view text) {
 
 std::string FormatMacroCsv(const std::vector<MacroRow>& rows) {
     auto flag = [](bool value) { return std::string(value ? "-1" : "0"); };
-    std::string text = CsvLine(kMacroColumns);
+    std::string text = common::CsvLine(kMacroColumns);
     for (const MacroRow& row : rows)
-        text += CsvLine({row.caption, row.command, flag(row.checked), std::to_string(row.timeMs),
-                         flag(row.param), flag(row.condition), formatNumber(row.value)});
+        text += common::CsvLine({row.caption, row.command, flag(row.checked),
+                                 std::to_string(row.timeMs), flag(row.param), flag(row.condition),
+                                 formatNumber(row.value)});
     return text;
 }
 
@@ -177,10 +178,10 @@ std::string UpgradeMacroCsv(std::string_view text, bool& changed) {
         out += kUtf8Bom;
         text.remove_prefix(kUtf8Bom.size());
     }
-    const CsvParseResult csv = ParseCsv(text);
+    const common::CsvParseResult csv = common::ParseCsv(text);
     std::size_t copied = 0;
     for (std::size_t r = 0; r < csv.records.size(); ++r) {
-        const CsvRecord& record = csv.records[r];
+        const common::CsvRecord& record = csv.records[r];
         if (record.fields.size() != 4) continue;
         out.append(text.substr(copied, record.end - copied));
         out += r == 0 ? ",PARAM,CONDITION,VALUE" : ",0,0,";
@@ -191,7 +192,7 @@ std::string UpgradeMacroCsv(std::string_view text, bool& changed) {
     // A quote left open at the end would swallow the added cells into its field: such a
     // file stays as it is rather than have its text changed.
     if (changed) {
-        const CsvParseResult check = ParseCsv(out);
+        const common::CsvParseResult check = common::ParseCsv(out);
         bool sound = check.records.size() == csv.records.size();
         for (std::size_t r = 0; sound && r < csv.records.size(); ++r)
             sound = csv.records[r].fields.size() != 4 || check.records[r].fields.size() == 7;
@@ -211,14 +212,14 @@ MacroFileResult OpenMacroFile(const std::filesystem::path& path) {
         result.error = path.string() + " does not exist";
         return result;
     }
-    if (!ReadWholeFile(path, text, error)) {
+    if (!common::ReadWholeFile(path, text, error)) {
         result.error = error;
         return result;
     }
     bool changed = false;
     std::string upgraded = UpgradeMacroCsv(text, changed);
     std::vector<std::string> upgradeWarnings;
-    if (changed && !WriteFileAtomically(path, upgraded, error))
+    if (changed && !common::WriteFileAtomically(path, upgraded, error))
         upgradeWarnings.push_back("the file could not be upgraded to seven columns: " + error);
     result = ParseMacroCsv(upgraded);
     result.upgraded = changed && upgradeWarnings.empty();
@@ -228,7 +229,7 @@ MacroFileResult OpenMacroFile(const std::filesystem::path& path) {
 
 bool WriteMacroFile(const std::filesystem::path& path, const std::vector<MacroRow>& rows,
                     std::string& error) {
-    return WriteFileAtomically(path, FormatMacroCsv(rows), error);
+    return common::WriteFileAtomically(path, FormatMacroCsv(rows), error);
 }
 
 MacroConversionResult ConvertOldCommandFile(const std::filesystem::path& iniPath) {

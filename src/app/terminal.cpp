@@ -1,5 +1,6 @@
 #include "app/terminal.h"
 
+#include "common/hex_text.h"
 #include "serial/serial_port.h"
 #include "serial/wake.h"
 
@@ -16,23 +17,6 @@ constexpr char kRxFailed[] = " --- RX failed";
 constexpr std::string_view kTelemetryReplyAddress = "0300";
 constexpr std::uint8_t kTelemetryCommand = 0x46;
 
-std::optional<std::uint8_t> hexPair(std::string_view text) {
-    if (text.size() < 2) return std::nullopt;
-    int value = 0;
-    for (char c : text.substr(0, 2)) {
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        if (digit < 0) return std::nullopt;
-        value = value * 16 + digit;
-    }
-    return static_cast<std::uint8_t>(value);
-}
-
 std::string addressPrefix(std::uint8_t address, std::uint8_t command, char arrow) {
     char text[16];
     std::snprintf(text, sizeof text, "%.2X%.2X%c ", address, command, arrow);
@@ -46,8 +30,8 @@ std::vector<std::string> TerminalSend(const TCommands& catalogue, const Terminal
     std::vector<std::string> log;
     if (!target.port) return log;
 
-    const auto address = hexPair(target.addressText);
-    const auto code = hexPair(commandLine);
+    const auto address = common::ParseHexByte(std::string_view(target.addressText).substr(0, 2));
+    const auto code = common::ParseHexByte(commandLine.substr(0, 2));
     if (!address || !code || *address > 0x7F) {
         log.push_back(kCmdFailed);
         return log;

@@ -1,8 +1,8 @@
 #include "monitor/channel_state.h"
 
+#include "common/number_format.h"
 #include "monitor/chart_parameters.h"
 #include "protocol/device_status.h"
-#include "thermistor/number_format.h"
 
 namespace kt::monitor {
 namespace {
@@ -11,8 +11,7 @@ constexpr std::uint8_t kFirstHiddenStatus = 160; // mode 5 and above
 constexpr const char* kLineMarker = "//";
 
 std::string setpointText(float setpointK, double offset) {
-    return "(setpoint " + thermistor::FormatFixed(setpointK + offset, 2) + " " + UnitText(offset) +
-           ")";
+    return "(setpoint " + common::FormatFixed(setpointK + offset, 2) + " " + UnitText(offset) + ")";
 }
 
 } // namespace

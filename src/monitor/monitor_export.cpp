@@ -1,7 +1,7 @@
 #include "monitor/monitor_export.h"
 
-#include "app/atomic_file.h"
-#include "app/csv.h"
+#include "common/atomic_file.h"
+#include "common/csv.h"
 #include "monitor/clock_text.h"
 
 #include <xlsxwriter.h>
@@ -167,10 +167,11 @@ ExportResult WriteSeriesCsv(const fs::path& path, const SeriesExport& data) {
     for (std::size_t i = 0; i < count; ++i) {
         std::vector<std::string>& row = rows.emplace_back(2);
         for (int chart = 0; chart < 2; ++chart)
-            if (i < data.values[chart].size()) row[chart] = app::CsvNumber(data.values[chart][i]);
+            if (i < data.values[chart].size())
+                row[chart] = common::CsvNumber(data.values[chart][i]);
     }
     std::string error;
-    if (!app::WriteFileAtomically(path, app::WriteCsv(rows), error)) return failed(error);
+    if (!common::WriteFileAtomically(path, common::WriteCsv(rows), error)) return failed(error);
     return {true, {}};
 }
 

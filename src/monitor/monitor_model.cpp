@@ -1,6 +1,6 @@
 #include "monitor/monitor_model.h"
 
-#include "thermistor/number_format.h"
+#include "common/number_format.h"
 
 namespace kt::monitor {
 
@@ -61,7 +61,7 @@ ChartUpdate MonitorModel::UpdateCharts(const protocol::TelemetryRecord& record,
 }
 
 void MonitorModel::plot(MonitorChart& chart, int index, double value) {
-    chart.display = thermistor::FormatFixed(value, 2) + " " + chart.unitLabel;
+    chart.display = common::FormatFixed(value, 2) + " " + chart.unitLabel;
     chart.series.Append(value, w_);
     if (wait_) wait_->OfferValue(index, float(value));
     chart.bottom = FollowingBottomAxis(chart.series.Count(), w_);

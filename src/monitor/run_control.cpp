@@ -1,8 +1,8 @@
 #include "monitor/run_control.h"
 
+#include "common/number_format.h"
 #include "monitor/chart_parameters.h"
 #include "monitor/typed_number.h"
-#include "thermistor/number_format.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 namespace kt::monitor {
 namespace {
 
-using thermistor::FormatFixed;
+using common::FormatFixed;
 
 constexpr const char* kProgramMessage =
     "You entered an invalid value. Enter an integer value from 0 to 15.";

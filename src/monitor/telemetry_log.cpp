@@ -1,6 +1,6 @@
 #include "monitor/telemetry_log.h"
 
-#include "app/csv.h"
+#include "common/csv.h"
 
 #include <cerrno>
 #include <iterator>
@@ -42,7 +42,7 @@ std::string fieldText(const protocol::TelemetryField& field,
                       const protocol::TelemetryRecord& record) {
     switch (field.kind) {
     case protocol::TelemetryKind::Float:
-        return app::CsvNumber(record.*field.real);
+        return common::CsvNumber(record.*field.real);
     case protocol::TelemetryKind::StatusByte:
         return std::to_string(record.*field.status);
     case protocol::TelemetryKind::FlagWord:
@@ -57,7 +57,7 @@ std::string TelemetryLogHeader() {
     std::vector<std::string> fields{"time", "counter [0.01 s]"};
     for (const LogColumn& column : kColumns)
         fields.emplace_back(column.header);
-    return app::CsvLine(fields);
+    return common::CsvLine(fields);
 }
 
 bool TelemetryLog::Open(const std::filesystem::path& path, std::string& error) {
@@ -93,7 +93,7 @@ bool TelemetryLog::Append(const std::string& timestamp, const protocol::Telemetr
     std::vector<std::string> fields{timestamp, std::to_string(record.counter)};
     for (const protocol::TelemetryField& field : protocol::kTelemetryWireOrder)
         fields.push_back((mask & field.bit) ? fieldText(field, record) : std::string());
-    const std::string line = app::CsvLine(fields);
+    const std::string line = common::CsvLine(fields);
     if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0) {
         Close();
         return false;

@@ -1,6 +1,6 @@
 #include "monitor/typed_number.h"
 
-#include "thermistor/number_format.h"
+#include "common/number_format.h"
 
 #include <charconv>
 #include <cmath>
@@ -40,7 +40,7 @@ std::optional<long> ParseTypedInteger(std::string_view text) {
 }
 
 std::string FormatUpToTwoDecimals(double value) {
-    std::string text = thermistor::FormatFixed(value, 2);
+    std::string text = common::FormatFixed(value, 2);
     const auto separator = text.find_first_of(".,");
     if (separator == std::string::npos) return text;
     while (text.back() == '0')

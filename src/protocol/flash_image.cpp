@@ -1,5 +1,6 @@
 #include "protocol/flash_image.h"
 
+#include "common/hex_text.h"
 #include "protocol/byte_codec.h"
 
 #include <algorithm>
@@ -7,18 +8,9 @@
 namespace kt::protocol {
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 void putHexByte(std::string& text, std::size_t at, std::uint8_t value) {
-    text[at] = kHexDigits[value >> 4];
-    text[at + 1] = kHexDigits[value & 0x0F];
+    text[at] = common::HexDigit(value >> 4);
+    text[at + 1] = common::HexDigit(value);
 }
 
 // The image layout, written once: decoding and encoding walk the same sequence of fields.
@@ -117,8 +109,8 @@ DumpBytes ImageBytesOfDump(std::string_view dump, int generation) {
     result.bytes.assign(count, 0);
     for (std::size_t j = 0; j < count; ++j) {
         const std::size_t at = kDumpHeaderLength + 2 * j;
-        const int high = at + 1 < dump.size() ? hexValue(dump[at]) : -1;
-        const int low = at + 1 < dump.size() ? hexValue(dump[at + 1]) : -1;
+        const int high = at + 1 < dump.size() ? common::HexDigitValue(dump[at]) : -1;
+        const int low = at + 1 < dump.size() ? common::HexDigitValue(dump[at + 1]) : -1;
         if (high < 0 || low < 0) {
             ++result.badPairs;
             continue;
@@ -132,7 +124,7 @@ std::string DumpOfImageBytes(const std::vector<std::uint8_t>& image) {
     std::string text(kDumpHeaderLength + 2 * image.size(), '0');
     const std::size_t size = image.size();
     for (std::size_t i = 0; i < kDumpHeaderLength; ++i)
-        text[i] = kHexDigits[(size >> (4 * (kDumpHeaderLength - 1 - i))) & 0x0F];
+        text[i] = common::HexDigit(unsigned(size >> (4 * (kDumpHeaderLength - 1 - i))));
     for (std::size_t j = 0; j < size; ++j)
         putHexByte(text, kDumpHeaderLength + 2 * j, image[j]);
     return text;
@@ -156,7 +148,8 @@ DumpCheck CheckDump(std::string_view dump, int generation) {
     DumpCheck check;
     check.lengthOk = dump.size() == DumpLength(generation);
     check.headerOk = dump.substr(0, kDumpHeaderLength) == DumpHeader(generation);
-    check.digitsOk = std::all_of(dump.begin(), dump.end(), [](char c) { return hexValue(c) >= 0; });
+    check.digitsOk =
+        std::all_of(dump.begin(), dump.end(), [](char c) { return common::HexDigitValue(c) >= 0; });
     const DumpBytes image = ImageBytesOfDump(dump, generation);
     check.checksumOk =
         check.lengthOk && image.badPairs == 0 && image.bytes.back() == ImageChecksum(image.bytes);
@@ -173,8 +166,8 @@ std::string DumpCheck::Describe() const {
 
 bool SameDumpText(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const int digit = hexValue(x);
-               return digit >= 0 ? digit == hexValue(y) : x == y;
+               const int digit = common::HexDigitValue(x);
+               return digit >= 0 ? digit == common::HexDigitValue(y) : x == y;
            });
 }
 

@@ -1,7 +1,7 @@
 #include "regulation/program_file.h"
 
-#include "app/atomic_file.h"
-#include "app/csv.h"
+#include "common/atomic_file.h"
+#include "common/csv.h"
 
 #include <array>
 #include <charconv>
@@ -38,25 +38,27 @@ int TargetStateImage(const ProgramRow& row, int lastProgram) {
 }
 
 std::string FormatProgramCsv(const std::vector<ProgramRow>& rows) {
-    std::string text = app::CsvLine(std::vector<std::string>(kColumns.begin(), kColumns.end()));
+    std::string text = common::CsvLine(std::vector<std::string>(kColumns.begin(), kColumns.end()));
     for (const ProgramRow& row : rows)
-        text += app::CsvLine({std::to_string(row.ProgramNum), std::to_string(row.LineNum),
-                         valueText(row.Val), std::to_string(row.Time), std::to_string(row.Mode),
-                         std::to_string(row.NextProgNum), std::to_string(row.NextProgLine),
-                         std::to_string(row.StateImage), row.IsChanged ? "1" : "0"});
+        text +=
+            common::CsvLine({std::to_string(row.ProgramNum), std::to_string(row.LineNum),
+                             valueText(row.Val), std::to_string(row.Time), std::to_string(row.Mode),
+                             std::to_string(row.NextProgNum), std::to_string(row.NextProgLine),
+                             std::to_string(row.StateImage), row.IsChanged ? "1" : "0"});
     return text;
 }
 
 ProgramFileResult ParseProgramCsv(std::string_view text) {
     ProgramFileResult result;
-    const app::CsvParseResult csv = app::ParseCsv(text);
+    const common::CsvParseResult csv = common::ParseCsv(text);
     // A program file is written by us: anything the reader had to forgive means damage.
     if (!csv.warnings.empty()) {
         result.error = csv.warnings.front();
         return result;
     }
     std::vector<std::vector<std::string>> rows;
-    for (const app::CsvRecord& record : csv.records) rows.push_back(record.fields);
+    for (const common::CsvRecord& record : csv.records)
+        rows.push_back(record.fields);
     if (rows.empty()) {
         result.error = "the file has no header line";
         return result;
@@ -113,13 +115,13 @@ ProgramFileResult ParseProgramCsv(std::string_view text) {
 
 bool SaveProgramFile(const std::string& path, const std::vector<ProgramRow>& rows,
                      std::string& error) {
-    return app::WriteFileAtomically(path, FormatProgramCsv(rows), error);
+    return common::WriteFileAtomically(path, FormatProgramCsv(rows), error);
 }
 
 ProgramFileResult LoadProgramFile(const std::string& path) {
     std::string text;
     ProgramFileResult result;
-    if (!app::ReadWholeFile(path, text, result.error)) return result;
+    if (!common::ReadWholeFile(path, text, result.error)) return result;
     return ParseProgramCsv(text);
 }
 

@@ -1,6 +1,6 @@
 #include "thermistor/calibration_wizard.h"
 
-#include "thermistor/number_format.h"
+#include "common/number_format.h"
 
 #include <cctype>
 #include <charconv>
@@ -38,7 +38,7 @@ std::optional<long> ParseInteger(const std::string& text) {
 
 } // namespace
 
-CalibrationWizard::CalibrationWizard(ThermistorPage& page, ThermistorDevice& device)
+CalibrationWizard::CalibrationWizard(ThermistorPageModel& page, ThermistorDevice& device)
     : page_(page), device_(device) {}
 
 void CalibrationWizard::ShowDialog(Step step, std::string caption, std::string text) {
@@ -66,11 +66,13 @@ std::string CalibrationWizard::ConfirmationText() const {
     text += "<ul>";
     if (polynomial_) {
         for (int i = 0; i < 6; ++i)
-            text += "<li>A" + std::to_string(i) + " = " + FormatScientific(set.c[i]) + "</li>";
+            text +=
+                "<li>A" + std::to_string(i) + " = " + common::FormatScientific(set.c[i]) + "</li>";
     } else {
         const char* names[] = {"A", "B", "C"};
         for (int i = 0; i < 3; ++i)
-            text += std::string("<li>") + names[i] + " = " + FormatScientific(set.c[i]) + "</li>";
+            text += std::string("<li>") + names[i] + " = " + common::FormatScientific(set.c[i]) +
+                    "</li>";
     }
     text += "</ul><br><b>Save selected parameters into controller?</b><br><hr>";
     return text;
@@ -81,7 +83,7 @@ const WizardDialog& CalibrationWizard::Start() {
     dialog_ = WizardDialog{};
     page_.TypeChange();
     if (page_.userDefined()) {
-        if (page_.userFunction == ThermistorPage::kUserSteinhartHart) {
+        if (page_.userFunction == ThermistorPageModel::kUserSteinhartHart) {
             SThermistorModel& model = page_.tables.ThermistorModels[kUserDefinedModel];
             model.T1 = page_.pointFields[0];
             model.T2 = page_.pointFields[1];
@@ -251,9 +253,9 @@ const WizardDialog& CalibrationWizard::Enter(const std::string& text) {
         if (std::isnan(measured))
             value = kNoMeasurement;
         else if (first)
-            value = "Measurement value: <b>" + FormatFixed(measured, 6) + "</b> ohms";
+            value = "Measurement value: <b>" + common::FormatFixed(measured, 6) + "</b> ohms";
         else
-            value = "Measurement value: " + FormatGeneral(measured) + " ohms";
+            value = "Measurement value: " + common::FormatGeneral(measured) + " ohms";
         ShowMessage("Error", std::string(kWrongMeasurement) + "<br>" + value);
         return dialog_;
     }

@@ -6,7 +6,7 @@
 // controller calls between the dialogs.
 
 #include "thermistor/thermistor_device.h"
-#include "thermistor/thermistor_page.h"
+#include "thermistor/thermistor_page_model.h"
 
 #include <optional>
 #include <string>
@@ -34,7 +34,7 @@ public:
     static constexpr std::uint32_t kZeroCodeLimit = 1677;
     static constexpr std::uint32_t kOverrangeCode = 16777215; // all 24 bits set
 
-    CalibrationWizard(ThermistorPage& page, ThermistorDevice& device);
+    CalibrationWizard(ThermistorPageModel& page, ThermistorDevice& device);
 
     // Runs the type change and shows the first dialog.
     const WizardDialog& Start();
@@ -72,7 +72,7 @@ private:
     bool MeasureResistor(long nominalOhm, double& measuredOhm);
     std::string ConfirmationText() const;
 
-    ThermistorPage& page_;
+    ThermistorPageModel& page_;
     ThermistorDevice& device_;
     WizardDialog dialog_;
     Step step_ = Step::Done;

@@ -1,10 +1,10 @@
 // Every reader of a file in the core, given a folder or a missing file where it expects a
 // file: a result with a reason, never an exception.
 
-#include "app/atomic_file.h"
 #include "app/command_catalogue.h"
 #include "app/ini_file.h"
 #include "app/macro_file.h"
+#include "common/atomic_file.h"
 #include "regulation/program_file.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ const Reader kReaders[] = {
     {"ReadWholeFile",
      [](const fs::path& path) {
          std::string content = "kept", error;
-         ReadOutcome outcome{ReadWholeFile(path, content, error), error};
+         ReadOutcome outcome{common::ReadWholeFile(path, content, error), error};
          if (content != "kept") outcome.error += " (the content was overwritten)";
          return outcome;
      }},

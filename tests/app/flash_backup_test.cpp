@@ -1,7 +1,7 @@
 // Backup and restore of the parameter image against the virtual controller.
 
-#include "app/atomic_file.h"
 #include "app/flash_backup.h"
+#include "common/atomic_file.h"
 #include "serial/port_discovery.h"
 #include "sim_controller.h"
 
@@ -58,7 +58,7 @@ struct Controller {
 
 std::string fileText(const fs::path& path) {
     std::string text, error;
-    EXPECT_TRUE(ReadWholeFile(path, text, error)) << error;
+    EXPECT_TRUE(common::ReadWholeFile(path, text, error)) << error;
     return text;
 }
 
@@ -104,7 +104,7 @@ TEST(FlashBackupTest, ADumpInLowerCaseIsRestoredAsTheSameController) {
         digit = char(std::tolower(static_cast<unsigned char>(digit)));
     ASSERT_NE(text, fileText(file)) << "the dump holds letters";
     std::string error;
-    ASSERT_TRUE(WriteFileAtomically(file, text, error)) << error;
+    ASSERT_TRUE(common::WriteFileAtomically(file, text, error)) << error;
     ASSERT_TRUE(c.sim.device.WriteTemperatureLimits(0, 260.0f, 330.0f, 3));
 
     const FlashResult restore = RestoreFlash(c.sim.device, file, kNeverAsked);
@@ -137,7 +137,7 @@ TEST(FlashBackupTest, AFileOfTheOtherShapeIsRefusedAndNothingIsWritten) {
     for (const std::string& text : {dump.substr(0, 550), "0110" + dump.substr(4), badChecksum}) {
         const fs::path file = folder.path / "bad.txt";
         std::string error;
-        ASSERT_TRUE(WriteFileAtomically(file, text, error));
+        ASSERT_TRUE(common::WriteFileAtomically(file, text, error));
         ASSERT_TRUE(c.sim.device.WriteTemperatureLimits(0, 255.0f, 335.0f, 5));
         const std::uint64_t frames = c.sim.server.framesServed();
         const FlashResult result = RestoreFlash(c.sim.device, file, kNeverAsked);

@@ -1,8 +1,8 @@
 // Macro files: the seven-column CSV, the upgrade of four-column files and the conversion
 // of old ini command files.
 
-#include "app/atomic_file.h"
 #include "app/macro_file.h"
+#include "common/atomic_file.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +26,11 @@ protected:
 
     void write(const fs::path& path, const std::string& text) {
         std::string error;
-        ASSERT_TRUE(WriteFileAtomically(path, text, error)) << error;
+        ASSERT_TRUE(common::WriteFileAtomically(path, text, error)) << error;
     }
     std::string read(const fs::path& path) {
         std::string text, error;
-        EXPECT_TRUE(ReadWholeFile(path, text, error)) << error;
+        EXPECT_TRUE(common::ReadWholeFile(path, text, error)) << error;
         return text;
     }
 

@@ -1,9 +1,9 @@
 // Help in the program's own window: F1 opens the shipped help at the front page's
 // section, and says so when there is no section to open at.
 
-#include "app/atomic_file.h"
 #include "app/help_topic.h"
 #include "app/ui/main_page.h"
+#include "common/atomic_file.h"
 #include "ui_fixture.h"
 
 #include <QAction>
@@ -65,7 +65,7 @@ TEST_F(HelpFixture, WithoutASectionTheHelpOpensAtItsStartAndSaysWhy) {
 
 TEST_F(HelpFixture, EveryPagesTopicIsASectionOfTheShippedHelp) {
     std::string html, error;
-    ASSERT_TRUE(app::ReadWholeFile(context->helpFile(), html, error)) << error;
+    ASSERT_TRUE(common::ReadWholeFile(context->helpFile(), html, error)) << error;
     const auto pages = window->findChildren<ui::MainPage*>();
     ASSERT_FALSE(pages.isEmpty());
     for (const ui::MainPage* page : pages) {

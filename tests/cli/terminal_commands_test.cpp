@@ -1,6 +1,6 @@
 // kt7200 send, macro and commands, run as programs against the virtual controller.
 
-#include "app/atomic_file.h"
+#include "common/atomic_file.h"
 #include "pty_peer.h"
 #include "sim/sim_server.h"
 
@@ -74,12 +74,12 @@ TEST(CliMacro, UpgradesAFourColumnFileAndPlaysItsCheckedRows) {
     const std::filesystem::path file = std::filesystem::temp_directory_path() /
                                        ("kt-cli-macro-" + std::to_string(::getpid()) + ".csv");
     std::string error;
-    ASSERT_TRUE(app::WriteFileAtomically(file,
-                                         "CAPTION,COMMAND,CHECKED,TIME\n"
-                                         "settings,4B,-1,1\n"
-                                         "skipped,04,0,1\n"
-                                         "identifier,03,-1,1\n",
-                                         error));
+    ASSERT_TRUE(common::WriteFileAtomically(file,
+                                            "CAPTION,COMMAND,CHECKED,TIME\n"
+                                            "settings,4B,-1,1\n"
+                                            "skipped,04,0,1\n"
+                                            "identifier,03,-1,1\n",
+                                            error));
     CliRun run =
         runCli({"--port", controller.commandPortPath(), "macro", file.string(), "--cycle", "2"});
     EXPECT_EQ(run.exitCode, 0);
@@ -87,7 +87,7 @@ TEST(CliMacro, UpgradesAFourColumnFileAndPlaysItsCheckedRows) {
     EXPECT_EQ(run.out, pass + pass);
 
     std::string text;
-    ASSERT_TRUE(app::ReadWholeFile(file, text, error));
+    ASSERT_TRUE(common::ReadWholeFile(file, text, error));
     EXPECT_EQ(text, "CAPTION,COMMAND,CHECKED,TIME,PARAM,CONDITION,VALUE\n"
                     "settings,4B,-1,1,0,0,\n"
                     "skipped,04,0,1,0,0,\n"
@@ -101,12 +101,12 @@ TEST(CliMacro, PlaysEveryRowButExitsOneWhenARowFailed) {
         std::filesystem::temp_directory_path() /
         ("kt-cli-macro-failing-" + std::to_string(::getpid()) + ".csv");
     std::string error;
-    ASSERT_TRUE(app::WriteFileAtomically(file,
-                                         "CAPTION,COMMAND,CHECKED,TIME,PARAM,CONDITION,VALUE\n"
-                                         "settings,4B,-1,1,0,0,\n"
-                                         "bad parameter,4B zz,-1,1,0,0,\n"
-                                         "identifier,03,-1,1,0,0,\n",
-                                         error));
+    ASSERT_TRUE(common::WriteFileAtomically(file,
+                                            "CAPTION,COMMAND,CHECKED,TIME,PARAM,CONDITION,VALUE\n"
+                                            "settings,4B,-1,1,0,0,\n"
+                                            "bad parameter,4B zz,-1,1,0,0,\n"
+                                            "identifier,03,-1,1,0,0,\n",
+                                            error));
     CliRun run = runCli({"--port", controller.commandPortPath(), "macro", file.string()});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "014B> \n014B< 0 0 1 00 00\n014B> zz --- CMD failed\n"

@@ -1,7 +1,7 @@
 // The workbook read back (unzip and the sheet's XML), the CSV export and the continuous log.
 
-#include "app/atomic_file.h"
-#include "app/csv.h"
+#include "common/atomic_file.h"
+#include "common/csv.h"
 #include "monitor/chart_parameters.h"
 #include "monitor/monitor_export.h"
 #include "monitor/telemetry_log.h"
@@ -144,8 +144,8 @@ TEST_F(ExportFixture, ValuesThatAreNotFiniteLeaveEmptyCellsAndStayOutOfTheAxis) 
     const fs::path csv = folder / "odd.csv";
     ASSERT_TRUE(WriteSeriesCsv(csv, data).ok);
     std::string text, error;
-    ASSERT_TRUE(app::ReadWholeFile(csv, text, error));
-    const app::CsvParseResult parsed = app::ParseCsv(text);
+    ASSERT_TRUE(common::ReadWholeFile(csv, text, error));
+    const common::CsvParseResult parsed = common::ParseCsv(text);
     ASSERT_EQ(parsed.records.size(), 7u);
     EXPECT_EQ(parsed.records[1].fields, (std::vector<std::string>{"20", ""}));
     EXPECT_EQ(parsed.records[2].fields, (std::vector<std::string>{"", "1.5"}));
@@ -186,8 +186,8 @@ TEST_F(ExportFixture, CsvHoldsBothSeriesInFull) {
     const fs::path csv = folder / "series.csv";
     ASSERT_TRUE(WriteSeriesCsv(csv, data).ok);
     std::string text, error;
-    ASSERT_TRUE(app::ReadWholeFile(csv, text, error));
-    const app::CsvParseResult parsed = app::ParseCsv(text);
+    ASSERT_TRUE(common::ReadWholeFile(csv, text, error));
+    const common::CsvParseResult parsed = common::ParseCsv(text);
     ASSERT_EQ(parsed.records.size(), 4u);
     EXPECT_EQ(parsed.records[0].fields,
               (std::vector<std::string>{"TEC 1 temperature [°C]", "TEC 1 voltage [V]"}));
@@ -214,8 +214,8 @@ TEST_F(ExportFixture, TheLogAppendsEveryRecordWithTheMaskedFieldsOnly) {
         EXPECT_TRUE(log.Append("t2", record, 0x0001));
     }
     std::string text;
-    ASSERT_TRUE(app::ReadWholeFile(path, text, error));
-    const app::CsvParseResult parsed = app::ParseCsv(text);
+    ASSERT_TRUE(common::ReadWholeFile(path, text, error));
+    const common::CsvParseResult parsed = common::ParseCsv(text);
     ASSERT_EQ(parsed.records.size(), 3u) << "one header for both sessions";
     EXPECT_EQ(parsed.records[0].fields[7], "TEC 1 temperature [K]");
     const auto& first = parsed.records[1].fields;

@@ -41,7 +41,7 @@ protected:
     }
 
     FakeThermistorDevice device;
-    ThermistorPage page{&device};
+    ThermistorPageModel page{&device};
     CalibrationWizard wizard{page, device};
 };
 
@@ -123,7 +123,7 @@ TEST_F(WizardTest, ZeroIsAcceptedUpToCode1677) {
         FakeThermistorDevice dev;
         TableValidity flags{};
         dev.validity = flags;
-        ThermistorPage p{&dev};
+        ThermistorPageModel p{&dev};
         p.rangeLimits = {295, 403};
         p.typeIndex = 4;
         CalibrationWizard w{p, dev};

@@ -1,7 +1,7 @@
 #include "app/ui/help_window.h"
 
-#include "app/atomic_file.h"
 #include "app/help_topic.h"
+#include "common/atomic_file.h"
 
 #include <QLabel>
 #include <QTextBrowser>
@@ -28,7 +28,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 void HelpWindow::ShowTopic(const QString& helpFile, const QString& topic) {
     std::string html, error;
-    app::ReadWholeFile(helpFile.toStdString(), html, error); // unreadable: no section found
+    common::ReadWholeFile(helpFile.toStdString(), html, error); // unreadable: no section found
     const app::HelpPlace place = app::FindHelpTopic(html, topic.toStdString());
     note_->setText(QString::fromStdString(place.note));
     note_->setVisible(!place.note.empty());

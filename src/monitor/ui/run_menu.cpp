@@ -1,8 +1,8 @@
 #include "monitor/ui/run_menu.h"
 
 #include "app/ui/app_context.h"
+#include "common/number_format.h"
 #include "monitor/run_control.h"
-#include "thermistor/number_format.h"
 
 #include <QInputDialog>
 #include <QMenu>
@@ -16,7 +16,7 @@ QString text(const std::string& value) {
 }
 
 QString fixed(double value) {
-    return text(thermistor::FormatFixed(value, 2));
+    return text(common::FormatFixed(value, 2));
 }
 
 } // namespace

@@ -69,14 +69,14 @@ struct MeasurementText {
     std::string temperature; // display unit, "0.000000"
 };
 
-class ThermistorPage {
+class ThermistorPageModel {
 public:
     static constexpr double kAmbientK = 293;
     static constexpr int kUserPolynomial = 0;
     static constexpr int kUserSteinhartHart = 1;
 
     // The device may be null (no controller): no validity flags, no reads.
-    explicit ThermistorPage(ThermistorDevice* device);
+    explicit ThermistorPageModel(ThermistorDevice* device);
 
     // --- state the page's controls bind to ---
     ThermistorTables tables;

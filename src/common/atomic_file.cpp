@@ -1,9 +1,9 @@
-#include "app/atomic_file.h"
+#include "common/atomic_file.h"
 
 #include <fstream>
 #include <system_error>
 
-namespace kt::app {
+namespace kt::common {
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
                          std::string& error) {
@@ -63,4 +63,4 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& content, std:
     return true;
 }
 
-} // namespace kt::app
+} // namespace kt::common

@@ -1,4 +1,4 @@
-#include "thermistor/thermistor_table_window.h"
+#include "thermistor/thermistor_table_model.h"
 
 #include "thermistor/thermistor_device.h"
 
@@ -7,7 +7,7 @@
 
 namespace kt::thermistor {
 
-ThermistorTableWindow::ThermistorTableWindow() {
+ThermistorTableModel::ThermistorTableModel() {
     const auto& lines = InitialThermistorLines();
     for (int i = 0; i < kRowCount; ++i) {
         TableRow& row = rows_[i];
@@ -29,12 +29,12 @@ ThermistorTableWindow::ThermistorTableWindow() {
     }
 }
 
-std::string ThermistorTableWindow::caption() const {
+std::string ThermistorTableModel::caption() const {
     return "Channel " + std::to_string(channel + 1) + ". Thermistor Table";
 }
 
-void ThermistorTableWindow::Show(const std::optional<TableValidity>& validity,
-                                 const ThermistorTables& tables, float temperatureOffset) {
+void ThermistorTableModel::Show(const std::optional<TableValidity>& validity,
+                                const ThermistorTables& tables, float temperatureOffset) {
     gridEnabled_ = false;
     if (!validity) return;
     const bool thermistor = typeIndex > 3;
@@ -56,11 +56,11 @@ void ThermistorTableWindow::Show(const std::optional<TableValidity>& validity,
     }
 }
 
-void ThermistorTableWindow::SetCurrentRow(int row) {
+void ThermistorTableModel::SetCurrentRow(int row) {
     if (row >= 0 && row < kRowCount) current_ = row;
 }
 
-void ThermistorTableWindow::MarkCurrentRow() {
+void ThermistorTableModel::MarkCurrentRow() {
     TableRow& target = rows_[current_];
     if (target.check == 1 || !target.Valid) return;
     for (TableRow& row : rows_)
@@ -68,7 +68,7 @@ void ThermistorTableWindow::MarkCurrentRow() {
     target.check = 1;
 }
 
-std::optional<LineChoice> ThermistorTableWindow::Apply(float temperatureOffset) const {
+std::optional<LineChoice> ThermistorTableModel::Apply(float temperatureOffset) const {
     const TableRow& row = rows_[current_];
     if (row.CMD1D.empty()) return std::nullopt;
     LineChoice choice;
@@ -86,12 +86,12 @@ std::optional<LineChoice> ThermistorTableWindow::Apply(float temperatureOffset) 
     return choice;
 }
 
-void ReadRangeInForce(ThermistorDevice& device, ThermistorTableWindow& window) {
-    window.currentCode = ThermistorTableWindow::kUnread;
-    window.gainCode = ThermistorTableWindow::kUnread;
+void ReadRangeInForce(ThermistorDevice& device, ThermistorTableModel& model) {
+    model.currentCode = ThermistorTableModel::kUnread;
+    model.gainCode = ThermistorTableModel::kUnread;
     std::uint8_t code = 0;
-    if (device.ReadCurrentCode(window.channel, code)) window.currentCode = code;
-    if (device.ReadGainCode(ThermistorInput(window.channel), code)) window.gainCode = code;
+    if (device.ReadCurrentCode(model.channel, code)) model.currentCode = code;
+    if (device.ReadGainCode(ThermistorInput(model.channel), code)) model.gainCode = code;
 }
 
 } // namespace kt::thermistor

@@ -1,8 +1,8 @@
-#include "channel_settings.h"
+#include "settings/channel_settings.h"
 
 #include <limits>
 
-namespace kt::cli {
+namespace kt::settings {
 namespace {
 
 using protocol::TKT7200Adv;
@@ -155,4 +155,4 @@ std::string ChannelSettingKeys() {
     return keys;
 }
 
-} // namespace kt::cli
+} // namespace kt::settings

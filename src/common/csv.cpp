@@ -1,10 +1,10 @@
-#include "app/csv.h"
+#include "common/csv.h"
 
 #include <charconv>
 #include <cmath>
 #include <system_error>
 
-namespace kt::app {
+namespace kt::common {
 
 namespace {
 
@@ -162,4 +162,4 @@ std::string CsvNumber(float value) {
     return numberField(value);
 }
 
-} // namespace kt::app
+} // namespace kt::common

@@ -1,12 +1,12 @@
 // The shared CSV reader and writer.
 
-#include "app/csv.h"
+#include "common/csv.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-namespace kt::app {
+namespace kt::common {
 namespace {
 
 using Row = std::vector<std::string>;
@@ -76,4 +76,4 @@ TEST(Csv, OtherSeparators) {
 }
 
 } // namespace
-} // namespace kt::app
+} // namespace kt::common

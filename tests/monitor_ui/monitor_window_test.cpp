@@ -2,8 +2,8 @@
 // telemetry with state lines, the run menu's checks and commands, the close query, the
 // persisted settings, the exports of both series and its help.
 
-#include "app/atomic_file.h"
-#include "app/csv.h"
+#include "common/atomic_file.h"
+#include "common/csv.h"
 #include "monitor/ui/monitor_exporter.h"
 #include "monitor/ui/monitor_window.h"
 #include "ui_fixture.h"
@@ -226,8 +226,8 @@ TEST_F(MonitorFixture, BothSeriesGoToCsv) {
     const std::string path = dataFolder + "series.csv";
     ASSERT_TRUE(monitor->Exporter().ExportCsv(QString::fromStdString(path)));
     std::string text, error;
-    ASSERT_TRUE(app::ReadWholeFile(path, text, error));
-    const app::CsvParseResult parsed = app::ParseCsv(text);
+    ASSERT_TRUE(common::ReadWholeFile(path, text, error));
+    const common::CsvParseResult parsed = common::ParseCsv(text);
     ASSERT_EQ(parsed.records.size(), monitor->Model().Chart(0).series.Count() + 1);
     EXPECT_EQ(parsed.records[0].fields,
               (std::vector<std::string>{"TEC 1 temperature [K]", "TEC 1 voltage [V]"}));

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kt::app {
+namespace kt::common {
 
 struct CsvOptions {
     char separator = ',';
@@ -47,4 +47,4 @@ std::string WriteCsv(const std::vector<std::vector<std::string>>& rows,
 std::string CsvNumber(double value);
 std::string CsvNumber(float value);
 
-} // namespace kt::app
+} // namespace kt::common

@@ -1,9 +1,9 @@
-#include "thermistor/number_format.h"
+#include "common/number_format.h"
 
 #include <cmath>
 #include <cstdio>
 
-namespace kt::thermistor {
+namespace kt::common {
 
 namespace {
 
@@ -46,4 +46,4 @@ std::string FormatGeneral(double value) {
     return Printf("%.*g", 15, value);
 }
 
-} // namespace kt::thermistor
+} // namespace kt::common

@@ -4,7 +4,7 @@
 // line in force, the temperature limit each line serves for the selected type, the marking
 // rules and the choice that "Apply" sends.
 
-#include "thermistor/thermistor_page.h"
+#include "thermistor/thermistor_page_model.h"
 #include "thermistor/thermistor_tables.h"
 
 #include <array>
@@ -26,12 +26,12 @@ struct TableRow {
     std::int16_t NN = 0; // 1..16
 };
 
-class ThermistorTableWindow {
+class ThermistorTableModel {
 public:
     static constexpr std::uint8_t kUnread = 255;
     static constexpr int kRowCount = 16;
 
-    ThermistorTableWindow();
+    ThermistorTableModel();
 
     // Set by the opener before showing.
     int channel = 0;
@@ -67,6 +67,6 @@ private:
 
 // Reads what the window's opener reads: the channel's current selection and gain code, both
 // 255 when no answer comes.
-void ReadRangeInForce(ThermistorDevice& device, ThermistorTableWindow& window);
+void ReadRangeInForce(ThermistorDevice& device, ThermistorTableModel& model);
 
 } // namespace kt::thermistor

@@ -1,6 +1,6 @@
-#include "thermistor/thermistor_page.h"
+#include "thermistor/thermistor_page_model.h"
 
-#include "thermistor/number_format.h"
+#include "common/number_format.h"
 #include "thermistor/resistance_search.h"
 
 #include <algorithm>
@@ -83,28 +83,28 @@ std::optional<int> RecognizeCatalogue(float A, float B, float C, const Thermisto
     return std::nullopt;
 }
 
-ThermistorPage::ThermistorPage(ThermistorDevice* device) : device_(device) {}
+ThermistorPageModel::ThermistorPageModel(ThermistorDevice* device) : device_(device) {}
 
-bool ThermistorPage::usesPolynomial() const {
+bool ThermistorPageModel::usesPolynomial() const {
     return IsPlatinumType(typeIndex) || (userDefined() && userFunction == kUserPolynomial);
 }
 
-std::string ThermistorPage::channelCaption() const {
+std::string ThermistorPageModel::channelCaption() const {
     return channel == 0 ? "Channel #1" : "Channel #2";
 }
 
-void ThermistorPage::SelectType(int type) {
+void ThermistorPageModel::SelectType(int type) {
     typeIndex = std::clamp(type, kNoType, kUserDefinedType);
     TypeChange();
 }
 
-void ThermistorPage::PickLine(float largestResistanceOhm) {
+void ThermistorPageModel::PickLine(float largestResistanceOhm) {
     const auto line = PickThermistorLine(tables.ThermistorLines, largestResistanceOhm);
     // Without a line the codes of an earlier one must not linger for the calibration.
     CurrentLine = line ? tables.ThermistorLines[*line] : SThermistorLine{};
 }
 
-void ThermistorPage::Describe(bool polynomial, const SCoefficientSet& set) {
+void ThermistorPageModel::Describe(bool polynomial, const SCoefficientSet& set) {
     std::string text =
         "<b>" + channelCaption() + (polynomial ? kPolynomialTitle : kSteinhartHartTitle);
     text += polynomial ? kPolynomialFormula : kSteinhartHartFormula;
@@ -112,24 +112,26 @@ void ThermistorPage::Describe(bool polynomial, const SCoefficientSet& set) {
     if (polynomial) {
         text += "</b><ul>";
         for (int i = 0; i < 6; ++i)
-            text += "<li> A" + std::to_string(i) + " = " + FormatScientific(set.c[i]) + "</li>";
+            text +=
+                "<li> A" + std::to_string(i) + " = " + common::FormatScientific(set.c[i]) + "</li>";
     } else {
         const char* names[] = {"A", "B", "C"};
         text += "<ul>";
         for (int i = 0; i < 3; ++i)
-            text += std::string("<li> ") + names[i] + " = " + FormatScientific(set.c[i]) + "</li>";
+            text += std::string("<li> ") + names[i] + " = " + common::FormatScientific(set.c[i]) +
+                    "</li>";
     }
     text += "</ul>";
     view.description = text;
 }
 
-void ThermistorPage::LoadPointsFromModel(const SThermistorModel& model) {
+void ThermistorPageModel::LoadPointsFromModel(const SThermistorModel& model) {
     // The fields show two decimals; what they show is what is read back.
     pointFields = {TwoDecimals(model.T1), TwoDecimals(model.T2), TwoDecimals(model.T3),
                    TwoDecimals(model.R1), TwoDecimals(model.R2), TwoDecimals(model.R3)};
 }
 
-void ThermistorPage::StorePointsIntoUserModel() {
+void ThermistorPageModel::StorePointsIntoUserModel() {
     SThermistorModel& model = tables.ThermistorModels[kUserDefinedModel];
     model.T1 = pointFields[0];
     model.T2 = pointFields[1];
@@ -140,7 +142,7 @@ void ThermistorPage::StorePointsIntoUserModel() {
     model.Nominal = static_cast<std::int32_t>(nominal.value);
 }
 
-void ThermistorPage::TypeChange() {
+void ThermistorPageModel::TypeChange() {
     if (device_)
         if (const auto flags = device_->ReadTableValidity()) tables.CopyValidity(*flags);
     CurrentLine = SThermistorLine{};
@@ -180,7 +182,7 @@ void ThermistorPage::TypeChange() {
     view.chartTitle = user ? "" : WithoutEquals(view.typeText);
 }
 
-void ThermistorPage::ShowPlatinum() {
+void ThermistorPageModel::ShowPlatinum() {
     nominal.set(typeIndex < 2 ? 1000 : 100);
     view.nominalReadOnly = true;
     const SCoefficientSet& set = tables.TypeCoefficients[typeIndex];
@@ -192,7 +194,7 @@ void ThermistorPage::ShowPlatinum() {
         view.curve.push_back({r, PolyTemperature(set, float(r)) + double(temperatureOffset)});
 }
 
-void ThermistorPage::PickSteinhartHartLine(int type, double clampOhm) {
+void ThermistorPageModel::PickSteinhartHartLine(int type, double clampOhm) {
     auto compute = [&] {
         lowR_ = tables.ShResistanceAtMax(type, static_cast<float>(upperRange.value));
         highR_ = tables.ShResistanceAtMin(type, static_cast<float>(lowerRange.value));
@@ -205,14 +207,14 @@ void ThermistorPage::PickSteinhartHartLine(int type, double clampOhm) {
     compute();
 }
 
-void ThermistorPage::PlotSteinhartHart(int type, double offset) {
+void ThermistorPageModel::PlotSteinhartHart(int type, double offset) {
     const auto& c = tables.TypeCoefficients[type].c;
     const double step = PlotStep(highR_ - lowR_);
     for (double r = lowR_; r < highR_; r += step)
         view.curve.push_back({r, ShTemperature(c[0], c[1], c[2], float(r)) + offset});
 }
 
-void ThermistorPage::ShowCatalogue() {
+void ThermistorPageModel::ShowCatalogue() {
     const SThermistorModel& model = tables.ThermistorModels[typeIndex - kFirstCatalogueType];
     nominal.set(model.Nominal);
     view.nominalReadOnly = true;
@@ -224,7 +226,7 @@ void ThermistorPage::ShowCatalogue() {
     PlotSteinhartHart(typeIndex, temperatureOffset);
 }
 
-void ThermistorPage::RefreshSteinhartHart() {
+void ThermistorPageModel::RefreshSteinhartHart() {
     LoadPointsFromModel(tables.ThermistorModels[kUserDefinedModel]);
     if (!(pointFields[3] > 0 && pointFields[4] > 0 && pointFields[5] > 0)) return;
     tables.FitSteinhartHart(kUserDefinedType, {pointFields[0], pointFields[1], pointFields[2]},
@@ -235,7 +237,7 @@ void ThermistorPage::RefreshSteinhartHart() {
     PlotSteinhartHart(kUserDefinedType, 0);
 }
 
-void ThermistorPage::RefreshUserPolynomial() {
+void ThermistorPageModel::RefreshUserPolynomial() {
     upperRange.setMinimum(203);
     lowerRange.setMaximum(403);
     SCoefficientSet& set = tables.TypeCoefficients[kUserDefinedType];
@@ -249,12 +251,12 @@ void ThermistorPage::RefreshUserPolynomial() {
         view.curve.push_back({r, PolyTemperature(set, float(r))});
 }
 
-void ThermistorPage::SetUserFunction(int function) {
+void ThermistorPageModel::SetUserFunction(int function) {
     userFunction = function == kUserSteinhartHart ? kUserSteinhartHart : kUserPolynomial;
     TypeChange();
 }
 
-void ThermistorPage::ConfirmPoints() {
+void ThermistorPageModel::ConfirmPoints() {
     if (!userDefined()) return;
     SThermistorModel& model = tables.ThermistorModels[kUserDefinedModel];
     double* targets[] = {&model.T1, &model.T2, &model.T3, &model.R1, &model.R2, &model.R3};
@@ -265,12 +267,12 @@ void ThermistorPage::ConfirmPoints() {
     if (tables.RefitThermistorModels(middleR)) RefreshSteinhartHart();
 }
 
-void ThermistorPage::EditNominal(double ohms) {
+void ThermistorPageModel::EditNominal(double ohms) {
     nominal.set(ohms <= 0 ? 1 : std::min(ohms, 10000000.0));
     TypeChange();
 }
 
-void ThermistorPage::EditRange(bool onExit) {
+void ThermistorPageModel::EditRange(bool onExit) {
     const double lower = lowerRange.value, upper = upperRange.value;
     if (lower < kAmbientK && upper < kAmbientK && ambient) {
         upperRange.setMinimum(303);
@@ -283,18 +285,18 @@ void ThermistorPage::EditRange(bool onExit) {
     if (onExit && userDefined() && userFunction == kUserSteinhartHart) RefreshSteinhartHart();
 }
 
-void ThermistorPage::ClickAmbient(bool checked, bool confirmedUncheck) {
+void ThermistorPageModel::ClickAmbient(bool checked, bool confirmedUncheck) {
     ambient = checked || !confirmedUncheck;
 }
 
-std::string ThermistorPage::AmbientCaption() const {
+std::string ThermistorPageModel::AmbientCaption() const {
     const bool warn =
         !ambient && (lowerRange.value + 10 >= kAmbientK || upperRange.value + 10 <= kAmbientK);
     return std::string("<FONT color=\"") + (warn ? "#FF0000" : "#3c3c78") +
            "\">Include <B>ambient </B>temperature</FONT>";
 }
 
-std::optional<std::string> ThermistorPage::Check(double checkT, double checkR) {
+std::optional<std::string> ThermistorPageModel::Check(double checkT, double checkR) {
     if (typeIndex == kNoType || (checkT == 0 && checkR == 0)) return std::nullopt;
     if (userDefined() && userFunction == kUserSteinhartHart) {
         StorePointsIntoUserModel();
@@ -317,20 +319,20 @@ std::optional<std::string> ThermistorPage::Check(double checkT, double checkR) {
             resistance = unusable ? FindResistanceAt(conversion, kelvin, 0.001) : closed;
         }
     }
-    return "at a temperature of " + FormatFixed(temperature, 2) + " degrees the resistance is " +
-           FormatFixed(resistance, 0) + " ohms";
+    return "at a temperature of " + common::FormatFixed(temperature, 2) +
+           " degrees the resistance is " + common::FormatFixed(resistance, 0) + " ohms";
 }
 
-std::optional<MeasurementText> ThermistorPage::Measure() {
+std::optional<MeasurementText> ThermistorPageModel::Measure() {
     AdcReading reading;
     if (!device_ || !device_->ReadAdc(ThermistorInput(channel), reading)) return std::nullopt;
     char code[16];
     std::snprintf(code, sizeof code, "0x%06X", static_cast<unsigned>(reading.code & 0xFFFFFFu));
-    return MeasurementText{FormatFixed(reading.value, 6), code,
-                           FormatFixed(double(reading.value2) + temperatureOffset, 6)};
+    return MeasurementText{common::FormatFixed(reading.value, 6), code,
+                           common::FormatFixed(double(reading.value2) + temperatureOffset, 6)};
 }
 
-bool ThermistorPage::ShowCurrentSettings() {
+bool ThermistorPageModel::ShowCurrentSettings() {
     typeIndex = kNoType;
     view = PageView{};
     view.typeText = kCurrentSettingsText;
@@ -353,9 +355,10 @@ bool ThermistorPage::ShowCurrentSettings() {
             Describe(true, read);
             // Rounded: the search stops at the first point within 0.01 K, a fraction of an
             // ohm short of the root, and the nominal is what the title is for.
-            const std::string at = "<br><b>R = " + std::to_string(std::lround(r0)) +
-                                   " [Ohm] at T = " + FormatFixed(273.15 + temperatureOffset, 2) +
-                                   " " + UnitCaption(temperatureOffset);
+            const std::string at =
+                "<br><b>R = " + std::to_string(std::lround(r0)) +
+                " [Ohm] at T = " + common::FormatFixed(273.15 + temperatureOffset, 2) + " " +
+                UnitCaption(temperatureOffset);
             view.description += at;
             view.chartTitle = at;
             for (double r = 1; 2.0 * r0 > r; r += 1)
@@ -388,7 +391,7 @@ bool ThermistorPage::ShowCurrentSettings() {
     return true;
 }
 
-void ThermistorPage::ApplyTableLine(const LineChoice& choice) {
+void ThermistorPageModel::ApplyTableLine(const LineChoice& choice) {
     if (device_) device_->WriteRangeCode(channel, choice.code);
     if (typeIndex > 3) {
         if (choice.lowerLimitK) rangeLimits.lower = *choice.lowerLimitK;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace kt::app {
+namespace kt::common {
 
 // False with `error` set when the file could not be written; the old file is then intact.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
@@ -15,4 +15,4 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
 // The whole file as bytes; false with `error` set when it cannot be read.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& content, std::string& error);
 
-} // namespace kt::app
+} // namespace kt::common

@@ -1,6 +1,7 @@
 #pragma once
-// The per-channel settings that `get` and `set` reach, described once: the values each
-// one reads and writes, with their units and ranges, and the controller calls behind them.
+// The per-channel settings of the controller, described once: the values each one reads
+// and writes, with their units and ranges, and the controller calls behind them. The tool's
+// `get` and `set` and the settings pages share the table.
 
 #include "protocol/kt7200_adv.h"
 
@@ -8,19 +9,19 @@
 #include <string>
 #include <vector>
 
-namespace kt::cli {
+namespace kt::settings {
 
 struct SettingValue {
-    const char* name; // the key in JSON output
+    const char* name; // the key in the tool's JSON output
     const char* unit; // "" when none
     bool integer;
-    double lo, hi; // accepted range for `set`
+    double lo, hi; // accepted range for a write
 };
 
 struct ChannelSetting {
     const char* key;
-    std::vector<SettingValue> read;  // what `get` prints
-    std::vector<SettingValue> write; // what `set` takes, in order
+    std::vector<SettingValue> read;  // what a read returns
+    std::vector<SettingValue> write; // what a write takes, in order
     std::function<bool(protocol::TKT7200Adv&, std::uint8_t ch, std::vector<double>& out)> get;
     std::function<bool(protocol::TKT7200Adv&, std::uint8_t ch, const std::vector<double>& in)> set;
 };
@@ -29,4 +30,4 @@ const std::vector<ChannelSetting>& ChannelSettings();
 const ChannelSetting* FindChannelSetting(const std::string& key);
 std::string ChannelSettingKeys(); // "setpoint, criterion, ..."
 
-} // namespace kt::cli
+} // namespace kt::settings

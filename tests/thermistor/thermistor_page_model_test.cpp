@@ -3,7 +3,7 @@
 
 #include "fake_thermistor_device.h"
 #include "thermistor/resistance_search.h"
-#include "thermistor/thermistor_page.h"
+#include "thermistor/thermistor_page_model.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +14,13 @@ namespace {
 
 using testing::FakeThermistorDevice;
 
-class PageTest : public ::testing::Test {
+class PageModelTest : public ::testing::Test {
 protected:
     FakeThermistorDevice device;
-    ThermistorPage page{&device};
+    ThermistorPageModel page{&device};
 };
 
-TEST_F(PageTest, RecognisesAPlatinumSet) {
+TEST_F(PageModelTest, RecognisesAPlatinumSet) {
     device.function = kPolynomialFunction;
     device.coefficients = page.tables.TypeCoefficients[1];
     ASSERT_TRUE(page.ShowCurrentSettings());
@@ -28,13 +28,13 @@ TEST_F(PageTest, RecognisesAPlatinumSet) {
     EXPECT_EQ(page.view.typeText, "Pt 1000 (3.85E-03)");
 }
 
-TEST_F(PageTest, AnAlteredPlatinumSetIsAUserPolynomial) {
+TEST_F(PageModelTest, AnAlteredPlatinumSetIsAUserPolynomial) {
     device.function = kPolynomialFunction;
     device.coefficients = page.tables.TypeCoefficients[1];
     device.coefficients.c[0] = 34.7f;
     ASSERT_TRUE(page.ShowCurrentSettings());
     EXPECT_EQ(page.typeIndex, kUserDefinedType);
-    EXPECT_EQ(page.userFunction, ThermistorPage::kUserPolynomial);
+    EXPECT_EQ(page.userFunction, ThermistorPageModel::kUserPolynomial);
     EXPECT_EQ(page.tables.TypeCoefficients[kUserDefinedType], device.coefficients);
     EXPECT_NE(page.view.chartTitle.find("R = 1000 [Ohm] at T = 273.15 [K]"), std::string::npos)
         << page.view.chartTitle;
@@ -48,7 +48,7 @@ TEST(PlatinumCoefficientsEqual, RelativeToleranceWithAnAbsoluteFloor) {
     EXPECT_FALSE(PlatinumCoefficientsEqual(0, 0.0002f));
 }
 
-TEST_F(PageTest, RecognisesACatalogueModelFromItsRefit) {
+TEST_F(PageModelTest, RecognisesACatalogueModelFromItsRefit) {
     ThermistorTables reference;
     reference.RefitThermistorModels(0);
     const SThermistorModel& m0 = reference.ThermistorModels[0];
@@ -60,13 +60,13 @@ TEST_F(PageTest, RecognisesACatalogueModelFromItsRefit) {
     EXPECT_EQ(page.nominal.value, 10000);
 }
 
-TEST_F(PageTest, AnUnknownSteinhartHartSetIsUserDefinedWithItsNominal) {
+TEST_F(PageModelTest, AnUnknownSteinhartHartSetIsUserDefinedWithItsNominal) {
     const ShCoefficients fit = SolveSteinhartHart({220, 293.15, 380}, {60000, 5000, 400});
     device.function = kSteinhartHartFunction;
     device.coefficients = SCoefficientSet{{fit.A, fit.B, fit.C, 0, 0, 0}};
     ASSERT_TRUE(page.ShowCurrentSettings());
     EXPECT_EQ(page.typeIndex, kUserDefinedType);
-    EXPECT_EQ(page.userFunction, ThermistorPage::kUserSteinhartHart);
+    EXPECT_EQ(page.userFunction, ThermistorPageModel::kUserSteinhartHart);
     EXPECT_NEAR(page.nominal.value, 5000, 2);
     EXPECT_EQ(page.view.chartTitle, "User defined");
     ASSERT_FALSE(page.view.curve.empty());
@@ -75,7 +75,7 @@ TEST_F(PageTest, AnUnknownSteinhartHartSetIsUserDefinedWithItsNominal) {
     EXPECT_EQ(page.tables.ThermistorModels[2].Nominal, 10000);
 }
 
-TEST_F(PageTest, CheckInCelsiusSearchesInKelvinAndReportsTheTypedTemperature) {
+TEST_F(PageModelTest, CheckInCelsiusSearchesInKelvinAndReportsTheTypedTemperature) {
     page.temperatureOffset = -273.15f;
     page.SelectType(0);
     const float expected =
@@ -87,7 +87,7 @@ TEST_F(PageTest, CheckInCelsiusSearchesInKelvinAndReportsTheTypedTemperature) {
                          std::to_string(static_cast<long>(std::lround(expected))) + " ohms");
 }
 
-TEST_F(PageTest, CheckWithAResistanceUsesTheTypesFunction) {
+TEST_F(PageModelTest, CheckWithAResistanceUsesTheTypesFunction) {
     page.SelectType(5); // negative C: the closed form has no root, the scan answers
     const auto byT = page.Check(293.15, 0);
     ASSERT_TRUE(byT);
@@ -97,7 +97,7 @@ TEST_F(PageTest, CheckWithAResistanceUsesTheTypesFunction) {
     EXPECT_NE(byR->find("temperature of 293.15 degrees"), std::string::npos) << *byR;
 }
 
-TEST_F(PageTest, CatalogueTypeBeyondTheWidestLineTakesLineZero) {
+TEST_F(PageModelTest, CatalogueTypeBeyondTheWidestLineTakesLineZero) {
     page.rangeLimits = {203, 403};
     page.SelectType(4); // 10 kOhm: well above 996000 Ohm at 203 K; the scan stops at the top
     EXPECT_EQ(page.lowerRange.value, 203);
@@ -108,7 +108,7 @@ TEST_F(PageTest, CatalogueTypeBeyondTheWidestLineTakesLineZero) {
     EXPECT_NE(page.view.description.find("Steinhart and Hart equation"), std::string::npos);
 }
 
-TEST_F(PageTest, TypeChangePicksTheLineForTheLargestResistance) {
+TEST_F(PageModelTest, TypeChangePicksTheLineForTheLargestResistance) {
     struct Case {
         int type;
         float lower, upper;
@@ -127,7 +127,7 @@ TEST_F(PageTest, TypeChangePicksTheLineForTheLargestResistance) {
     }
 }
 
-TEST_F(PageTest, TypeChangeCopiesTheControllersValidFlags) {
+TEST_F(PageModelTest, TypeChangeCopiesTheControllersValidFlags) {
     TableValidity flags{};
     flags[16 + 12] = true; // channel 2, line code 12
     device.validity = flags;
@@ -137,7 +137,7 @@ TEST_F(PageTest, TypeChangeCopiesTheControllersValidFlags) {
     EXPECT_EQ(page.CurrentLine.Valid[1], 1);
 }
 
-TEST_F(PageTest, AmbientRaisesTheUpperMinimumForAColdRange) {
+TEST_F(PageModelTest, AmbientRaisesTheUpperMinimumForAColdRange) {
     page.SelectType(kUserDefinedType);
     page.lowerRange = {250, 0, 1000};
     page.upperRange = {260, 0, 1000};
@@ -152,7 +152,7 @@ TEST_F(PageTest, AmbientRaisesTheUpperMinimumForAColdRange) {
     EXPECT_EQ(page.lowerRange.value, 283);
 }
 
-TEST_F(PageTest, UncheckingAmbientNeedsConfirmation) {
+TEST_F(PageModelTest, UncheckingAmbientNeedsConfirmation) {
     page.ClickAmbient(false, false);
     EXPECT_TRUE(page.ambient);
     page.ClickAmbient(false, true);
@@ -163,8 +163,8 @@ TEST_F(PageTest, UncheckingAmbientNeedsConfirmation) {
     EXPECT_NE(page.AmbientCaption().find("#3c3c78"), std::string::npos);
 }
 
-TEST_F(PageTest, UserPointsAreFittedAndKeepTheCatalogueNominals) {
-    page.userFunction = ThermistorPage::kUserSteinhartHart;
+TEST_F(PageModelTest, UserPointsAreFittedAndKeepTheCatalogueNominals) {
+    page.userFunction = ThermistorPageModel::kUserSteinhartHart;
     page.SelectType(kUserDefinedType);
     page.pointFields = {220, 293.15, 380, 60000, 5000, 400};
     page.nominal.value = 5000;
