@@ -86,7 +86,11 @@ public:
     PortRow* commandRow();
 
 private:
-    protocol::PortSlot slotFor(const PortRow& row, HANDLE handle, bool addressed) const;
+    // The rest of an opened port's slot record: its number, line settings and WAKE mode.
+    void describeSlot(protocol::PortSlot& slot, const PortRow& row, bool addressed) const;
+    // Gives an opened port to the controller's slot 0 or 1.
+    void handOver(int index, protocol::PortSlot& slot);
+    static void markClosed(PortRow& row);
 
     protocol::TKT7200Adv& device_;
     SettingsStore& store_;

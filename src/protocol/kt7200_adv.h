@@ -110,6 +110,8 @@ public:
     // The reader of the free-running output on slot 1's port.
     bool StartFreeRunReader();
     void StopFreeRunReader(bool wait);
+    // Stops the reader, waiting for it, and closes slot 1's port; the command port stays.
+    void CloseFreeRunPort();
     bool FreeRunMode() const { return freeRunMode_.load(); }
     bool ReaderActive() const { return readerActive_.load(); }
     // The reader's latest record and its data-ready event (set by the reader, reset by
