@@ -246,6 +246,8 @@ bool ConnectionModel::AnyOpen() const {
     return false;
 }
 
+serial::LineRecords ConnectionModel::LineSettings() const { return serial::workingRecords(); }
+
 bool ConnectionModel::ApplyTimeouts(const COMMTIMEOUTS& timeouts, std::string& error) {
     PortRow* row = table_.currentRow();
     if (!row || !row->Handle) {

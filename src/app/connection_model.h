@@ -78,6 +78,8 @@ public:
     // The caller closes the connection (CloseAll) and tells the user.
     std::vector<std::string> LostPorts() const;
 
+    // The line settings and time-outs shown for the current row (RowView::lineSettingsShown).
+    serial::LineRecords LineSettings() const;
     // Applies new time-outs to the current open port. False with the system's error text.
     bool ApplyTimeouts(const COMMTIMEOUTS& timeouts, std::string& error);
 
