@@ -80,10 +80,10 @@ void BM_IdleWhileConnected(benchmark::State& state) {
         return;
     }
     kt::protocol::TKT7200Adv device;
-    kt::protocol::PortSlot command, freeRunning;
-    command.handle = OpenCOM(controller.commandPort().c_str(), 115200, nullptr, nullptr);
-    command.open = command.handle != nullptr;
-    freeRunning.handle = OpenCOM(controller.freeRunPort().c_str(), 115200, nullptr, nullptr);
+    kt::protocol::PortSlot command =
+        kt::protocol::OpenPortSlot(controller.commandPort(), 115200, false);
+    kt::protocol::PortSlot freeRunning =
+        kt::protocol::OpenPortSlot(controller.freeRunPort(), 115200, false);
     device.SetPortSlots(&command, &freeRunning);
     device.firmwareVersion = static_cast<std::uint16_t>(state.range(0));
     if (!device.SetTelemetryOutput(10, 0) || !device.StartFreeRunReader()) {

@@ -22,9 +22,7 @@ void BM_TelemetrySizedExchange(benchmark::State& state) {
         return reply;
     });
     kt::protocol::TKT7200Adv device;
-    kt::protocol::PortSlot slot;
-    slot.handle = OpenCOM(sim.commandPortPath().c_str(), 115200, nullptr, nullptr);
-    slot.open = true;
+    kt::protocol::PortSlot slot = kt::protocol::OpenPortSlot(sim.commandPortPath(), 115200, false);
     device.SetPortSlots(&slot, nullptr);
     device.SetAddress(1, 0x0200);
 

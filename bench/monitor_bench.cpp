@@ -102,10 +102,9 @@ void BM_FreeRunningAt100PerSecond(benchmark::State& state) {
     sim::SimServer server({.firmware = 340});
     const std::set<std::string> before = threadIds();
     protocol::TKT7200Adv device;
-    protocol::PortSlot command, freeRunning;
-    command.handle = OpenCOM(server.commandPortPath().c_str(), 115200, nullptr, nullptr);
-    command.open = command.addressed = true;
-    freeRunning.handle = OpenCOM(server.freeRunPortPath().c_str(), 115200, nullptr, nullptr);
+    protocol::PortSlot command = protocol::OpenPortSlot(server.commandPortPath(), 115200, true);
+    protocol::PortSlot freeRunning =
+        protocol::OpenPortSlot(server.freeRunPortPath(), 115200, false);
     device.SetPortSlots(&command, &freeRunning);
     device.SetAddress(1, 0x0200);
     protocol::ManualResetEvent ready;

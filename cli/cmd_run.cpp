@@ -4,12 +4,12 @@
 #include "cli_context.h"
 #include "cli_values.h"
 
+#include "monitor/run_control.h"
+
 #include <ostream>
 
 namespace kt::cli {
 namespace {
-
-constexpr int kRunAttempts = 2;
 
 int runRun(CliContext& context, const std::vector<std::string>& args) {
     if (args.size() != 3) return context.usageError("run needs CH MODE VALUE");
@@ -26,7 +26,7 @@ int runRun(CliContext& context, const std::vector<std::string>& args) {
     protocol::TKT7200Adv* device = context.controller();
     if (!device) return kExitFailed;
     const bool ok =
-        device->SetRegulationMode(*ch, std::uint8_t(*mode), float(*value), kRunAttempts);
+        device->SetRegulationMode(*ch, std::uint8_t(*mode), float(*value), monitor::kRunAttempts);
     if (context.options().json)
         context.out() << "{\"ok\":" << JsonBool(ok) << ",\"status\":" << device->GetLastStatus()
                       << ",\"flags\":" << device->GetFlags() << "}\n";

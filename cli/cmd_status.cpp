@@ -4,6 +4,8 @@
 #include "cli_context.h"
 #include "cli_values.h"
 
+#include "settings/main_window_status.h"
+
 #include <cstdio>
 #include <ostream>
 
@@ -11,24 +13,19 @@ namespace kt::cli {
 namespace {
 
 using protocol::ChannelStatus;
+using settings::SetpointReading;
 
-struct ChannelReport {
-    ChannelStatus status;
-    bool setpointRead = false;
-    float tset = 0, dtset = 0;
-    std::uint8_t d1 = 0, d2 = 0;
-};
-
-std::string channelJson(int index, const ChannelReport& r) {
+std::string channelJson(int index, const ChannelStatus& status, const SetpointReading& setpoint) {
     std::string json =
-        "{\"channel\":" + std::to_string(index + 1) + ",\"Running\":" + JsonBool(r.status.Running) +
-        ",\"TempInRange\":" + JsonBool(r.status.TempInRange) +
-        ",\"Heating\":" + JsonBool(r.status.Heating) +
-        ",\"ChlPresent\":" + JsonBool(r.status.ChlPresent) +
-        ",\"RunPRG\":" + JsonBool(r.status.RunPRG) + ",\"Mode\":" + std::to_string(r.status.Mode);
-    if (r.setpointRead)
-        json += ",\"tset\":" + JsonNumber(r.tset) + ",\"dtset\":" + JsonNumber(r.dtset) +
-                ",\"d1\":" + std::to_string(r.d1) + ",\"d2\":" + std::to_string(r.d2);
+        "{\"channel\":" + std::to_string(index + 1) + ",\"Running\":" + JsonBool(status.Running) +
+        ",\"TempInRange\":" + JsonBool(status.TempInRange) +
+        ",\"Heating\":" + JsonBool(status.Heating) +
+        ",\"ChlPresent\":" + JsonBool(status.ChlPresent) +
+        ",\"RunPRG\":" + JsonBool(status.RunPRG) + ",\"Mode\":" + std::to_string(status.Mode);
+    if (setpoint.read)
+        json += ",\"tset\":" + JsonNumber(setpoint.tset) +
+                ",\"dtset\":" + JsonNumber(setpoint.dtset) +
+                ",\"d1\":" + std::to_string(setpoint.d1) + ",\"d2\":" + std::to_string(setpoint.d2);
     return json + "}";
 }
 
@@ -36,17 +33,13 @@ int runStatus(CliContext& context, const std::vector<std::string>& args) {
     if (!args.empty()) return context.usageError("status takes no arguments");
     protocol::TKT7200Adv* device = context.controller();
     if (!device) return kExitFailed;
-    protocol::BusStatus bus;
-    ChannelReport channels[2];
-    if (!device->ReadDeviceStatus(bus, channels[0].status, channels[1].status)) {
+    settings::MainWindowStatus status;
+    const settings::DevicesStatusReading reading = settings::ReadDevicesStatus(*device, status);
+    if (!reading.statusRead) {
         context.err() << "kt7200: the controller did not report its status\n";
         return kExitFailed;
     }
-    for (std::uint8_t ch = 0; ch < 2; ++ch) {
-        ChannelReport& r = channels[ch];
-        if (r.status.ChlPresent)
-            r.setpointRead = device->ReadSetpoint(ch, r.tset, r.dtset, r.d1, r.d2);
-    }
+    const protocol::BusStatus& bus = status.bus;
 
     std::ostream& out = context.out();
     if (context.options().json) {
@@ -55,7 +48,8 @@ int runStatus(CliContext& context, const std::vector<std::string>& args) {
             << ",\"isPCF8574CntrlLcd\":" << JsonBool(bus.isPCF8574CntrlLcd)
             << ",\"isRTCDS1307\":" << JsonBool(bus.isRTCDS1307)
             << ",\"isKT7207\":" << JsonBool(bus.isKT7207) << "},\"channels\":["
-            << channelJson(0, channels[0]) << "," << channelJson(1, channels[1]) << "]}\n";
+            << channelJson(0, status.channel[0], reading.setpoint[0]) << ","
+            << channelJson(1, status.channel[1], reading.setpoint[1]) << "]}\n";
         return kExitOk;
     }
     out << "Presence of devices on bus I2C:\n"
@@ -63,16 +57,17 @@ int runStatus(CliContext& context, const std::vector<std::string>& args) {
         << "\n  isPCF8574CntrlLcd = " << bus.isPCF8574CntrlLcd
         << "\n  isRTCDS1307 = " << bus.isRTCDS1307 << "\n  isKT7207 = " << bus.isKT7207 << "\n";
     for (int ch = 0; ch < 2; ++ch) {
-        const ChannelReport& r = channels[ch];
+        const ChannelStatus& channel = status.channel[ch];
         out << "TEC" << ch + 1 << " channel status:\n"
-            << "  Running = " << r.status.Running << "\n  TempInRange = " << r.status.TempInRange
-            << "\n  Heating = " << r.status.Heating << "\n  ChlPresent = " << r.status.ChlPresent
-            << "\n  RunPRG = " << r.status.RunPRG << "\n  Mode = " << unsigned(r.status.Mode)
-            << "\n";
-        if (!r.setpointRead) continue;
+            << "  Running = " << channel.Running << "\n  TempInRange = " << channel.TempInRange
+            << "\n  Heating = " << channel.Heating << "\n  ChlPresent = " << channel.ChlPresent
+            << "\n  RunPRG = " << channel.RunPRG << "\n  Mode = " << unsigned(channel.Mode) << "\n";
+        const SetpointReading& setpoint = reading.setpoint[ch];
+        if (!setpoint.read) continue;
         char line[96];
         std::snprintf(line, sizeof line, "ChN:%d; TSet:%10.2f; dTSet:%10.2f; d1:%u; d2:%u\n", ch,
-                      double(r.tset), double(r.dtset), unsigned(r.d1), unsigned(r.d2));
+                      double(setpoint.tset), double(setpoint.dtset), unsigned(setpoint.d1),
+                      unsigned(setpoint.d2));
         out << line;
     }
     return kExitOk;

@@ -7,7 +7,6 @@
 
 #include "app/port_open_error.h"
 #include "serial/port_io.h"
-#include "serial/serial_port.h"
 
 #include <chrono>
 #include <ostream>
@@ -91,22 +90,12 @@ bool parseOptions(CliContext& context, const std::vector<std::string>& args,
 class FreeRunPort {
 public:
     explicit FreeRunPort(protocol::TKT7200Adv& device) : device_(device) {}
-    ~FreeRunPort() {
-        device_.StopFreeRunReader(true);
-        protocol::PortSlot& slot = device_.GetPortSlot(1);
-        if (slot.handle) CloseCOM(slot.handle);
-        slot.handle = nullptr;
-        slot.open = false;
-    }
+    ~FreeRunPort() { device_.CloseFreeRunPort(); }
     // Empty when the reader runs, else why it does not.
     std::string open(const std::string& path, unsigned baud) {
-        HANDLE handle = OpenCOM(path.c_str(), baud, nullptr, nullptr);
-        if (!handle) return app::PortOpenErrorText(path, serial::lastError());
-        protocol::PortSlot slot;
+        protocol::PortSlot slot = protocol::OpenPortSlot(path, baud, false);
+        if (!slot.handle) return app::PortOpenErrorText(path, serial::lastError());
         slot.portNumber = 1;
-        slot.baudRate = baud;
-        slot.handle = handle;
-        slot.open = true;
         device_.SetPortSlots(nullptr, &slot);
         if (!device_.StartFreeRunReader()) return "cannot read the free-running output on " + path;
         return {};

@@ -111,20 +111,38 @@ RowView ConnectionModel::RowChanged() {
     return view;
 }
 
-protocol::PortSlot ConnectionModel::slotFor(const PortRow& row, HANDLE handle,
-                                            bool addressed) const {
+void ConnectionModel::describeSlot(protocol::PortSlot& slot, const PortRow& row,
+                                   bool addressed) const {
     const serial::LineRecords records = serial::workingRecords();
-    protocol::PortSlot slot;
     slot.portNumber = slot.portNumber2 = portNumberOf(row.PortName);
     const bool listed = lineSettingsShown_ && BaudRateIndex(records.lineSettings.BaudRate) >= 0;
     slot.baudRate = listed ? records.lineSettings.BaudRate : 19200;
-    slot.handle = handle;
     slot.lineSettings = records.lineSettings;
     slot.timeouts = records.timeouts;
     slot.open = true;
     slot.addressed = addressed;
     slot.wakeMode = row.WakeMode != 0;
-    return slot;
+}
+
+void ConnectionModel::markClosed(PortRow& row) {
+    row.bOpened = false;
+    row.Busy = false; // a rescan saw it held by us
+    row.State = kPortClosed;
+    row.Handle = nullptr;
+    row.CommandInterface = 0;
+}
+
+void ConnectionModel::handOver(int index, protocol::PortSlot& slot) {
+    if (HANDLE previous = device_.GetPortSlot(index).handle) {
+        // Taking the slot closes the port it held; its row must not keep the handle.
+        for (std::size_t i = 0; i < table_.rows().size(); ++i)
+            if (table_.rows()[i].Handle == previous) markClosed(table_.row(i));
+        if (index == 1) device_.CloseFreeRunPort();
+    }
+    if (index == 0)
+        device_.SetPortSlots(&slot, nullptr);
+    else
+        device_.SetPortSlots(nullptr, &slot);
 }
 
 OpenOutcome ConnectionModel::OpenSelected(std::uint32_t serialBaud) {
@@ -149,23 +167,23 @@ OpenOutcome ConnectionModel::OpenSelected(std::uint32_t serialBaud) {
         // Without stored settings for the port the defaults apply at 19200 baud; with them,
         // the stored settings at the chosen baud rate.
         const serial::LineRecords stored = serial::workingRecords();
-        HANDLE handle = nullptr;
+        protocol::PortSlot slot;
         if (!lineSettingsShown_ || BaudRateIndex(stored.lineSettings.BaudRate) < 0) {
-            handle = OpenCOM(row.DevPath.c_str(), 19200, nullptr, nullptr);
+            slot = protocol::OpenPortSlot(row.DevPath, 19200, false);
         } else {
             DCB lineSettings = stored.lineSettings;
             lineSettings.BaudRate = serialBaud;
             COMMTIMEOUTS timeouts = stored.timeouts;
-            handle = OpenCOM(row.DevPath.c_str(), serialBaud, &lineSettings, &timeouts);
+            slot = protocol::OpenPortSlot(row.DevPath, serialBaud, false, &lineSettings, &timeouts);
         }
-        if (!handle) {
+        if (!slot.handle) {
             outcome.warnings.push_back(PortOpenErrorText(row.PortName, serial::lastError()));
             continue;
         }
-        PurgeCOM(handle);
+        PurgeCOM(slot.handle);
         row.bOpened = true;
         row.State = kPortOpen;
-        row.Handle = handle;
+        row.Handle = slot.handle;
         if (commandAssigned) {
             row.CommandInterface = 0;
         } else if (row.DevAddress > 0) {
@@ -178,15 +196,15 @@ OpenOutcome ConnectionModel::OpenSelected(std::uint32_t serialBaud) {
         table_.setCurrent(static_cast<int>(i));
         RowChanged();
 
-        const protocol::PortSlot slot = slotFor(row, handle, commandAssigned);
+        describeSlot(slot, row, commandAssigned);
         if (row.CommandInterface == 1) {
-            device_.SetPortSlots(&slot, nullptr);
+            handOver(0, slot);
             if (!device_.Identify(outcome.bus, outcome.channel1, outcome.channel2))
                 outcome.warnings.push_back(device_.lastError);
             outcome.temperatureOffset = device_.unitCodeHigh * -273.15;
             outcome.commandConnected = true;
         } else {
-            device_.SetPortSlots(nullptr, &slot);
+            handOver(1, slot);
             device_.SetTelemetryOutput(10, 0);
             outcome.freeRunStarted = device_.StartFreeRunReader();
         }
@@ -214,22 +232,13 @@ std::vector<std::string> ConnectionModel::CloseAll() {
                 {row.DevAddress, row.DevAdvAddress, row.WakeMode, row.CommandInterface}, error))
             errors.push_back(error);
         if (!row.Handle) continue;
-        protocol::PortSlot& freeRun = device_.GetPortSlot(1);
         if (row.CommandInterface == 1) {
             device_.CloseAllPorts();
-        } else if (freeRun.handle == row.Handle) {
-            // Closing the command interface first has closed this port with it already;
-            // closing its handle twice would close whatever reused it.
-            device_.StopFreeRunReader(true);
-            CloseCOM(row.Handle);
-            freeRun.handle = nullptr;
-            freeRun.open = false;
+        } else if (device_.GetPortSlot(1).handle == row.Handle) {
+            // Closing the command interface first has closed this port with it already.
+            device_.CloseFreeRunPort();
         }
-        row.bOpened = false;
-        row.Busy = false; // a rescan saw it held by us
-        row.State = kPortClosed;
-        row.Handle = nullptr;
-        row.CommandInterface = 0;
+        markClosed(row);
     }
     table_.setCurrent(current);
     RowChanged();
@@ -254,6 +263,8 @@ bool ConnectionModel::AnyOpen() const {
         if (row.State == kPortOpen && row.Handle) return true;
     return false;
 }
+
+serial::LineRecords ConnectionModel::LineSettings() const { return serial::workingRecords(); }
 
 bool ConnectionModel::ApplyTimeouts(const COMMTIMEOUTS& timeouts, std::string& error) {
     PortRow* row = table_.currentRow();

@@ -85,6 +85,8 @@ public:
     // sent on a line that is gone.
     bool ControllerReachable() const;
 
+    // The line settings and time-outs shown for the current row (RowView::lineSettingsShown).
+    serial::LineRecords LineSettings() const;
     // Applies new time-outs to the current open port. False with the system's error text.
     bool ApplyTimeouts(const COMMTIMEOUTS& timeouts, std::string& error);
 
@@ -93,7 +95,11 @@ public:
     PortRow* commandRow();
 
 private:
-    protocol::PortSlot slotFor(const PortRow& row, HANDLE handle, bool addressed) const;
+    // The rest of an opened port's slot record: its number, line settings and WAKE mode.
+    void describeSlot(protocol::PortSlot& slot, const PortRow& row, bool addressed) const;
+    // Gives an opened port to the controller's slot 0 or 1.
+    void handOver(int index, protocol::PortSlot& slot);
+    static void markClosed(PortRow& row);
 
     protocol::TKT7200Adv& device_;
     SettingsStore& store_;

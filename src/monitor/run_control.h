@@ -12,7 +12,7 @@
 
 namespace kt::monitor {
 
-// Attempts of the mode command from the run menu and the close query.
+// Attempts of a mode change the user asks for: the run menu, the close query, kt7200 run.
 constexpr int kRunAttempts = 2;
 constexpr int kLastProgram = 15;
 

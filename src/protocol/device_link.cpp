@@ -6,6 +6,7 @@
 #include "serial/wake.h"
 
 #include <exception>
+#include <utility>
 
 namespace kt::protocol {
 
@@ -23,13 +24,27 @@ CKt7200Device::~CKt7200Device() {
     }
 }
 
-bool CKt7200Device::SetPortSlots(const PortSlot* slot0, const PortSlot* slot1) {
+PortSlot OpenPortSlot(const std::string& path, std::uint32_t baudRate, bool addressed,
+                      const DCB* lineSettings, const COMMTIMEOUTS* timeouts) {
+    PortSlot slot;
+    slot.handle = serial::openOwnedPort(path.c_str(), baudRate, lineSettings, timeouts);
+    if (!slot.handle) return slot;
+    const serial::LineRecords records = serial::workingRecords();
+    slot.baudRate = baudRate;
+    slot.lineSettings = records.lineSettings;
+    slot.timeouts = records.timeouts;
+    slot.open = true;
+    slot.addressed = addressed;
+    return slot;
+}
+
+bool CKt7200Device::SetPortSlots(PortSlot* slot0, PortSlot* slot1) {
     if (slot0) {
-        slots_[0] = *slot0;
+        slots_[0] = std::move(*slot0);
         lost_[0].store(false);
     }
     if (slot1) {
-        slots_[1] = *slot1;
+        slots_[1] = std::move(*slot1);
         lost_[1].store(false);
     }
     return true;
@@ -132,8 +147,7 @@ bool CKt7200Device::CloseAllPorts() {
     if (!lock.owns_lock()) return false;
     for (PortSlot& slot : slots_) {
         if (!slot.open) continue;
-        if (slot.handle) kt::serial::closePort(slot.handle);
-        slot.handle = nullptr;
+        slot.handle.close();
         slot.open = false;
     }
     for (auto& lost : lost_)

@@ -4,6 +4,7 @@
 // and the status word and flags of the last exchange.
 
 #include "protocol/byte_codec.h"
+#include "serial/serial_port.h"
 #include "serial/win32_types.h"
 
 #include <array>
@@ -37,18 +38,27 @@ constexpr std::size_t kMaxAcceptedReply = 64; // longer replies are refused by t
 constexpr std::uint16_t kDefaultAdvAddress = 0x0200;
 constexpr DWORD kReplyByteTimeoutMs = 800;
 
-// One port of the controller object: slot 0 commands, slot 1 free-running output.
+// One port of the controller object: slot 0 commands, slot 1 free-running output. The
+// record owns its port, so it moves and is never copied; the port is closed once, by
+// whoever holds the record last.
 struct PortSlot {
     std::uint32_t portNumber = 0;
     std::uint32_t portNumber2 = 0;
     std::uint32_t baudRate = 19200;
-    HANDLE handle = nullptr;
+    serial::OwnedPort handle; // reads as the port's HANDLE, null while closed
     DCB lineSettings{};
     COMMTIMEOUTS timeouts{};
     bool open = false;
     bool addressed = false; // a device address above 0 is in use
     bool wakeMode = false;  // false "BIN", true "SYM"
 };
+
+// Opens `path` into a slot record marked open, ready for SetPortSlots: at `baudRate` with
+// the default line set-up, or with `lineSettings` and `timeouts` when given; the record
+// keeps the line settings and time-outs now in force. Its handle is null when the port
+// would not open (serial::lastError() says why).
+PortSlot OpenPortSlot(const std::string& path, std::uint32_t baudRate, bool addressed,
+                      const DCB* lineSettings = nullptr, const COMMTIMEOUTS* timeouts = nullptr);
 
 // Request and reply of one exchange.
 struct CommandFrame {
@@ -82,7 +92,9 @@ public:
     CKt7200Device(const CKt7200Device&) = delete;
     CKt7200Device& operator=(const CKt7200Device&) = delete;
 
-    bool SetPortSlots(const PortSlot* slot0, const PortSlot* slot1);
+    // Takes each given record over into its slot, its port with it; a port the slot held
+    // before is closed.
+    bool SetPortSlots(PortSlot* slot0, PortSlot* slot1);
     PortSlot& GetPortSlot(int index);
 
     void SetAddress(std::uint8_t address, std::uint32_t advAddress);

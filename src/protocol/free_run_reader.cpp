@@ -31,12 +31,12 @@ bool TKT7200Adv::StartFreeRunReader() {
         stopEvent_.Reset();
         dataReady_.Reset();
         try {
-            reader_ = std::thread(&TKT7200Adv::FreeRunLoop, this, slot.handle, firmwareVersion);
+            reader_ =
+                std::thread(&TKT7200Adv::FreeRunLoop, this, slot.handle.get(), firmwareVersion);
         } catch (const std::system_error& failure) {
             diagnostics::Log(diagnostics::LogLevel::Error,
                              std::string("free-running reader not started: ") + failure.what());
-            serial::closePort(slot.handle);
-            slot.handle = nullptr;
+            slot.handle.close();
             slot.open = false;
         }
     }
@@ -54,6 +54,13 @@ void TKT7200Adv::StopFreeRunReader(bool wait) {
     reader_.join();
     stopEvent_.Reset();
     DiscardFreeRunRecords();
+}
+
+void TKT7200Adv::CloseFreeRunPort() {
+    StopFreeRunReader(true);
+    PortSlot& slot = GetPortSlot(1);
+    slot.handle.close();
+    slot.open = false;
 }
 
 void TKT7200Adv::DiscardFreeRunRecords() {

@@ -110,10 +110,13 @@ public:
     // The reader of the free-running output on slot 1's port.
     bool StartFreeRunReader();
     void StopFreeRunReader(bool wait);
+    // Stops the reader, waiting for it, and closes slot 1's port; the command port stays.
+    void CloseFreeRunPort();
     bool FreeRunMode() const { return freeRunMode_.load(); }
     bool ReaderActive() const { return readerActive_.load(); }
-    // The reader's latest record and its data-ready event (set by the reader, reset by
-    // the one who takes the record).
+    // The last line the reader parsed, whether taken or not, and the data-ready event: set
+    // while records wait, reset once none is left to take (ReadTelemetry takes the newest
+    // and drops the older, TakeFreeRunRecord drains oldest first).
     TelemetryRecord FreeRunRecord() const;
     ManualResetEvent& FreeRunDataReady() { return dataReady_; }
     // Every record the reader parsed and nobody took yet, oldest first, so that a taker

@@ -3,6 +3,7 @@
 #include "serial/port_io.h"
 
 #include <mutex>
+#include <utility>
 
 namespace kt::serial {
 namespace {
@@ -45,8 +46,7 @@ void copyCallerMembers(DCB& to, const DCB& from) {
 }
 
 HANDLE configureOpenPort(HANDLE port, DWORD baudRate, const DCB* lineSettings,
-                         const COMMTIMEOUTS* timeouts) {
-    LineRecords found{};
+                         const COMMTIMEOUTS* timeouts, LineRecords& found) {
     if (!getState(port, found.lineSettings) || !getTimeouts(port, found.timeouts)) return nullptr;
 
     LineRecords applied = found;
@@ -120,6 +120,36 @@ bool applyReadTimeout(HANDLE port, DWORD milliseconds) {
     return setTimeouts(port, timeouts);
 }
 
+OwnedPort::OwnedPort(OwnedPort&& other) noexcept
+    : port_(std::exchange(other.port_, nullptr)), found_(other.found_) {}
+
+OwnedPort& OwnedPort::operator=(OwnedPort&& other) noexcept {
+    if (this == &other) return *this;
+    close();
+    port_ = std::exchange(other.port_, nullptr);
+    found_ = other.found_;
+    return *this;
+}
+
+bool OwnedPort::close() noexcept {
+    HANDLE port = std::exchange(port_, nullptr);
+    if (!port) return true;
+    const bool stateRestored = setState(port, found_.lineSettings);
+    const bool timeoutsRestored = setTimeouts(port, found_.timeouts);
+    const bool closed = closePort(port);
+    return stateRestored && timeoutsRestored && closed;
+}
+
+OwnedPort openOwnedPort(const char* path, DWORD baudRate, const DCB* lineSettings,
+                        const COMMTIMEOUTS* timeouts) {
+    HANDLE port = openPort(path);
+    if (!port) return {};
+    LineRecords found{};
+    if (configureOpenPort(port, baudRate, lineSettings, timeouts, found)) return {port, found};
+    closePort(port); // a failed open never leaves the port held
+    return {};
+}
+
 } // namespace kt::serial
 
 using namespace kt::serial;
@@ -135,7 +165,8 @@ HANDLE KT_SERIAL_CALL OpenCOM(const char* path, DWORD baudRate, const DCB* lineS
                               const COMMTIMEOUTS* timeouts) {
     HANDLE port = openPort(path);
     if (!port) return nullptr;
-    if (configureOpenPort(port, baudRate, lineSettings, timeouts)) return port;
+    LineRecords found{};
+    if (configureOpenPort(port, baudRate, lineSettings, timeouts, found)) return port;
     closePort(port); // a failed open never leaves the port held
     return nullptr;
 }

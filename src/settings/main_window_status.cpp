@@ -24,16 +24,29 @@ void listChannel(std::vector<std::string>& lines, const char* title,
 
 } // namespace
 
-std::vector<std::string> ReadAllDevicesStatus(protocol::TKT7200Adv& device,
-                                              MainWindowStatus& status, bool quiet) {
-    std::vector<std::string> lines;
+DevicesStatusReading ReadDevicesStatus(protocol::TKT7200Adv& device, MainWindowStatus& status) {
+    DevicesStatusReading reading;
     // Every flag starts at zero; the setpoints read earlier stay until a read replaces them.
     const MainWindowStatus before = status;
     status = MainWindowStatus{};
     status.lastTSet[0] = before.lastTSet[0];
     status.lastTSet[1] = before.lastTSet[1];
-    const bool read = device.ReadDeviceStatus(status.bus, status.channel[0], status.channel[1]);
-    if (read) {
+    reading.statusRead = device.ReadDeviceStatus(status.bus, status.channel[0], status.channel[1]);
+    for (std::uint8_t ch = 0; ch < 2; ++ch) {
+        if (!status.channel[ch].ChlPresent) continue;
+        SetpointReading& setpoint = reading.setpoint[ch];
+        float& tset = status.lastTSet[ch];
+        setpoint.read = device.ReadSetpoint(ch, tset, setpoint.dtset, setpoint.d1, setpoint.d2);
+        setpoint.tset = tset;
+    }
+    return reading;
+}
+
+std::vector<std::string> ReadAllDevicesStatus(protocol::TKT7200Adv& device,
+                                              MainWindowStatus& status, bool quiet) {
+    std::vector<std::string> lines;
+    const DevicesStatusReading reading = ReadDevicesStatus(device, status);
+    if (reading.statusRead) {
         lines.push_back("-------------------------------------------------");
         lines.push_back("Presence of devices on bus I2C:");
         lines.push_back(flagLine("\t\tisEEPROM \t\t\t= %d", status.bus.isEEPROM));
@@ -47,15 +60,13 @@ std::vector<std::string> ReadAllDevicesStatus(protocol::TKT7200Adv& device,
         // A failed read leaves the flags at zero: both channels count as absent.
         lines.push_back("---------------------ERROR-----------------------");
     }
-    for (std::uint8_t ch = 0; ch < 2; ++ch) {
-        if (!status.channel[ch].ChlPresent) continue;
-        float& tset = status.lastTSet[ch];
-        float dtset = 0;
-        std::uint8_t d1 = 0, d2 = 0;
-        if (!device.ReadSetpoint(ch, tset, dtset, d1, d2)) continue;
+    for (int ch = 0; ch < 2; ++ch) {
+        const SetpointReading& setpoint = reading.setpoint[ch];
+        if (!setpoint.read) continue;
         char line[128];
         std::snprintf(line, sizeof line, "ChN:%d; TSet:%10.2f; dTSet:%10.2f; d1:%d; d2:%d", ch,
-                      static_cast<double>(tset), static_cast<double>(dtset), d1, d2);
+                      static_cast<double>(setpoint.tset), static_cast<double>(setpoint.dtset),
+                      setpoint.d1, setpoint.d2);
         lines.push_back(line);
     }
     if (quiet) lines.clear();

@@ -16,8 +16,24 @@ struct MainWindowStatus {
     float lastTSet[2] = {0, 0}; // [K] the last setpoint read per channel
 };
 
-// Reads the bus and channel status and each present channel's setpoint into `status`.
-// The listing for the terminal comes back line by line; in quiet mode there is none.
+// A present channel's setpoint as read along with the status.
+struct SetpointReading {
+    bool read = false;
+    float tset = 0, dtset = 0; // [K]
+    std::uint8_t d1 = 0, d2 = 0;
+};
+
+struct DevicesStatusReading {
+    bool statusRead = false; // false leaves every flag at zero: both channels count as absent
+    SetpointReading setpoint[2];
+};
+
+// Reads the bus and channel status and each present channel's setpoint into `status`;
+// the setpoints come back whole with the reading.
+DevicesStatusReading ReadDevicesStatus(protocol::TKT7200Adv& device, MainWindowStatus& status);
+
+// ReadDevicesStatus with the listing for the terminal, line by line; in quiet mode there
+// is none.
 std::vector<std::string> ReadAllDevicesStatus(protocol::TKT7200Adv& device,
                                               MainWindowStatus& status, bool quiet);
 

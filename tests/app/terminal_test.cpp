@@ -77,11 +77,8 @@ TEST(TerminalSend, NoPortSendsAndLogsNothing) {
 class TerminalPeerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        port = OpenCOM(peer.portPath().c_str(), 115200, nullptr, nullptr);
+        port = serial::openOwnedPort(peer.portPath().c_str(), 115200, nullptr, nullptr);
         ASSERT_NE(port, nullptr);
-    }
-    void TearDown() override {
-        if (port) CloseCOM(port);
     }
 
     // Runs the send operation while the peer checks the request frame and answers `reply`.
@@ -97,7 +94,7 @@ protected:
     }
 
     testing::PtyPeer peer;
-    HANDLE port = nullptr;
+    serial::OwnedPort port;
     TCommands catalogue = shippedCatalogue();
 };
 
@@ -132,12 +129,12 @@ TEST_F(TerminalPeerTest, TelemetryToExtendedAddress0300UsesTheFixedReplyFormat) 
 TEST(TerminalSend, ReportsAFrameThatCannotBeWritten) {
     // The far end hangs up: every write on the port fails from then on.
     auto line = std::make_unique<sim::PtyPair>();
-    HANDLE port = OpenCOM(line->slavePath().c_str(), 115200, nullptr, nullptr);
+    serial::OwnedPort port =
+        serial::openOwnedPort(line->slavePath().c_str(), 115200, nullptr, nullptr);
     ASSERT_NE(port, nullptr);
     line.reset();
     EXPECT_EQ(TerminalSend(shippedCatalogue(), TerminalTarget{port, "01-0200", false}, "4B 01"),
               (Lines{"014B> 01 --- TX failed"}));
-    CloseCOM(port);
 }
 
 TEST(TerminalHint, FindsTheCommandBeingTyped) {

@@ -3,7 +3,6 @@
 
 #include "monitor/telemetry_acquisition.h"
 #include "pty_peer.h"
-#include "serial/serial_port.h"
 #include "sim_controller.h"
 #include "wait_until.h"
 
@@ -86,8 +85,9 @@ TEST(TelemetryAcquisitionTest, CommandTicksFetchRecordsAndStopSwitchesTheOutputO
 
 TEST(TelemetryAcquisitionTest, NonCommandTicksTakeTheVirtualControllersFreeRunningLines) {
     testing::SimConnection line({.firmware = 340});
-    line.device.GetPortSlot(1).handle =
-        OpenCOM(line.server.freeRunPortPath().c_str(), 115200, nullptr, nullptr);
+    protocol::PortSlot freeRun =
+        protocol::OpenPortSlot(line.server.freeRunPortPath(), 115200, false);
+    line.device.SetPortSlots(nullptr, &freeRun);
     protocol::ManualResetEvent ready;
     TelemetryAcquisition acquisition(line.device, ready);
     acquisition.SetChartEntry(0, 6);
@@ -116,8 +116,8 @@ TEST(TelemetryAcquisitionTest, NonCommandTicksTakeTheVirtualControllersFreeRunni
 // controller answers the commands.
 struct ScriptedFreeRunning {
     ScriptedFreeRunning() {
-        line.device.GetPortSlot(1).handle =
-            OpenCOM(peer.portPath().c_str(), 115200, nullptr, nullptr);
+        protocol::PortSlot freeRun = protocol::OpenPortSlot(peer.portPath(), 115200, false);
+        line.device.SetPortSlots(nullptr, &freeRun);
         acquisition.SetChartEntry(0, 0);
         // The output is set before the reader starts: the reader drops the first line after
         // a change of the output it is reading, as one of the old output.

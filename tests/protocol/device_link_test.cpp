@@ -24,10 +24,8 @@ using namespace std::chrono_literals;
 class LinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        protocol::PortSlot slot;
-        slot.handle = OpenCOM(peer.portPath().c_str(), 115200, nullptr, nullptr);
+        protocol::PortSlot slot = protocol::OpenPortSlot(peer.portPath(), 115200, false);
         ASSERT_NE(slot.handle, nullptr);
-        slot.open = true;
         device.SetPortSlots(&slot, nullptr);
     }
 

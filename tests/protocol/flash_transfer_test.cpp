@@ -4,7 +4,6 @@
 #include "protocol/kt7200_adv.h"
 #include "pty_peer.h"
 #include "serial/port_io.h"
-#include "serial/serial_port.h"
 #include "serial/wake.h"
 #include "sim_controller.h"
 #include "wait_until.h"
@@ -38,9 +37,7 @@ TEST(FlashTransferTest, ReadsACompleteDumpOfEitherGeneration) {
 // A controller object on a crafted peer's port, at address 1 with the extended address.
 struct PeerLink {
     explicit PeerLink(std::uint16_t advAddress, bool symbolic = false) {
-        PortSlot slot;
-        slot.handle = OpenCOM(peer.portPath().c_str(), 115200, nullptr, nullptr);
-        slot.open = slot.handle != nullptr;
+        PortSlot slot = OpenPortSlot(peer.portPath(), 115200, false);
         slot.wakeMode = symbolic;
         device.SetPortSlots(&slot, nullptr);
         device.SetAddress(1, advAddress);

@@ -73,12 +73,8 @@ TEST(IdentifyTest, AControllerWithoutOptionsDoesNotKeepThoseOfThePreviousOne) {
     older.unit = 1;
     sim::SimServer second(older);
     device.CloseAllPorts();
-    PortSlot slot;
-    slot.handle = OpenCOM(second.commandPortPath().c_str(), 115200, nullptr, nullptr);
+    PortSlot slot = OpenPortSlot(second.commandPortPath(), 115200, true);
     ASSERT_NE(slot.handle, nullptr);
-    slot.open = true;
-    slot.baudRate = 115200;
-    slot.addressed = true;
     device.SetPortSlots(&slot, nullptr);
     ASSERT_TRUE(device.Identify(bus, ch1, ch2));
     EXPECT_EQ(device.firmwareVersion, 339);

@@ -3,7 +3,6 @@
 
 #include "protocol/kt7200_adv.h"
 #include "scripted_peer.h"
-#include "serial/serial_port.h"
 
 #include <stdexcept>
 
@@ -13,12 +12,8 @@ struct ScriptedDevice {
     explicit ScriptedDevice(Responder responder, std::uint8_t address = 0,
                             std::uint32_t advAddress = protocol::kDefaultAdvAddress)
         : peer(std::move(responder)) {
-        HANDLE handle = OpenCOM(peer.portPath().c_str(), 115200, nullptr, nullptr);
-        if (!handle) throw std::runtime_error("cannot open the scripted peer's port");
-        protocol::PortSlot slot;
-        slot.handle = handle;
-        slot.open = true;
-        slot.baudRate = 115200;
+        protocol::PortSlot slot = protocol::OpenPortSlot(peer.portPath(), 115200, false);
+        if (!slot.handle) throw std::runtime_error("cannot open the scripted peer's port");
         device.SetPortSlots(&slot, nullptr);
         device.SetAddress(address, advAddress);
     }

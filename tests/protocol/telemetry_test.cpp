@@ -79,9 +79,7 @@ TEST(TelemetryTest, NoReadyDataLeavesTheRecordButTheFlagWord) {
 // The controller object reading free-running lines that the test writes.
 struct FreeRunLine {
     FreeRunLine() {
-        HANDLE handle = OpenCOM(peer.portPath().c_str(), 115200, nullptr, nullptr);
-        PortSlot slot;
-        slot.handle = handle;
+        PortSlot slot = OpenPortSlot(peer.portPath(), 115200, false);
         device.SetPortSlots(nullptr, &slot);
         device.SetTelemetryOutput(1, 0x0021); // no command port: only the mask is kept
     }
@@ -192,8 +190,7 @@ TEST(TelemetryTest, ClosingThePortsOrDestroyingTheObjectEndsTheReader) {
     testing::PtyPeer peer;
     {
         TKT7200Adv device;
-        PortSlot slot;
-        slot.handle = OpenCOM(peer.portPath().c_str(), 115200, nullptr, nullptr);
+        PortSlot slot = OpenPortSlot(peer.portPath(), 115200, false);
         device.SetPortSlots(nullptr, &slot);
         device.SetTelemetryOutput(1, 0x0001);
         ASSERT_TRUE(device.StartFreeRunReader());
@@ -236,8 +233,7 @@ TEST(TelemetryTest, VirtualControllerServesBothInterfaces) {
     EXPECT_GT(second.tec1Temperature, 298.0f);
 
     // Non-command interface, with the free-running bit in the mask.
-    PortSlot slot;
-    slot.handle = OpenCOM(sim.server.freeRunPortPath().c_str(), 115200, nullptr, nullptr);
+    PortSlot slot = OpenPortSlot(sim.server.freeRunPortPath(), 115200, false);
     ASSERT_NE(slot.handle, nullptr);
     device.SetPortSlots(nullptr, &slot);
     ASSERT_TRUE(device.StartFreeRunReader());
@@ -249,9 +245,7 @@ TEST(TelemetryTest, VirtualControllerServesBothInterfaces) {
     EXPECT_GT(line.supplyVoltage, 20.0f);
     EXPECT_EQ(line.flags, 0);
     device.SetTelemetryOutput(10, 0);
-    device.StopFreeRunReader(true);
-    CloseCOM(slot.handle);
-    device.GetPortSlot(1).handle = nullptr;
+    device.CloseFreeRunPort();
 }
 
 } // namespace

@@ -181,6 +181,31 @@ TEST(SerialPortTest, EveryOpenMakesTheLineRawAndCloseGivesTheWholeStateBack) {
     }
 }
 
+TEST(SerialPortTest, AnOwnedPortMovesAndIsClosedOnceWhereItEnds) {
+    testing::PtyPeer peer;
+    termios before{};
+    ASSERT_TRUE(peer.lineSettings(before));
+    serial::OwnedPort first =
+        serial::openOwnedPort(peer.portPath().c_str(), 9600, nullptr, nullptr);
+    ASSERT_NE(first, nullptr);
+    serial::OwnedPort second = std::move(first);
+    EXPECT_EQ(first.get(), nullptr);
+    EXPECT_TRUE(first.close()) << "nothing to close is no failure";
+    EXPECT_EQ(AccessCOM(peer.portPath().c_str()), 0) << "the move closed nothing";
+
+    testing::PtyPeer other;
+    second = serial::openOwnedPort(other.portPath().c_str(), 9600, nullptr, nullptr);
+    EXPECT_EQ(AccessCOM(peer.portPath().c_str()), 1) << "the port moved over is closed";
+    termios after{};
+    ASSERT_TRUE(peer.lineSettings(after));
+    EXPECT_TRUE(SameLineState(before, after));
+    EXPECT_EQ(AccessCOM(other.portPath().c_str()), 0);
+    EXPECT_TRUE(second.close());
+    EXPECT_EQ(AccessCOM(other.portPath().c_str()), 1);
+
+    EXPECT_EQ(serial::openOwnedPort("/dev/kt7200-no-such-port", 9600, nullptr, nullptr), nullptr);
+}
+
 TEST(SerialPortTest, AHangUpEndsEveryReadAndWriteAtOnceWithAFailure) {
     struct Case {
         const char* scheme;

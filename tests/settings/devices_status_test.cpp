@@ -2,7 +2,6 @@
 // controller that reports exact status bytes.
 
 #include "scripted_peer.h"
-#include "serial/serial_port.h"
 #include "settings/main_window_status.h"
 
 #include <gtest/gtest.h>
@@ -43,9 +42,7 @@ protected:
               data.push_back(250);
               return reply(data);
           }) {
-        protocol::PortSlot slot;
-        slot.handle = OpenCOM(peer.portPath().c_str(), 115200, nullptr, nullptr);
-        slot.open = true;
+        protocol::PortSlot slot = protocol::OpenPortSlot(peer.portPath(), 115200, false);
         device.SetPortSlots(&slot, nullptr);
         device.SetAddress(1, 0x0200);
     }

@@ -98,7 +98,8 @@ TEST(WireTimeTest, RepliesDumpsAndFreeRunningLinesTakeTheirTimeOnTheWire) {
     EXPECT_EQ(clock.Now() - before, ByteTime(kBaud) * 552);
 
     // One free-running line.
-    HANDLE freeRun = OpenCOM(sim.server.freeRunPortPath().c_str(), kBaud, nullptr, nullptr);
+    serial::OwnedPort freeRun =
+        serial::openOwnedPort(sim.server.freeRunPortPath().c_str(), kBaud, nullptr, nullptr);
     ASSERT_NE(freeRun, nullptr);
     ASSERT_TRUE(device.SetTelemetryOutput(10, 0x0021));
     before = clock.Now();
@@ -112,7 +113,6 @@ TEST(WireTimeTest, RepliesDumpsAndFreeRunningLinesTakeTheirTimeOnTheWire) {
     })) << line;
     EXPECT_EQ(clock.Now() - before, ByteTime(kBaud) * std::int64_t(line.size())) << line;
     device.SetTelemetryOutput(10, 0);
-    CloseCOM(freeRun);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // A virtual controller on real pseudo-terminals and a controller object connected to its
-// command port, the way the program connects: OpenCOM, then slot 0 and the address.
+// command port, the way the program connects: OpenPortSlot, then slot 0 and the address.
 
 #include "protocol/kt7200_adv.h"
 #include "sim/sim_server.h"

@@ -3,7 +3,6 @@
 #include "app/ui/app_context.h"
 #include "app/ui/main_actions.h"
 #include "app/ui/port_pane.h"
-#include "serial/serial_port.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -156,7 +155,7 @@ void PortParamsPage::ShowLineSettings(bool shown) {
         for (QComboBox* box : combos_) box->setCurrentIndex(-1);
         return;
     }
-    const serial::LineRecords records = serial::workingRecords();
+    const serial::LineRecords records = context().connection().LineSettings();
     const DCB& d = records.lineSettings;
     fields_["edDCBLength"]->setText(QString::number(d.DCBlength));
     combos_["cbBaudRate"]->setCurrentIndex(combos_["cbBaudRate"]->findText(QString::number(d.BaudRate)));
@@ -182,7 +181,7 @@ void PortParamsPage::ShowLineSettings(bool shown) {
 }
 
 void PortParamsPage::btComToApplyClick() {
-    COMMTIMEOUTS timeouts = serial::workingRecords().timeouts;
+    COMMTIMEOUTS timeouts = context().connection().LineSettings().timeouts;
     for (const TimeoutField& field : kTimeouts) {
         bool ok = false;
         QString text = fields_[field.name]->text().trimmed();
