@@ -100,7 +100,7 @@ struct CommandLayout {
 // lines a third, since a whole program is read line by line.
 inline constexpr std::array kCommandTable = {
     // clang-format off
-    //           id                               code  name                          request          reply            attempts
+    //            id                               code  name                          request          reply            attempts
     CommandLayout{Cmd::ReadDeviceId,               0x03, "ReadDeviceId",               "",              "d",             1},
     CommandLayout{Cmd::ReadFirmwareVersion,        0x04, "ReadFirmwareVersion",        "",              "s",             1},
     CommandLayout{Cmd::ReadDeviceInfo,             0x05, "ReadDeviceInfo",             "",              "s",             1},
