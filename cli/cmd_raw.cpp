@@ -3,7 +3,7 @@
 #include "cli_command.h"
 #include "cli_context.h"
 #include "common/hex_text.h"
-#include "protocol/command_attempts.h"
+#include "protocol/command_table.h"
 
 #include <charconv>
 #include <cstdio>
@@ -55,8 +55,8 @@ int runRaw(CliContext& context, const std::vector<std::string>& args) {
             << ",\"reply\":\"" << hex << "\"}\n";
     } else {
         char line[96];
-        std::snprintf(line, sizeof line, "%s  flags %08X  status %04X\n",
-                      ok ? "ok" : "failed", controller->GetFlags(), controller->GetLastStatus());
+        std::snprintf(line, sizeof line, "%s  flags %08X  status %04X\n", ok ? "ok" : "failed",
+                      controller->GetFlags(), controller->GetLastStatus());
         out << line;
         if (frame.replied) {
             std::snprintf(line, sizeof line, "reply from address %u, command %02X, %zu bytes:\n",

@@ -1,6 +1,7 @@
 #include "firmware.h"
 
 #include "free_run_output.h"
+#include "protocol/command_table.h"
 #include "protocol/device_link.h"
 #include "protocol/device_status.h"
 #include "regulation.h"
@@ -46,8 +47,17 @@ Reply& Reply::refused() {
     return *this;
 }
 
-Reply NothingAt(std::uint8_t index, std::size_t fields) {
-    return Reply{}.put8(index).putZeros(fields);
+Reply NothingAt(protocol::Cmd read, std::uint8_t index) {
+    return Reply{}.put8(index).putZeros(protocol::ReplyBytes(read) - 1);
+}
+
+Reply BadRequest() {
+    return Reply::error(protocol::kStatusBadParameters);
+}
+
+ChannelState* ChannelAt(DeviceState& d, std::uint8_t index) {
+    if (index >= d.channels.size() || !d.channels[index].present) return nullptr;
+    return &d.channels[index];
 }
 
 SimFirmware::SimFirmware(SimOptions options) : options_(options) {
@@ -222,9 +232,12 @@ std::optional<wake::Frame> SimFirmware::Handle(const wake::Frame& request) {
     protocol::ByteReader reader(request.data.data(), request.data.size());
     const bool prefixed = request.address != 0;
     if (prefixed && (request.data.size() < 2 || reader.get16() != advAddress)) {
-        reply = Reply::error(protocol::kStatusBadParameters);
+        reply = BadRequest();
     } else if (auto handler = handlers_.find(request.command); handler == handlers_.end()) {
         reply = Reply::error(protocol::kStatusUnknownCommand);
+    } else if (protocol::InCommandTable(request.command) &&
+               !protocol::RequestFits(request.command, reader.remaining())) {
+        reply = BadRequest();
     } else {
         auto run = handler->second;
         lock.unlock();

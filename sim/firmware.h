@@ -4,6 +4,7 @@
 
 #include "device_state.h"
 #include "protocol/byte_codec.h"
+#include "protocol/command_table.h"
 #include "protocol/telemetry.h"
 #include "serial/wake.h"
 
@@ -55,12 +56,20 @@ struct Reply {
     Reply& refused();
 };
 
-// The reply of a channel (or input) that is not there: the echoed number, then `fields`
-// zero bytes where its values would be.
-Reply NothingAt(std::uint8_t index, std::size_t fields);
+// The reply of a channel (or input) that is not there to a read: the echoed number, then
+// zeros for the rest of the read's reply layout.
+Reply NothingAt(protocol::Cmd read, std::uint8_t index);
+
+// The status word alone, "bad parameters": a write refused, or a request of a length that
+// none of its code's layouts has.
+Reply BadRequest();
+
+// The channel of a request's channel byte, when it exists and is fitted.
+ChannelState* ChannelAt(DeviceState& d, std::uint8_t index);
 
 class SimFirmware;
-// A handler gets the request's data without the extended-address prefix.
+// A handler gets the request's data without the extended-address prefix; for a code of
+// the command table its length is one of the code's request layouts.
 using CommandHandler = std::function<Reply(SimFirmware&, protocol::ByteReader& request)>;
 
 class SimFirmware {

@@ -9,8 +9,9 @@ namespace kt::sim {
 namespace {
 
 using protocol::ByteReader;
-using protocol::kStatusBadParameters;
+using protocol::Cmd;
 using protocol::kStatusUnknownCommand;
+using protocol::RequestBytes;
 
 Reply text(const std::string& value) {
     return Reply{}.putText(value);
@@ -29,9 +30,8 @@ void AddIdentityCommands(SimFirmware& fw) {
         return Reply{}.put16(static_cast<std::uint16_t>(o.serialNumber));
     });
     fw.AddCommand(0x07, [](SimFirmware& f, ByteReader& in) {
-        if (in.remaining() != 1) return Reply::error(kStatusBadParameters);
         const std::uint8_t address = in.get8();
-        if (address < 1 || address > 127) return Reply::error(kStatusBadParameters);
+        if (address < 1 || address > 127) return BadRequest();
         // This reply still goes out from the old address; the next request needs the new one.
         std::lock_guard lock(f.stateLock());
         f.state().address = address;
@@ -48,8 +48,7 @@ void AddIdentityCommands(SimFirmware& fw) {
             .put8(ChannelStatusByte(d.channels[0]))
             .put8(ChannelStatusByte(d.channels[1]));
     });
-    fw.AddCommand(0x53, [](SimFirmware& f, ByteReader& in) {
-        if (in.remaining() != 0) return Reply::error(kStatusBadParameters);
+    fw.AddCommand(0x53, [](SimFirmware& f, ByteReader&) {
         std::lock_guard lock(f.stateLock());
         f.ResetLocked();
         return Reply{};
@@ -57,11 +56,10 @@ void AddIdentityCommands(SimFirmware& fw) {
     fw.AddCommand(0x4B, [](SimFirmware& f, ByteReader& in) {
         std::lock_guard lock(f.stateLock());
         SimOptions& s = f.state();
-        if (in.remaining() == 0) return Reply{}.put8(s.interface).put8(s.wakeMode).put8(s.baudCode);
-        if (in.remaining() != 3) return Reply::error(kStatusBadParameters);
+        if (in.remaining() == RequestBytes(Cmd::ReadCommSettings))
+            return Reply{}.put8(s.interface).put8(s.wakeMode).put8(s.baudCode);
         std::uint8_t interface = in.get8(), wakeMode = in.get8(), baudCode = in.get8();
-        if (interface > 1 || wakeMode > 1 || baudCode > 4)
-            return Reply::error(kStatusBadParameters);
+        if (interface > 1 || wakeMode > 1 || baudCode > 4) return BadRequest();
         s.interface = interface;
         s.wakeMode = wakeMode;
         s.baudCode = baudCode;
@@ -72,8 +70,7 @@ void AddIdentityCommands(SimFirmware& fw) {
         std::lock_guard lock(f.stateLock());
         SimOptions& s = f.state();
         if (s.firmware <= 339) return Reply::error(kStatusUnknownCommand);
-        if (in.remaining() > 1) return Reply::error(kStatusBadParameters);
-        if (in.remaining() == 1) {
+        if (in.remaining() == RequestBytes(Cmd::WriteGeneralOptions)) {
             std::uint8_t options = in.get8();
             s.lcdScreen = options & 0x0F;
             s.unit = (options >> 4) & 0x0F;

@@ -12,17 +12,8 @@ namespace {
 
 using protocol::ByteReader;
 
-Reply bad() {
-    return Reply::error(protocol::kStatusBadParameters);
-}
-
 constexpr std::uint8_t kStageOff = 0;
 constexpr std::uint8_t kStageOn = 2;
-
-ChannelState* channelOf(DeviceState& d, std::uint8_t index) {
-    if (index >= d.channels.size() || !d.channels[index].present) return nullptr;
-    return &d.channels[index];
-}
 
 } // namespace
 
@@ -45,31 +36,28 @@ double MeasuredOutputVolts(const ChannelState& ch, double loadOhms) {
 
 void AddOutputStageCommands(SimFirmware& fw) {
     fw.AddCommand(0x21, [](SimFirmware& f, ByteReader& in) {
-        if (in.remaining() != 5) return bad();
         const std::uint8_t index = in.get8();
         const float volts = in.getFloat();
         std::lock_guard lock(f.stateLock());
-        ChannelState* ch = channelOf(f.device(), index);
-        if (!ch || !std::isfinite(volts)) return bad();
+        ChannelState* ch = ChannelAt(f.device(), index);
+        if (!ch || !std::isfinite(volts)) return BadRequest();
         ch->stage.code = DacCodeFor(*ch, volts);
         return Reply{};
     });
     fw.AddCommand(0x22, [](SimFirmware& f, ByteReader& in) {
-        if (in.remaining() != 3) return bad();
         const std::uint8_t index = in.get8();
         const std::uint16_t code = in.get16();
         std::lock_guard lock(f.stateLock());
-        ChannelState* ch = channelOf(f.device(), index);
-        if (!ch) return bad();
+        ChannelState* ch = ChannelAt(f.device(), index);
+        if (!ch) return BadRequest();
         ch->stage.code = code;
         return Reply{};
     });
     fw.AddCommand(0x30, [](SimFirmware& f, ByteReader& in) {
-        if (in.remaining() != 2) return bad();
         const std::uint8_t index = in.get8(), state = in.get8();
         std::lock_guard lock(f.stateLock());
-        ChannelState* ch = channelOf(f.device(), index);
-        if (!ch || (state != kStageOff && state != kStageOn)) return bad();
+        ChannelState* ch = ChannelAt(f.device(), index);
+        if (!ch || (state != kStageOff && state != kStageOn)) return BadRequest();
         ch->stage.on = state == kStageOn;
         return Reply{};
     });

@@ -11,10 +11,6 @@ namespace {
 
 using namespace protocol;
 
-Reply bad() {
-    return Reply::error(kStatusBadParameters);
-}
-
 constexpr unsigned kPrograms = 16;
 constexpr unsigned kLines = 50;
 
@@ -31,7 +27,6 @@ Reply lineReply(std::uint8_t op, std::uint8_t program, std::uint8_t line, const 
 
 void addProgramLine(SimFirmware& fw) {
     fw.AddCommand(0x45, [](SimFirmware& f, ByteReader& in) {
-        if (in.remaining() != 11) return bad();
         const std::uint8_t op = in.get8(), program = in.get8(), line = in.get8();
         StoredLine stored;
         stored.value = in.getFloat();
@@ -65,11 +60,10 @@ void addProgramLine(SimFirmware& fw) {
 
 void addParameterAccess(SimFirmware& fw) {
     fw.AddCommand(0x44, [](SimFirmware& f, ByteReader& in) {
-        if (in.remaining() != 5) return bad();
         const std::uint8_t op = in.get8(), area = in.get8();
         const std::uint16_t address = in.get16();
         const std::uint8_t value = in.get8();
-        if (op > 1) return bad();
+        if (op > 1) return BadRequest();
         const bool read = op == 1;
         if (read && value != 1) return Reply{}.put8(0).refused();
         std::lock_guard lock(f.stateLock());
@@ -77,7 +71,7 @@ void addParameterAccess(SimFirmware& fw) {
         std::uint8_t* cell = nullptr;
         if (area == kAreaParameters && address < d.parameters.size()) cell = &d.parameters[address];
         if (area == kAreaKt7207 && address == 0 && d.kt7207Present) cell = &d.kt7207Register;
-        if (!cell) return read ? Reply{}.put8(0).refused() : bad();
+        if (!cell) return read ? Reply{}.put8(0).refused() : BadRequest();
         if (read) return Reply{}.put8(*cell);
         *cell = value;
         return Reply{};
@@ -86,22 +80,21 @@ void addParameterAccess(SimFirmware& fw) {
 
 void addDigitalIo(SimFirmware& fw) {
     fw.AddCommand(0x4E, [](SimFirmware& f, ByteReader& in) {
-        if (in.remaining() != 1 && in.remaining() != 2) return bad();
-        const bool write = in.remaining() == 2;
+        const bool write = in.remaining() == RequestBytes(Cmd::WriteInputPrograms);
         const std::uint8_t line = in.get8();
         std::lock_guard lock(f.stateLock());
         DeviceState& d = f.device();
-        if (!d.kt7207Present || line > 1) return write ? bad() : NothingAt(line, 1).refused();
+        if (!d.kt7207Present || line > 1)
+            return write ? BadRequest() : NothingAt(Cmd::ReadInputPrograms, line).refused();
         if (!write) return Reply{}.put8(line).put8(d.inputPrograms[line]);
         d.inputPrograms[line] = in.get8();
         return Reply{};
     });
     fw.AddCommand(0x4D, [](SimFirmware& f, ByteReader& in) {
-        if (in.remaining() > 1) return bad();
         std::lock_guard lock(f.stateLock());
         DeviceState& d = f.device();
         if (!d.kt7207Present) return Reply{}.put8(0).refused();
-        if (in.remaining() == 1) {
+        if (in.remaining() == RequestBytes(Cmd::WriteDigitalOutput)) {
             const std::uint8_t state = in.get8();
             if (state > 1) return Reply{}.put8(d.digitalOutput).refused();
             d.digitalOutput = state;

@@ -8,14 +8,12 @@ namespace kt::sim {
 namespace {
 
 using protocol::ByteReader;
-using protocol::kStatusBadParameters;
 using protocol::kStatusNoTelemetry;
 
 } // namespace
 
 void AddTelemetryCommands(SimFirmware& fw) {
     fw.AddCommand(0x40, [](SimFirmware& f, ByteReader& in) {
-        if (in.remaining() != 3) return Reply::error(kStatusBadParameters);
         const std::uint8_t period = in.get8();
         const std::uint16_t mask = in.get16();
         std::lock_guard lock(f.stateLock());
@@ -27,8 +25,7 @@ void AddTelemetryCommands(SimFirmware& fw) {
         d.samplesReadByCommand = d.samplesSentFreeRunning = d.samples;
         return Reply{};
     });
-    fw.AddCommand(0x46, [](SimFirmware& f, ByteReader& in) {
-        if (in.remaining() != 0) return Reply::error(kStatusBadParameters);
+    fw.AddCommand(0x46, [](SimFirmware& f, ByteReader&) {
         std::lock_guard lock(f.stateLock());
         DeviceState& d = f.device();
         if (d.telemetryMask == 0 || d.samples == d.samplesReadByCommand)

@@ -16,11 +16,8 @@ namespace kt::sim {
 namespace {
 
 using protocol::ByteReader;
-using protocol::kStatusBadParameters;
-
-Reply bad() {
-    return Reply::error(kStatusBadParameters);
-}
+using protocol::Cmd;
+using protocol::RequestBytes;
 
 constexpr std::uint8_t kFunctionSteinhartHart = 3;
 constexpr std::uint8_t kFunctionPolynomial = 5;
@@ -32,11 +29,6 @@ ChannelState* sensorInput(DeviceState& d, std::uint8_t input) {
     if (input != 5 && input != 6) return nullptr;
     ChannelState& ch = d.channels[input - 5u];
     return ch.present ? &ch : nullptr;
-}
-
-ChannelState* channelOf(DeviceState& d, std::uint8_t index) {
-    if (index >= d.channels.size() || !d.channels[index].present) return nullptr;
-    return &d.channels[index];
 }
 
 // The largest resistance the input measures with its excitation and gain [Ohm].
@@ -67,24 +59,23 @@ Reply readAdc(ChannelState& ch, std::uint8_t input, double loadOhms) {
 
 void addFunctionCommands(SimFirmware& fw) {
     fw.AddCommand(0x1A, [](SimFirmware& f, ByteReader& in) {
-        if (in.remaining() != 2 && in.remaining() != 6) return bad();
-        const bool coefficient = in.remaining() == 6;
+        const bool coefficient = in.remaining() == RequestBytes(Cmd::WriteThermistorCoefficient);
         const std::uint8_t index = in.get8(), second = in.get8();
         std::lock_guard lock(f.stateLock());
-        ChannelState* ch = channelOf(f.device(), index);
-        if (!ch) return bad();
+        ChannelState* ch = ChannelAt(f.device(), index);
+        if (!ch) return BadRequest();
         if (!coefficient) {
-            if (second != kFunctionPolynomial && second != kFunctionSteinhartHart) return bad();
+            if (second != kFunctionPolynomial && second != kFunctionSteinhartHart)
+                return BadRequest();
             ch->sensor.function = second;
             return Reply{};
         }
         const float value = in.getFloat();
-        if (second > 5 || !std::isfinite(value)) return bad();
+        if (second > 5 || !std::isfinite(value)) return BadRequest();
         ch->sensor.coefficients[second] = value;
         return Reply{};
     });
     fw.AddCommand(0x1B, [](SimFirmware& f, ByteReader& in) {
-        if (in.remaining() != 2) return bad();
         const std::uint8_t input = in.get8(), index = in.get8();
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = sensorInput(f.device(), input);
@@ -97,33 +88,30 @@ void addFunctionCommands(SimFirmware& fw) {
 
 void addRangeCommands(SimFirmware& fw) {
     fw.AddCommand(0x33, [](SimFirmware& f, ByteReader& in) {
-        if (in.remaining() != 1 && in.remaining() != 2) return bad();
-        const bool write = in.remaining() == 2;
+        const bool write = in.remaining() == RequestBytes(Cmd::WriteCurrentCode);
         const std::uint8_t index = in.get8();
         std::lock_guard lock(f.stateLock());
-        ChannelState* ch = channelOf(f.device(), index);
-        if (!ch) return write ? bad() : NothingAt(index, 1).refused();
+        ChannelState* ch = ChannelAt(f.device(), index);
+        if (!ch) return write ? BadRequest() : NothingAt(Cmd::ReadCurrentCode, index).refused();
         if (!write) return Reply{}.put8(index).put8(ch->currentCode);
         const std::uint8_t code = in.get8();
-        if (code > 1) return bad();
+        if (code > 1) return BadRequest();
         ch->currentCode = code;
         return Reply{};
     });
     fw.AddCommand(0x19, [](SimFirmware& f, ByteReader& in) {
-        if (in.remaining() != 2) return bad();
         const std::uint8_t input = in.get8(), code = in.get8();
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = sensorInput(f.device(), input);
-        if (!ch || code > 7) return bad();
+        if (!ch || code > 7) return BadRequest();
         ch->gainCode = code;
         return Reply{};
     });
     fw.AddCommand(0x1D, [](SimFirmware& f, ByteReader& in) {
-        if (in.remaining() != 2 && in.remaining() != 3) return bad();
         const std::uint8_t index = in.get8(), code = in.get8();
         const bool repeated = in.remaining() == 0 || in.get8() == code;
         std::lock_guard lock(f.stateLock());
-        ChannelState* ch = channelOf(f.device(), index);
+        ChannelState* ch = ChannelAt(f.device(), index);
         if (!repeated || !ch || code > 15) return Reply{}.put8(code).refused();
         // A table line's code is 8 × current selection + gain.
         ch->currentCode = code >> 3;
@@ -131,11 +119,10 @@ void addRangeCommands(SimFirmware& fw) {
         return Reply{}.put8(code);
     });
     fw.AddCommand(0x14, [](SimFirmware& f, ByteReader& in) {
-        if (in.remaining() != 1) return bad();
         const std::uint8_t input = in.get8();
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = sensorInput(f.device(), input);
-        if (!ch) return NothingAt(input, 6).refused(); // range, current code, gain code
+        if (!ch) return NothingAt(Cmd::ReadInputRange, input).refused();
         return Reply{}
             .put8(input)
             .putFloat(float(rangeOhms(*ch)))
@@ -146,11 +133,10 @@ void addRangeCommands(SimFirmware& fw) {
 
 void addAdcCommands(SimFirmware& fw) {
     fw.AddCommand(0x10, [](SimFirmware& f, ByteReader& in) {
-        if (in.remaining() != 2) return bad();
         const std::uint8_t input = in.get8(), mode = in.get8();
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = sensorInput(f.device(), input);
-        if (!ch) return bad();
+        if (!ch) return BadRequest();
         switch (mode) {
         case 1:
             ch->calibrationPhase = 1;
@@ -162,38 +148,35 @@ void addAdcCommands(SimFirmware& fw) {
             ch->calibrationPhase = 0;
             return Reply{};
         default:
-            return bad();
+            return BadRequest();
         }
     });
     fw.AddCommand(0x11, [](SimFirmware& f, ByteReader& in) {
-        if (in.remaining() != 5) return bad();
         const std::uint8_t input = in.get8();
         const float ohms = in.getFloat();
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = sensorInput(f.device(), input);
-        if (!ch || !(ohms > 0 && std::isfinite(ohms))) return bad();
+        if (!ch || !(ohms > 0 && std::isfinite(ohms))) return BadRequest();
         ch->calibrationPhase = 3;
         ch->calibrationOhms = ohms;
         return Reply{};
     });
     fw.AddCommand(0x16, [](SimFirmware& f, ByteReader& in) {
-        if (in.remaining() != 1) return bad();
         const std::uint8_t input = in.get8();
         std::lock_guard lock(f.stateLock());
         DeviceState& d = f.device();
         ChannelState* ch = nullptr;
-        if (input == 1 || input == 2) ch = channelOf(d, std::uint8_t(input - 1));
+        if (input == 1 || input == 2) ch = ChannelAt(d, std::uint8_t(input - 1));
         if (input == 5 || input == 6) ch = sensorInput(d, input);
-        if (!ch) return NothingAt(input, 12).refused(); // raw code, value, second value
+        if (!ch) return NothingAt(Cmd::ReadAdc, input).refused();
         return readAdc(*ch, input, f.state().loadOhms);
     });
     fw.AddCommand(0x18, [](SimFirmware& f, ByteReader& in) {
-        if (in.remaining() > 1) return bad();
         std::lock_guard lock(f.stateLock());
         DeviceState& d = f.device();
-        if (in.remaining() == 0) return Reply{}.put8(d.adcMask);
+        if (in.remaining() == RequestBytes(Cmd::ReadAdcChannels)) return Reply{}.put8(d.adcMask);
         const std::uint8_t mask = in.get8();
-        if (mask == 0) return bad();
+        if (mask == 0) return BadRequest();
         d.adcMask = mask;
         return Reply{};
     });

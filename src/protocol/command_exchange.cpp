@@ -1,24 +1,24 @@
-#include "protocol/command_attempts.h"
+#include "protocol/command_call.h"
 #include "protocol/kt7200_adv.h"
 
 #include <algorithm>
 
 namespace kt::protocol {
 
-TKT7200Adv::Outcome TKT7200Adv::Exchange(CommandFrame& frame, std::size_t replyBytes,
-                                         std::uint32_t errorMask) {
-    const bool ok = Transact(frame, CommandAttempts(frame.command));
-    if (!ReplyReadable(frame, ok, errorMask)) return {ok, false};
+Outcome ExchangeCommand(CKt7200Device& link, CommandFrame& frame, int attempts,
+                        std::size_t replyBytes, std::uint32_t errorMask) {
+    const bool ok = link.Transact(frame, attempts);
+    if (!link.ReplyReadable(frame, ok, errorMask)) return {ok, false};
     const std::size_t dataBytes = frame.replyLength - 2u; // a reply always holds the status
     if (dataBytes < replyBytes) return {false, false};
     frame.reader = ByteReader(frame.reply, dataBytes);
     return {ok, true};
 }
 
-bool TKT7200Adv::ReadReplyBuffer(std::uint8_t command, ReplyBuffer& buffer) {
-    CommandFrame frame(command);
+bool TKT7200Adv::ReadReplyBuffer(Cmd command, ReplyBuffer& buffer) {
+    CommandFrame frame(Layout(command).code);
     BeginRequest(frame);
-    const bool ok = Transact(frame, CommandAttempts(command));
+    const bool ok = Transact(frame, Layout(command).attempts);
     if (ReplyReadable(frame, ok)) {
         const std::size_t copied = std::min<std::size_t>(frame.replyLength, buffer.size());
         std::copy_n(frame.reply, copied, buffer.begin());

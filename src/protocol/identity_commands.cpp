@@ -1,98 +1,73 @@
 // Identity, status, communication settings, general options, address and reset.
 
+#include "protocol/command_call.h"
 #include "protocol/kt7200_adv.h"
 
 namespace kt::protocol {
 
 bool TKT7200Adv::ReadDeviceId(ReplyBuffer& buffer) {
-    return ReadReplyBuffer(0x03, buffer);
+    return ReadReplyBuffer(Cmd::ReadDeviceId, buffer);
 }
 
 bool TKT7200Adv::ReadFirmwareVersion(ReplyBuffer& buffer) {
-    return ReadReplyBuffer(0x04, buffer);
+    return ReadReplyBuffer(Cmd::ReadFirmwareVersion, buffer);
 }
 
 bool TKT7200Adv::ReadDeviceInfo(ReplyBuffer& buffer) {
-    return ReadReplyBuffer(0x05, buffer);
+    return ReadReplyBuffer(Cmd::ReadDeviceInfo, buffer);
 }
 
 bool TKT7200Adv::WriteDeviceAddress(std::uint8_t address) {
-    CommandFrame frame(0x07);
-    BeginRequest(frame);
-    frame.writer.put8(address);
-    return Exchange(frame, 0).result;
+    return Call<Cmd::WriteDeviceAddress>(*this, Send(address)).result;
 }
 
 bool TKT7200Adv::ReadSerialNumber(std::int16_t& serial) {
-    CommandFrame frame(0x08);
-    BeginRequest(frame);
-    auto [ok, decode] = Exchange(frame, 2);
-    if (decode) serial = frame.reader.getI16();
-    return ok;
+    return Call<Cmd::ReadSerialNumber>(*this, Send(), Into(serial)).result;
 }
 
 bool TKT7200Adv::ReadDeviceStatus(BusStatus& bus, ChannelStatus& ch1, ChannelStatus& ch2) {
-    CommandFrame frame(0x4A);
-    BeginRequest(frame);
-    if (!Exchange(frame, 3).decode) return false;
-    bus = DecodeBusStatus(frame.reader.get8());
-    ch1 = DecodeChannelStatus(frame.reader.get8());
-    ch2 = DecodeChannelStatus(frame.reader.get8());
+    std::uint8_t busByte = 0, ch1Byte = 0, ch2Byte = 0;
+    if (!Call<Cmd::ReadDeviceStatus>(*this, Send(), Into(busByte, ch1Byte, ch2Byte)).decode)
+        return false;
+    bus = DecodeBusStatus(busByte);
+    ch1 = DecodeChannelStatus(ch1Byte);
+    ch2 = DecodeChannelStatus(ch2Byte);
     return true;
 }
 
 bool TKT7200Adv::ReadCommSettings(std::uint8_t& interfaceOut, std::uint8_t& wakeModeOut,
                                   std::uint8_t& baudCodeOut) {
-    CommandFrame frame(0x4B);
-    BeginRequest(frame);
-    auto [ok, decode] = Exchange(frame, 3);
-    if (decode) {
-        interfaceOut = frame.reader.get8();
-        wakeModeOut = frame.reader.get8();
-        baudCodeOut = frame.reader.get8();
-    }
-    return ok;
+    return Call<Cmd::ReadCommSettings>(*this, Send(), Into(interfaceOut, wakeModeOut, baudCodeOut))
+        .result;
 }
 
 bool TKT7200Adv::WriteCommSettings(std::uint8_t interfaceValue, std::uint8_t baudCodeValue,
                                    std::uint8_t wakeModeValue) {
-    CommandFrame frame(0x4B);
-    BeginRequest(frame);
-    frame.writer.put8(interfaceValue);
-    frame.writer.put8(wakeModeValue);
-    frame.writer.put8(baudCodeValue);
-    return Exchange(frame, 0).result;
+    return Call<Cmd::WriteCommSettings>(*this, Send(interfaceValue, wakeModeValue, baudCodeValue))
+        .result;
 }
 
 bool TKT7200Adv::ResetDevice() {
-    CommandFrame frame(0x53);
-    BeginRequest(frame);
-    return Exchange(frame, 0).result;
+    return Call<Cmd::ResetDevice>(*this, Send()).result;
 }
 
 bool TKT7200Adv::ReadGeneralOptions(std::uint8_t& options) {
-    CommandFrame frame(0x54);
-    BeginRequest(frame);
-    auto [ok, decode] = Exchange(frame, 1);
-    if (decode) {
-        options = frame.reader.get8();
+    const Outcome outcome = Call<Cmd::ReadGeneralOptions>(*this, Send(), Into(options));
+    if (outcome.decode) {
         unitCodeLow = options & 0x0F;
         unitCodeHigh = options >> 4;
     }
-    return ok;
+    return outcome.result;
 }
 
 bool TKT7200Adv::WriteGeneralOptions(std::uint8_t options) {
-    CommandFrame frame(0x54);
-    BeginRequest(frame);
-    frame.writer.put8(options);
-    auto [ok, decode] = Exchange(frame, 1);
-    if (decode) {
-        const std::uint8_t now = frame.reader.get8();
+    std::uint8_t now = 0;
+    const Outcome outcome = Call<Cmd::WriteGeneralOptions>(*this, Send(options), Into(now));
+    if (outcome.decode) {
         unitCodeLow = now & 0x0F;
         unitCodeHigh = now >> 4;
     }
-    return ok;
+    return outcome.result;
 }
 
 } // namespace kt::protocol

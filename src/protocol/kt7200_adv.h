@@ -5,6 +5,7 @@
 // its comment says otherwise. Channels are 0 (TEC1) and 1 (TEC2); ADC inputs 1, 2 are the
 // TEC voltage inputs and 5, 6 the sensor inputs of the two channels.
 
+#include "protocol/command_table.h"
 #include "protocol/device_link.h"
 #include "protocol/device_status.h"
 #include "protocol/flash_image.h"
@@ -240,16 +241,7 @@ public:
     std::string lastError; // why the last Identify failed
 
 private:
-    // Whether `replyBytes` bytes of reply data may be decoded, and the method's result.
-    // A reply too short for its layout is decoded not at all and fails the method, so an
-    // output never receives the status word or bytes that never came.
-    struct Outcome {
-        bool result;
-        bool decode;
-    };
-    Outcome Exchange(CommandFrame& frame, std::size_t replyBytes,
-                     std::uint32_t errorMask = kReplyErrorMask);
-    bool ReadReplyBuffer(std::uint8_t command, ReplyBuffer& buffer);
+    bool ReadReplyBuffer(Cmd command, ReplyBuffer& buffer);
     void RememberSetpoint(std::uint8_t ch, float tset);
     void FreeRunLoop(HANDLE port, std::uint16_t firmware);
     // Drops every record not yet taken and clears data-ready, whenever the output is

@@ -1,6 +1,7 @@
 // Telemetry output configuration (0x40) and telemetry records (0x46 or the free-running
 // reader's latest line).
 
+#include "protocol/command_call.h"
 #include "protocol/kt7200_adv.h"
 
 namespace kt::protocol {
@@ -11,12 +12,7 @@ bool TKT7200Adv::SetTelemetryOutput(std::uint8_t period, std::uint16_t mask) {
     const bool newLayout = mask != GetTelemetryMask();
     SetTelemetryMask(mask);
     if (newLayout) DiscardFreeRunRecords();
-    CommandFrame frame(0x40);
-    BeginRequest(frame);
-    frame.writer.put8(period);
-    frame.writer.put8(static_cast<std::uint8_t>(mask >> 8));
-    frame.writer.put8(static_cast<std::uint8_t>(mask));
-    const bool answered = Exchange(frame, 0).decode;
+    const bool answered = Call<Cmd::SetTelemetryOutput>(*this, Send(period, mask)).decode;
     // Lines that came while the controller was switching still had the old layout.
     if (newLayout) DiscardFreeRunRecords();
     return answered;
@@ -33,9 +29,12 @@ bool TKT7200Adv::ReadTelemetry(TelemetryRecord& record) {
     }
 
     const std::uint16_t mask = GetTelemetryMask();
-    CommandFrame frame(0x46);
+    // The reply's fields follow the mask in force, so the table cannot spell them out.
+    constexpr const CommandLayout& layout = Layout(Cmd::ReadTelemetry);
+    CommandFrame frame(layout.code);
     BeginRequest(frame);
-    auto [ok, decode] = Exchange(frame, TelemetryReplySize(mask), kTelemetryErrorMask);
+    auto [ok, decode] = ExchangeCommand(*this, frame, layout.attempts, TelemetryReplySize(mask),
+                                        kTelemetryErrorMask);
     if (decode && !(GetLastStatus() & kStatusNoTelemetry)) {
         record.counter = frame.reader.getI32();
         for (const TelemetryField& field : kTelemetryWireOrder) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -104,6 +105,28 @@ TEST(SimCommandsTest, BadRequestsAreRefusedWithTheirStatusBits) {
     EXPECT_FALSE(bus.isKT7207);
     EXPECT_TRUE(ch1.ChlPresent);
     EXPECT_FALSE(ch2.ChlPresent);
+}
+
+TEST(SimCommandsTest, ARequestOfALengthNoLayoutHasIsRefusedBeforeItActs) {
+    testing::SimConnection sim(steppedClock());
+    TKT7200Adv& d = sim.device;
+    for (const CommandLayout& row : kCommandTable) {
+        // One byte past the longest variant of the code: no layout of it.
+        std::size_t longest = 0;
+        for (const CommandLayout& other : kCommandTable)
+            if (other.code == row.code) longest = std::max(longest, RequestBytes(other.id));
+        CommandFrame frame(row.code);
+        d.BeginRequest(frame);
+        for (std::size_t i = 0; i <= longest; ++i)
+            frame.writer.put8(0);
+        EXPECT_FALSE(d.Transact(frame, 1)) << row.name;
+        EXPECT_EQ(d.GetLastStatus() & 0xFF, kStatusBadParameters) << row.name;
+        EXPECT_EQ(frame.replyLength, 2) << row.name << ": the status word alone";
+    }
+    // None of them ran: an auto-PID or a Z measurement would have silenced the controller,
+    // an address or settings write would have moved it off this line.
+    float volts = 0;
+    EXPECT_TRUE(d.ReadTRegulationVoltage(0, volts));
 }
 
 TEST(SimCommandsTest, ARefusedRequestStillCarriesItsReplyFields) {
