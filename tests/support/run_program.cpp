@@ -35,6 +35,8 @@ RunningProgram::RunningProgram(const std::string& path, const std::vector<std::s
             const uid_t user = *options.user;
             if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)
                 _exit(kCannotSwitchUser);
+            // A build under a private folder (a temporary checkout) is closed to that user.
+            if (access(path.c_str(), X_OK) != 0) _exit(kCannotSwitchUser);
         }
         execv(path.c_str(), argv.data());
         _exit(127);

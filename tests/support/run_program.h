@@ -18,7 +18,8 @@ struct ProgramOptions {
     std::optional<uid_t> user;
 };
 
-// Exit code of a program that could not take on `ProgramOptions::user`.
+// Exit code of a program that could not take on `ProgramOptions::user`, or that user may not
+// run it.
 constexpr int kCannotSwitchUser = 125;
 
 // Runs a program with the given arguments (no shell involved) and collects its output.
