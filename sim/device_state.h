@@ -48,10 +48,17 @@ struct ChannelState {
     std::uint8_t currentCode = 1; // CMD33
     std::uint8_t gainCode = 3;    // CMD19
 
-    // Resistance input calibration: 0 measuring the sensor, 1 calibration started,
-    // 2 terminals shorted, 3 calibration resistor connected.
-    std::uint8_t calibrationPhase = 0;
-    float calibrationOhms = 0;
+    // What is wired to the sensor terminals. During an input calibration the user follows
+    // the program's prompts: shorts the terminals once step 1 starts it, connects the
+    // bench's reference resistors in turn from the naming of the calibration resistor on,
+    // and the sensor again after the last reference is read or when the calibration is left
+    // (a step 3 that does not complete a zero capture).
+    enum class Terminals : std::uint8_t { Sensor, Short, Reference };
+    Terminals terminals = Terminals::Sensor;
+    std::size_t referenceIndex = 0; // the bench's reference resistor now connected
+    bool calibrating = false;   // from step 1 until the input is back on its sensor
+    std::uint8_t lastStep = 0;  // the last calibration step: 3 right after 4 ends a zero
+    float calibrationOhms = 0;  // [Ohm] nominal the calibration resistor was named with
 
     // Regulation.
     std::uint8_t mode = 0;       // as reported: 0 idle .. 4 constant voltage

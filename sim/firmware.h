@@ -34,6 +34,8 @@ struct SimOptions {
     std::uint8_t absentChannels = 0; // bit 0: channel 1 absent, bit 1: channel 2
     bool kt7207 = true;              // the digital input-output board is fitted
     double loadOhms = 0;             // [Ohm] resistor on the outputs; 0 open outputs
+    // [Ohm] the reference resistors the user connects in turn during an input calibration
+    std::vector<double> referenceOhms{10000, 4700};
 };
 
 // What a command handler answers: data bytes and the error bits of the status word.

@@ -21,6 +21,8 @@ const char* const kSimUsage =
     "  --absent 1|2                 declare a channel absent (may be repeated)\n"
     "  --no-kt7207                  no digital input-output board\n"
     "  --load OHMS                  resistor on the outputs for DAC tuning (default: open)\n"
+    "  --references OHMS[,OHMS...]  reference resistors connected in turn during a manual\n"
+    "                               input calibration (default 10000,4700)\n"
     "  --noise N                    garbage bytes before every reply\n"
     "  --drop P                     probability 0..1 that a reply is lost\n"
     "  --corrupt P                  probability 0..1 that a reply has a bad CRC\n"
@@ -52,6 +54,22 @@ bool parseReal(const std::string& text, double& out, double lo, double hi) {
 
 bool parseProbability(const std::string& text, double& out) {
     return parseReal(text, out, 0.0, 1.0);
+}
+
+// "10000,4700": one or more resistances of 1 Ohm to 10 MOhm.
+bool parseReferences(const std::string& text, std::vector<double>& out) {
+    std::vector<double> values;
+    std::size_t begin = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', begin);
+        double value = 0;
+        if (!parseReal(text.substr(begin, comma - begin), value, 1.0, 1e7)) return false;
+        values.push_back(value);
+        if (comma == std::string::npos) break;
+        begin = comma + 1;
+    }
+    out = std::move(values);
+    return true;
 }
 
 } // namespace
@@ -98,6 +116,8 @@ bool ParseSimArguments(const std::vector<std::string>& args, SimArguments& out,
             ok = parseReal(value, out.options.speed, 0.0, 10000.0);
         else if (name == "--load")
             ok = parseReal(value, out.options.loadOhms, 0.001, 1e6);
+        else if (name == "--references")
+            ok = parseReferences(value, out.options.referenceOhms);
         else if (name == "--zmeter-seconds")
             ok = parseReal(value, out.options.zmeterSeconds, 0.0, 3600.0);
         else if (name == "--absent") {

@@ -1,9 +1,10 @@
 // Sensor conversion functions, measurement ranges, input calibration and the ADC.
 //
-// The resistance inputs model the calibration as the application runs it: step 1 starts
-// it, step 4 reads the shorted terminals, step 3 returns the input to its sensor, and once
-// a calibration resistor is named the input reads it at its nominal value until the next
-// step. No other step exists.
+// The resistance inputs measure what is wired to their terminals: the sensor on the load,
+// or during a calibration the short and the bench's reference resistors (ChannelState).
+// Step 1 starts a calibration, step 4 captures the zero from the terminals and the step 3
+// right after it returns the ADC to measuring; any other step 3 leaves the calibration and
+// the input measures its sensor again. No other step exists.
 
 #include "firmware.h"
 
@@ -40,19 +41,39 @@ std::uint32_t codeOf(double fraction) {
     return std::uint32_t(std::clamp(fraction, 0.0, 1.0) * kAdcFullScale);
 }
 
-Reply readAdc(ChannelState& ch, std::uint8_t input, double loadOhms) {
+// The resistance on the terminals [Ohm]; a reading of a reference moves the bench on to the
+// next one, and after the last back to the sensor.
+double terminalOhms(ChannelState& ch, const std::vector<double>& references) {
+    using Terminals = ChannelState::Terminals;
+    switch (ch.terminals) {
+    case Terminals::Short:
+        return 0;
+    case Terminals::Reference: {
+        const double ohms = ch.referenceIndex < references.size() ? references[ch.referenceIndex] : 0;
+        if (++ch.referenceIndex >= references.size()) {
+            ch.terminals = Terminals::Sensor;
+            ch.calibrating = false;
+        }
+        return ohms;
+    }
+    case Terminals::Sensor:
+        break;
+    }
+    return ch.sensor.ResistanceAt(ch.plant.loadTemperature());
+}
+
+Reply readAdc(ChannelState& ch, std::uint8_t input, const SimOptions& options) {
     Reply reply;
     reply.put8(input);
     if (input <= 2) { // the TEC output voltage, ±12 V full scale
-        const double volts = MeasuredOutputVolts(ch, loadOhms);
+        const double volts = MeasuredOutputVolts(ch, options.loadOhms);
         reply.put32(codeOf((volts + 12.0) / 24.0));
         return reply.putFloat(float(volts)).putFloat(float(ch.plant.current()));
     }
-    double ohms = ch.sensor.ResistanceAt(ch.plant.loadTemperature());
-    if (ch.calibrationPhase == 2) ohms = 0;
-    if (ch.calibrationPhase == 3) ohms = ch.calibrationOhms;
-    const std::uint32_t raw =
-        ch.calibrationPhase == 2 ? kShortedCode : codeOf(ohms / rangeOhms(ch));
+    const bool shorted = ch.terminals == ChannelState::Terminals::Short;
+    // Beyond the range the ADC saturates and reads the range's end.
+    const double ohms = std::min(terminalOhms(ch, options.referenceOhms), rangeOhms(ch));
+    const std::uint32_t raw = shorted ? kShortedCode : codeOf(ohms / rangeOhms(ch));
     const double kelvin = ohms > 0 ? ch.sensor.TemperatureAt(ohms) : 0.0;
     return reply.put32(raw).putFloat(float(ohms)).putFloat(float(kelvin));
 }
@@ -139,25 +160,33 @@ void addAdcCommands(SimFirmware& fw) {
         if (!ch) return BadRequest();
         switch (mode) {
         case 1:
-            ch->calibrationPhase = 1;
-            return Reply{};
+            ch->calibrating = true;
+            ch->terminals = ChannelState::Terminals::Short;
+            ch->referenceIndex = 0;
+            break;
         case 4:
-            ch->calibrationPhase = 2;
-            return Reply{};
+            if (!ch->calibrating) return BadRequest();
+            break;
         case 3:
-            ch->calibrationPhase = 0;
-            return Reply{};
+            if (ch->lastStep != 4) {
+                ch->calibrating = false;
+                ch->terminals = ChannelState::Terminals::Sensor;
+            }
+            break;
         default:
             return BadRequest();
         }
+        ch->lastStep = mode;
+        return Reply{};
     });
     fw.AddCommand(0x11, [](SimFirmware& f, ByteReader& in) {
         const std::uint8_t input = in.get8();
         const float ohms = in.getFloat();
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = sensorInput(f.device(), input);
-        if (!ch || !(ohms > 0 && std::isfinite(ohms))) return BadRequest();
-        ch->calibrationPhase = 3;
+        if (!ch || !ch->calibrating || !(ohms > 0 && std::isfinite(ohms))) return BadRequest();
+        ch->terminals = ChannelState::Terminals::Reference;
+        ch->referenceIndex = 0;
         ch->calibrationOhms = ohms;
         return Reply{};
     });
@@ -169,7 +198,7 @@ void addAdcCommands(SimFirmware& fw) {
         if (input == 1 || input == 2) ch = ChannelAt(d, std::uint8_t(input - 1));
         if (input == 5 || input == 6) ch = sensorInput(d, input);
         if (!ch) return NothingAt(Cmd::ReadAdc, input).refused();
-        return readAdc(*ch, input, f.state().loadOhms);
+        return readAdc(*ch, input, f.state());
     });
     fw.AddCommand(0x18, [](SimFirmware& f, ByteReader& in) {
         std::lock_guard lock(f.stateLock());

@@ -1,6 +1,7 @@
 #include "thermistor/calibration_wizard.h"
 
 #include "common/number_format.h"
+#include "thermistor/stored_function.h"
 
 #include <cctype>
 #include <charconv>
@@ -53,8 +54,46 @@ void CalibrationWizard::ShowMessage(std::string caption, std::string text) {
 }
 
 void CalibrationWizard::Finish() {
+    LeaveCalibration();
     step_ = Step::Done;
     dialog_.kind = WizardDialog::Kind::Finished;
+}
+
+// Mode 3 returns the input to its sensor: a calibration broken off must not leave the
+// channel measuring a short or a reference resistor.
+void CalibrationWizard::LeaveCalibration() {
+    if (!calibrating_) return;
+    calibrating_ = false;
+    device_.AdcCalibrationStep(ThermistorInput(page_.channel), 3);
+}
+
+void CalibrationWizard::Abort() {
+    helpTopic_.reset();
+    Finish();
+}
+
+std::string CalibrationWizard::stepText() const {
+    switch (step_) {
+    case Step::NoType:
+        return "Choose the type of thermistor.";
+    case Step::Confirm:
+        return "Step 1 of 5: confirm the function to store in the controller.";
+    case Step::CalibrationMode:
+        return "Step 2 of 5: use the stored calibration, or calibrate by hand.";
+    case Step::ShortCircuit:
+        return "Step 3 of 5: short the thermistor terminals, then Ok.";
+    case Step::FirstResistor:
+    case Step::FirstValue:
+        return "Step 4 of 5: connect a resistor of close to " +
+               std::to_string(page_.CurrentLine.R) + " ohms (not more) and enter its nominal.";
+    case Step::SecondResistor:
+    case Step::SecondValue:
+        return "Step 5 of 5: connect a smaller resistor and enter its nominal.";
+    case Step::Message:
+    case Step::Done:
+        break;
+    }
+    return calibrating_ ? "" : "Reconnect the thermistor.";
 }
 
 std::string CalibrationWizard::ConfirmationText() const {
@@ -98,6 +137,12 @@ const WizardDialog& CalibrationWizard::Start() {
         }
     }
     polynomial_ = page_.usesPolynomial();
+    if (const std::string problem = page_.FitProblem();
+        page_.typeIndex != kNoType && !problem.empty()) {
+        ShowDialog(Step::NoType, "Warning!",
+                   "<b><FONT color=\"#FF0000\">" + problem + "</FONT></b><hr>");
+        return dialog_;
+    }
     if (page_.typeIndex == kNoType) {
         ShowDialog(Step::NoType, "Warning!",
                    "<b><FONT color=\"#FF0000\">Choose the type of thermistor!!!</b></font><hr>");
@@ -111,13 +156,14 @@ const WizardDialog& CalibrationWizard::Start() {
     return dialog_;
 }
 
-void CalibrationWizard::WriteFunction() {
-    const int channel = page_.channel;
-    device_.WriteThermistorFunction(channel,
-                                    polynomial_ ? kPolynomialFunction : kSteinhartHartFunction);
-    const SCoefficientSet& set = page_.tables.TypeCoefficients[page_.typeIndex];
-    for (int i = 0; i < 6; ++i)
-        device_.WriteThermistorCoefficient(channel, i, set.c[i]);
+bool CalibrationWizard::WriteFunction() {
+    const WriteOutcome outcome =
+        StoreFunction(device_, page_.channel,
+                      polynomial_ ? kPolynomialFunction : kSteinhartHartFunction,
+                      page_.tables.TypeCoefficients[page_.typeIndex]);
+    // Calibrating an input whose function did not arrive would only hide the fault.
+    if (!outcome.ok) ShowMessage("Error", outcome.message);
+    return outcome.ok;
 }
 
 void CalibrationWizard::StartManual() {
@@ -125,6 +171,7 @@ void CalibrationWizard::StartManual() {
     device_.WriteCurrentCode(channel, static_cast<std::uint8_t>(page_.CurrentLine.CMD33));
     device_.WriteGainCode(input, static_cast<std::uint8_t>(page_.CurrentLine.CMD19));
     device_.AdcCalibrationStep(input, 1);
+    calibrating_ = true;
     ShowShortCircuit();
 }
 
@@ -180,7 +227,7 @@ const WizardDialog& CalibrationWizard::Answer(WizardAnswer answer) {
             Finish();
             break;
         }
-        WriteFunction();
+        if (!WriteFunction()) break;
         if (page_.CurrentLine.Valid[page_.channel]) {
             ShowDialog(Step::CalibrationMode, "Calibration mode",
                        "Found the parameters for <b>automatic</b> adjustment of the "
@@ -263,8 +310,12 @@ const WizardDialog& CalibrationWizard::Enter(const std::string& text) {
         ShowDialog(Step::SecondResistor, "Check measurement is correct",
                    "Connect instead of the Thermistor the <b>another</b> resistor of "
                    "<b>smaller</b> resistance.");
-    else
+    else {
+        // Nothing left to undo: the zero step's mode 3 put the input back to measuring, and
+        // the user now reconnects the sensor.
+        calibrating_ = false;
         ShowMessage("SUCCESS", kCongratulation);
+    }
     return dialog_;
 }
 

@@ -43,10 +43,18 @@ public:
     // The input box's text; Cancel gives the empty default text.
     const WizardDialog& Enter(const std::string& text);
 
+    // Ends the wizard where it stands (the window closed). An input left in calibration
+    // mode is returned to its sensor.
+    void Abort();
+
     const WizardDialog& dialog() const { return dialog_; }
     bool finished() const { return dialog_.kind == WizardDialog::Kind::Finished; }
     // Set when the last answer asked for help: the help topic to open.
     std::optional<int> helpTopic() const { return helpTopic_; }
+    // Whether the channel's input is in calibration mode (from step 1 until the wizard ends).
+    bool calibrating() const { return calibrating_; }
+    // What the wizard asks the user to do next, or does now, in one line for a status line.
+    std::string stepText() const;
 
 private:
     enum class Step {
@@ -65,7 +73,8 @@ private:
     void ShowDialog(Step step, std::string caption, std::string text);
     void ShowMessage(std::string caption, std::string text);
     void Finish();
-    void WriteFunction();
+    bool WriteFunction();
+    void LeaveCalibration();
     void StartManual();
     void ShowShortCircuit();
     void MeasureZero();
@@ -77,6 +86,7 @@ private:
     WizardDialog dialog_;
     Step step_ = Step::Done;
     bool polynomial_ = false;
+    bool calibrating_ = false;
     std::optional<int> helpTopic_;
 };
 

@@ -68,6 +68,15 @@ bool TKT7200AdvThermistorDevice::ReadAdc(int input, AdcReading& reading) {
     return device_.ReadAdc(byteOf(input), reading.code, reading.value, reading.value2);
 }
 
+std::string TKT7200AdvThermistorDevice::LastFailure() const {
+    if (device_.GetFlags() & protocol::kFlagNoReply) return "no answer from the controller";
+    std::string text;
+    int errors = 0;
+    protocol::CKt7200Device::StatusText(errors, text, std::uint8_t(device_.GetLastStatus()));
+    if (text.empty()) return "the exchange failed";
+    return text.substr(0, text.find('\n'));
+}
+
 void TKT7200AdvThermistorDevice::Pause(std::chrono::milliseconds duration) {
     std::this_thread::sleep_for(duration);
 }

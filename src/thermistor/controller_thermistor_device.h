@@ -25,6 +25,7 @@ public:
     bool WriteCalibrationResistor(int input, float ohms) override;
     bool ReadAdc(int input, AdcReading& reading) override;
     void Pause(std::chrono::milliseconds duration) override;
+    std::string LastFailure() const override;
 
 private:
     protocol::TKT7200Adv& device_;

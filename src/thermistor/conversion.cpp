@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 namespace kt::thermistor {
 
@@ -62,6 +63,37 @@ ShCoefficients SolveSteinhartHart(const std::array<double, 3>& temperaturesK,
     const double c = (y[0] - y[1] - b * (l[0] - l[1])) / (l3[0] - l3[1]);
     const double a = y[0] - b * l[0] - c * l3[0];
     return {static_cast<float>(a), static_cast<float>(b), static_cast<float>(c)};
+}
+
+std::string SteinhartHartFitProblem(const std::array<double, 3>& temperaturesK,
+                                    const std::array<double, 3>& resistancesOhm,
+                                    const ShCoefficients& fit) {
+    for (int i = 0; i < 3; ++i)
+        if (!(temperaturesK[i] > 0 && resistancesOhm[i] > 0) || !std::isfinite(temperaturesK[i]) ||
+            !std::isfinite(resistancesOhm[i]))
+            return "Each of the three points needs a temperature and a resistance above 0.";
+    for (int i = 0; i < 3; ++i)
+        for (int j = i + 1; j < 3; ++j)
+            if (temperaturesK[i] == temperaturesK[j] || resistancesOhm[i] == resistancesOhm[j])
+                return "Two of the three points share a temperature or a resistance: they define "
+                       "no curve.";
+    if (!std::isfinite(fit.A) || !std::isfinite(fit.B) || !std::isfinite(fit.C))
+        return "The three points define no curve (the equation through them is singular).";
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (temperaturesK[i] < temperaturesK[j] && resistancesOhm[i] <= resistancesOhm[j])
+                return "The resistance of the three points does not fall as the temperature "
+                       "rises: check the order of the points.";
+    // d(1/T)/d(ln R) = B + 3C·ln²R is monotonic in ln²R, so its sign over the span of the
+    // points is settled at the span's ends (and at ln R = 0 when the span contains it).
+    const auto [lowR, highR] = std::minmax({resistancesOhm[0], resistancesOhm[1], resistancesOhm[2]});
+    std::vector<double> logs = {std::log(lowR), std::log(highR)};
+    if (lowR < 1 && highR > 1) logs.push_back(0);
+    for (double l : logs)
+        if (!(double(fit.B) + 3.0 * double(fit.C) * l * l > 0))
+            return "The curve through the three points does not fall steadily between them: "
+                   "check the points.";
+    return {};
 }
 
 namespace {

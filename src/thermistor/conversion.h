@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace kt::thermistor {
 
@@ -42,6 +43,14 @@ struct ShCoefficients {
 };
 ShCoefficients SolveSteinhartHart(const std::array<double, 3>& temperaturesK,
                                   const std::array<double, 3>& resistancesOhm);
+
+// Why three points give no usable curve, for the user; empty when they do. A usable curve
+// passes through points of positive temperature and resistance, is not singular (no two
+// points share a temperature or a resistance, the coefficients are finite) and falls
+// steadily: resistance drops as temperature rises over the whole span of the points.
+std::string SteinhartHartFitProblem(const std::array<double, 3>& temperaturesK,
+                                    const std::array<double, 3>& resistancesOhm,
+                                    const ShCoefficients& fit);
 
 // One of the two functions with its set, evaluated as the controller evaluates it.
 struct Conversion {

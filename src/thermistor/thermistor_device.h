@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace kt::thermistor {
 
@@ -44,6 +45,9 @@ public:
 
     // The settling pause between calibration steps.
     virtual void Pause(std::chrono::milliseconds duration) = 0;
+
+    // Why the last call failed, in words ("no answer from the controller").
+    virtual std::string LastFailure() const = 0;
 };
 
 inline int ThermistorInput(int channel) {

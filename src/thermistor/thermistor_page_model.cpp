@@ -231,6 +231,12 @@ void ThermistorPageModel::RefreshSteinhartHart() {
     if (!(pointFields[3] > 0 && pointFields[4] > 0 && pointFields[5] > 0)) return;
     tables.FitSteinhartHart(kUserDefinedType, {pointFields[0], pointFields[1], pointFields[2]},
                             {pointFields[3], pointFields[4], pointFields[5]});
+    // Scans and a curve of a broken equation would only show nonsense: say what is wrong.
+    if (const std::string problem = FitProblem(); !problem.empty()) {
+        view.description = "<FONT color=\"#FF0000\">" + problem + "</FONT>";
+        view.curve.clear();
+        return;
+    }
     PickSteinhartHartLine(kUserDefinedType, 995999);
     Describe(false, tables.TypeCoefficients[kUserDefinedType]);
     view.curve.clear();
@@ -321,6 +327,14 @@ std::optional<std::string> ThermistorPageModel::Check(double checkT, double chec
     }
     return "at a temperature of " + common::FormatFixed(temperature, 2) +
            " degrees the resistance is " + common::FormatFixed(resistance, 0) + " ohms";
+}
+
+std::string ThermistorPageModel::FitProblem() const {
+    if (typeIndex < kFirstCatalogueType || usesPolynomial()) return {};
+    const SThermistorModel& m = tables.ThermistorModels[typeIndex - kFirstCatalogueType];
+    const SCoefficientSet& set = tables.TypeCoefficients[typeIndex];
+    return SteinhartHartFitProblem({m.T1, m.T2, m.T3}, {m.R1, m.R2, m.R3},
+                                   {set.c[0], set.c[1], set.c[2]});
 }
 
 std::optional<MeasurementText> ThermistorPageModel::Measure() {

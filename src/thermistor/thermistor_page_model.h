@@ -118,6 +118,10 @@ public:
     void ClickAmbient(bool checked, bool confirmedUncheck);
     std::string AmbientCaption() const;
 
+    // Why the Steinhart and Hart points of the selected type give no usable curve; empty
+    // for a usable one and for the polynomial types.
+    std::string FitProblem() const;
+
     // "Calc": the text for HTMLabel11, or nothing when no type is selected or both fields
     // are 0. checkT in the display unit, checkR in Ω.
     std::optional<std::string> Check(double checkT, double checkR);

@@ -84,6 +84,12 @@ TEST_F(WizardTest, WithoutStoredCalibrationGoesStraightToTheShortCircuit) {
                                                "WriteThermistorCoefficient 0 3",
                                                "WriteThermistorCoefficient 0 4",
                                                "WriteThermistorCoefficient 0 5",
+                                               "ReadThermistorCoefficient 0 0",
+                                               "ReadThermistorCoefficient 0 1",
+                                               "ReadThermistorCoefficient 0 2",
+                                               "ReadThermistorCoefficient 0 3",
+                                               "ReadThermistorCoefficient 0 4",
+                                               "ReadThermistorCoefficient 0 5",
                                                "WriteCurrentCode 0 1",
                                                "WriteGainCode 5 1",
                                                "AdcCalibrationStep 5 1"};
@@ -203,6 +209,81 @@ TEST_F(WizardTest, CancelInTheManualStepsEndsSilently) {
     wizard.Answer(WizardAnswer::Cancel);
     EXPECT_TRUE(wizard.finished());
     EXPECT_EQ(count("ReadAdc 5 0"), 0);
+}
+
+// Every way out after step 1 returns the input to its sensor with mode 3, once; the way
+// through does not need it.
+TEST_F(WizardTest, EveryEndAfterCalibrationStartedLeavesCalibrationMode) {
+    enum class End { CancelShort, ZeroRefused, CancelFirstBox, ResistorRefused, Abort, Success };
+    for (End end : {End::CancelShort, End::ZeroRefused, End::CancelFirstBox,
+                    End::ResistorRefused, End::Abort, End::Success}) {
+        device = FakeThermistorDevice{};
+        SetValid(false);
+        CalibrationWizard w{page, device};
+        w.Start();
+        w.Answer(WizardAnswer::Ok);
+        ASSERT_TRUE(w.calibrating());
+        if (end == End::CancelShort) {
+            w.Answer(WizardAnswer::Cancel);
+        } else if (end == End::ZeroRefused) {
+            device.readings.push_back({5000, 0, 0});
+            w.Answer(WizardAnswer::Ok);
+            w.Answer(WizardAnswer::Ok);
+        } else {
+            device.readings.push_back({100, 0, 0});
+            w.Answer(WizardAnswer::Ok);
+            if (end == End::CancelFirstBox) {
+                w.Answer(WizardAnswer::Cancel);
+            } else if (end == End::Abort) {
+                w.Answer(WizardAnswer::Ok);
+                w.Abort();
+            } else {
+                w.Answer(WizardAnswer::Ok);
+                const bool pass = end == End::Success;
+                device.readings.push_back({5000000, pass ? 10000.0f : 12000.0f, 0});
+                w.Enter("10000");
+                if (pass) {
+                    w.Answer(WizardAnswer::Ok);
+                    device.readings.push_back({3000000, 4700, 0});
+                    w.Enter("4700");
+                    EXPECT_EQ(w.dialog().caption, "SUCCESS");
+                }
+                w.Answer(WizardAnswer::Ok);
+            }
+        }
+        EXPECT_TRUE(w.finished()) << int(end);
+        EXPECT_FALSE(w.calibrating()) << int(end);
+        const auto leaves = std::count(device.calls.begin(), device.calls.end(),
+                                       std::string("AdcCalibrationStep 5 3"));
+        // The zero step sends one mode 3 of its own.
+        const long zeroStep = end == End::CancelShort ? 0 : 1;
+        EXPECT_EQ(leaves, zeroStep + (end == End::Success ? 0 : 1)) << int(end);
+        if (end != End::Success) EXPECT_EQ(device.calls.back(), "AdcCalibrationStep 5 3");
+    }
+}
+
+TEST_F(WizardTest, ARefusedOrMisreadFunctionStopsBeforeTheCalibration) {
+    SetValid(false);
+    device.refuseWrites = true;
+    wizard.Start();
+    wizard.Answer(WizardAnswer::Ok);
+    EXPECT_EQ(wizard.dialog().caption, "Error");
+    EXPECT_EQ(wizard.dialog().text, "Channel #1: the controller refused the function code 3 "
+                                    "(Error in parameters or command format).");
+    EXPECT_EQ(count("WriteCurrentCode 0 1"), 0);
+    EXPECT_FALSE(wizard.calibrating());
+}
+
+TEST_F(WizardTest, UnusablePointsAreRefusedBeforeAnythingIsWritten) {
+    page.typeIndex = kUserDefinedType;
+    page.userFunction = ThermistorPageModel::kUserSteinhartHart;
+    page.tables.ThermistorModels[kUserDefinedModel].R2 = 92476.9; // R1 = R2
+    wizard.Start();
+    EXPECT_EQ(wizard.dialog().caption, "Warning!");
+    EXPECT_NE(wizard.dialog().text.find("share a temperature or a resistance"), std::string::npos);
+    wizard.Answer(WizardAnswer::Ok);
+    EXPECT_TRUE(wizard.finished());
+    EXPECT_EQ(count("WriteThermistorFunction 0 3"), 0);
 }
 
 } // namespace

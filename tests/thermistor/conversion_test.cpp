@@ -103,6 +103,37 @@ TEST(FitSteinhartHart, EqualResistancesGiveNonFiniteCoefficientsAndZeroTail) {
     EXPECT_EQ(c[5], 0);
 }
 
+TEST_F(RefitCatalogue, EveryCatalogueRecordGivesAUsableCurve) {
+    for (const SThermistorModel& m : tables.ThermistorModels)
+        EXPECT_EQ(SteinhartHartFitProblem({m.T1, m.T2, m.T3}, {m.R1, m.R2, m.R3}, {m.A, m.B, m.C}),
+                  "")
+            << m.Name;
+}
+
+TEST(SteinhartHartFitProblem, RefusesSingularAndNonMonotonicPoints) {
+    struct Case {
+        const char* fault;
+        std::array<double, 3> t, r;
+        const char* words;
+    } cases[] = {
+        {"equal resistances", {213.15, 293.15, 398.15}, {5000, 5000, 300}, "share a temperature"},
+        {"equal temperatures", {293.15, 293.15, 398.15}, {9000, 5000, 300}, "share a temperature"},
+        {"zero temperature", {0, 293.15, 398.15}, {9000, 5000, 300}, "above 0"},
+        {"resistance rises with temperature", {213.15, 293.15, 398.15}, {300, 5000, 90000},
+         "does not fall"},
+        {"order broken in the middle", {213.15, 293.15, 398.15}, {90000, 300, 5000},
+         "does not fall"},
+        // In order, but so bent that the curve turns back between the points.
+        {"curve turns between the points", {250, 250.5, 400}, {100000, 1000, 900},
+         "does not fall steadily"},
+    };
+    for (const Case& c : cases) {
+        const ShCoefficients fit = SolveSteinhartHart(c.t, c.r);
+        const std::string problem = SteinhartHartFitProblem(c.t, c.r, fit);
+        EXPECT_NE(problem.find(c.words), std::string::npos) << c.fault << ": " << problem;
+    }
+}
+
 TEST(FitSteinhartHart, RefusesATypeOutOfRange) {
     ThermistorTables tables;
     EXPECT_FALSE(tables.FitSteinhartHart(kTypeCount, {1, 2, 3}, {1, 2, 3}));

@@ -17,6 +17,7 @@ public:
     std::deque<AdcReading> readings; // answered in order; none left: the read fails
     std::uint8_t currentCode = 0, gainCode = 0;
     bool answerRangeReads = true;
+    bool refuseWrites = false; // function and coefficient writes fail as refused ones do
     std::vector<std::string> calls;
 
     std::optional<TableValidity> ReadTableValidity() override { return validity; }
@@ -28,10 +29,12 @@ public:
         return true;
     }
     bool WriteThermistorFunction(int channel, std::uint8_t fn) override {
-        return log("WriteThermistorFunction", channel, fn);
+        function = fn;
+        return log("WriteThermistorFunction", channel, fn) && !refuseWrites;
     }
-    bool WriteThermistorCoefficient(int channel, int index, float) override {
-        return log("WriteThermistorCoefficient", channel, index);
+    bool WriteThermistorCoefficient(int channel, int index, float value) override {
+        if (!refuseWrites) coefficients.c[index] = value;
+        return log("WriteThermistorCoefficient", channel, index) && !refuseWrites;
     }
     bool WriteCurrentCode(int channel, std::uint8_t code) override {
         return log("WriteCurrentCode", channel, code);
@@ -40,6 +43,8 @@ public:
         return log("WriteGainCode", input, code);
     }
     bool WriteRangeCode(int channel, std::uint8_t code) override {
+        currentCode = code >> 3;
+        gainCode = code & 7;
         return log("WriteRangeCode", channel, code);
     }
     bool ReadCurrentCode(int channel, std::uint8_t& code) override {
@@ -68,6 +73,7 @@ public:
     void Pause(std::chrono::milliseconds duration) override {
         log("Pause", static_cast<long>(duration.count()), 0);
     }
+    std::string LastFailure() const override { return "Error in parameters or command format"; }
 
 private:
     bool log(const char* name, long a, long b) {
