@@ -405,14 +405,17 @@ bool ThermistorPageModel::ShowCurrentSettings() {
     return true;
 }
 
-void ThermistorPageModel::ApplyTableLine(const LineChoice& choice) {
-    if (device_) device_->WriteRangeCode(channel, choice.code);
+WriteOutcome ThermistorPageModel::ApplyTableLine(const LineChoice& choice) {
+    const WriteOutcome outcome =
+        device_ ? StoreRangeCode(*device_, channel, choice.code) : WriteOutcome{};
+    if (!outcome.ok) return outcome;
     if (typeIndex > 3) {
         if (choice.lowerLimitK) rangeLimits.lower = *choice.lowerLimitK;
     } else if (choice.upperLimitK) {
         rangeLimits.upper = *choice.upperLimitK;
     }
     TypeChange();
+    return outcome;
 }
 
 } // namespace kt::thermistor

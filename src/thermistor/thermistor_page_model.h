@@ -4,6 +4,7 @@
 // check, one measurement, and the recognition of the controller's current settings. The
 // page widget binds its controls to this model; nothing here shows anything.
 
+#include "thermistor/stored_function.h"
 #include "thermistor/thermistor_device.h"
 #include "thermistor/thermistor_tables.h"
 
@@ -132,9 +133,14 @@ public:
     // "Show current Thermistor settings". False when the coefficients could not be read.
     bool ShowCurrentSettings();
 
-    // After the thermistor table window closed with "ok": sends the line code, takes the
-    // line's limit into the range and runs the type change.
-    void ApplyTableLine(const LineChoice& choice);
+    // After the thermistor table window closed with "ok": sends the line code and reads it
+    // back; once the controller holds it, takes the line's limit into the range and runs
+    // the type change.
+    WriteOutcome ApplyTableLine(const LineChoice& choice);
+
+    // The controller the page talks to; none while no port is open.
+    void setDevice(ThermistorDevice* device) { device_ = device; }
+    ThermistorDevice* device() const { return device_; }
 
     static constexpr const char* kAmbientQuestion =
         "Warning, this may affect the accuracy of measurements. Are you sure?";

@@ -1,0 +1,107 @@
+#pragma once
+// The page "4. Thermistor settings": the sensor type of a channel with its coefficients and
+// curve, the check of the conversion, one measurement, the calibration wizard and the
+// thermistor table window. The logic is ThermistorPageModel's; the page binds to it.
+
+#include "app/ui/main_page.h"
+#include "thermistor/controller_thermistor_device.h"
+#include "thermistor/thermistor_page_model.h"
+
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTextBrowser;
+class QWidget;
+
+namespace kt::ui {
+
+class CurveChartView;
+class MainWindowServices;
+class TfrmThermistorTable;
+
+class TabThermistor : public MainPage {
+    Q_OBJECT
+public:
+    TabThermistor(AppContext& context, MainWindowServices& window);
+    ~TabThermistor() override;
+
+    void Activate() override;
+    QString HelpTopic() const override { return "thermistor"; }
+
+    void cbThermistorType0Change();
+    void btCheckClick();
+    void RzBitBtn5Click();
+    void RzBitBtn7Click();
+    void btShowCurrentThermistorClick();
+    void btSelectThermistorLineClick();
+
+    thermistor::ThermistorPageModel& model() { return model_; }
+    TfrmThermistorTable* tableWindow() { return table_; }
+
+private:
+    QWidget* buildSettings();
+    QWidget* buildUserFunction();
+    QWidget* buildCheck();
+    QWidget* buildMeasurement();
+    // Widgets → model, and model → widgets.
+    void pull();
+    void render();
+    void renderCurve();
+    void showOutcome(bool ok, const QString& text);
+    void connectionChanged(bool connected);
+    void unitChanged(double offset);
+    bool readPolynomialFields();
+
+    MainWindowServices& window_;
+    std::unique_ptr<thermistor::TKT7200AdvThermistorDevice> device_;
+    thermistor::ThermistorPageModel model_;
+    TfrmThermistorTable* table_;
+    double curveOffset_ = 0; // [K] the offset the model's curve was computed with
+    bool rendering_ = false;
+
+    QRadioButton* rbChN1_;
+    QRadioButton* rbChN2_;
+    QComboBox* cbType_;
+    QLabel* nominalLabel_;
+    QDoubleSpinBox* spinNominal_;
+    QLabel* currentLine_;
+    QGroupBox* settingsGroup_;
+    QGroupBox* userFunction_;
+    QRadioButton* rbPolynomial_;
+    QRadioButton* rbSteinhartHart_;
+    QGroupBox* rangeGroup_;
+    QDoubleSpinBox* spinMinRange_;
+    QDoubleSpinBox* spinMaxRange_;
+    QCheckBox* checkAmbient_;
+    QLabel* ambientCaption_;
+    QGroupBox* pointGroup_;
+    std::array<QDoubleSpinBox*, 6> points_{};
+    QGroupBox* polyGroup_;
+    std::array<QLineEdit*, 6> numA_{};
+    QDoubleSpinBox* spinCheckT_;
+    QDoubleSpinBox* spinCheckR_;
+    QLabel* checkTLabel_;
+    QLabel* checkResult_;
+    QLabel* measureTLabel_;
+    QLineEdit* edR_;
+    QLineEdit* edHex_;
+    QLineEdit* edT_;
+    QPushButton* btMeasure_;
+    QPushButton* btCalibrate_;
+    QPushButton* btShowCurrent_;
+    QPushButton* btTable_;
+    QLabel* state_;
+    QTextBrowser* description_;
+    QWidget* chartPanel_;
+    CurveChartView* chart_;
+};
+
+} // namespace kt::ui

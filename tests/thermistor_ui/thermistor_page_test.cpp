@@ -1,0 +1,220 @@
+// The thermistor page on the virtual controller: type changes, storing a function with its
+// read-back, the check both ways and in both units, a whole calibration and cancelled ones,
+// and the thermistor table window's line choice with Apply in kelvin and Celsius.
+
+#include "monitor/ui/curve_chart_view.h"
+#include "thermistor/ui/calibration_wizard_dialog.h"
+#include "thermistor/ui/thermistor_page.h"
+#include "thermistor/ui/thermistor_table_window.h"
+#include "ui_fixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <functional>
+
+namespace kt {
+namespace {
+
+using sim::ChannelState;
+
+// One step of a scripted user: the dialog title it expects, the button it presses and the
+// resistance it types first (if any).
+struct Press {
+    QString title;
+    const char* button;
+    QString typed;
+};
+
+// Drives the calibration wizard's dialog through `script` while it is open; records every
+// title it saw (and what was wrong, if the dialog went elsewhere).
+class WizardDriver {
+public:
+    explicit WizardDriver(std::vector<Press> script) : script_(std::move(script)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { step(); });
+        timer_.start(5);
+    }
+    QStringList seen;
+
+private:
+    void step() {
+        auto* dialog = qobject_cast<ui::CalibrationWizardDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->busy() || next_ >= script_.size()) return;
+        const Press& press = script_[next_++];
+        seen << dialog->windowTitle();
+        if (dialog->windowTitle() != press.title) {
+            seen << "unexpected: " + dialog->findChild<QLabel*>("lbWizardText")->text();
+            dialog->findChild<QPushButton*>("btWizardCancel")->click();
+            return;
+        }
+        if (!press.typed.isEmpty())
+            dialog->findChild<QLineEdit*>("edWizardResistance")->setText(press.typed);
+        dialog->findChild<QPushButton*>(press.button)->click();
+    }
+
+    std::vector<Press> script_;
+    std::size_t next_ = 0;
+    QTimer timer_;
+};
+
+class ThermistorPageTest : public testing::UiFixture {
+protected:
+    ui::TabThermistor* page() { return window->findChild<ui::TabThermistor*>("TabThermistor"); }
+    void openPage() {
+        openVirtualController();
+        ASSERT_TRUE(pump([&] { return context->connected(); }));
+        find<QAction>("actThermistor")->trigger();
+    }
+    void chooseType(int type) {
+        auto* box = find<QComboBox>("cbThermistorType0");
+        box->setCurrentIndex(type);
+        emit box->activated(type);
+    }
+    void click(const char* name) { find<QPushButton>(name)->click(); }
+    // Clicks a button whose handler opens a modal window, and waits until it closed.
+    void clickModal(const char* name) {
+        bool done = false;
+        QTimer::singleShot(0, [&] {
+            click(name);
+            done = true;
+        });
+        ASSERT_TRUE(pump([&] { return done; }));
+    }
+    template <typename F> auto channel(int ch, F read) {
+        std::lock_guard lock(simulator->firmware().stateLock());
+        return read(simulator->firmware().device().channels[ch]);
+    }
+    QString text(const char* name) { return find<QLabel>(name)->text(); }
+};
+
+TEST_F(ThermistorPageTest, DisconnectedThePageComputesButTalksToNothing) {
+    find<QAction>("actThermistor")->trigger();
+    EXPECT_FALSE(find<QPushButton>("RzBitBtn7")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("btSelectThermistorLine")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("RzBitBtn5")->isEnabled());
+    EXPECT_EQ(text("lbThermistorState"), "not connected");
+
+    chooseType(1);
+    EXPECT_EQ(find<QDoubleSpinBox>("spinNominal0")->value(), 1000);
+    EXPECT_TRUE(find<QDoubleSpinBox>("spinNominal0")->isReadOnly());
+    EXPECT_TRUE(find<QTextBrowser>("HTMLStaticText5")->toHtml().contains("A5 = "));
+    EXPECT_FALSE(find<QWidget>("PanelChart")->isHidden());
+    EXPECT_GT(page()->findChild<ui::CurveChartView*>("Chart1")->PointCount(), 100);
+    EXPECT_TRUE(text("lbCurrentLine").startsWith("Measurement line: up to 1859 Ohm"));
+
+    chooseType(thermistor::kUserDefinedType);
+    EXPECT_FALSE(find<QWidget>("groupRangeT")->isHidden());
+    EXPECT_FALSE(find<QWidget>("grpPolyCoeff")->isHidden());
+    EXPECT_TRUE(find<QWidget>("groupPointT")->isHidden());
+    EXPECT_TRUE(find<QWidget>("spinNominal0")->isHidden());
+}
+
+TEST_F(ThermistorPageTest, EnteringThePageRecognisesTheControllersSensor) {
+    openPage();
+    EXPECT_EQ(find<QComboBox>("cbThermistorType0")->currentText(), "Pt 1000 (3.85E-03)");
+    EXPECT_EQ(text("lbThermistorState"), "");
+}
+
+TEST_F(ThermistorPageTest, CheckBothWaysFollowsTheDisplayUnit) {
+    openPage();
+    chooseType(1);
+    find<QDoubleSpinBox>("spinCheckR")->setValue(1000);
+    click("btCheck");
+    EXPECT_EQ(text("HTMLabel11"),
+              "at a temperature of 273.15 degrees the resistance is 1000 ohms");
+    find<QAction>("miCelsius")->trigger();
+    EXPECT_EQ(text("HTMLabel8"), "<P align=\"right\"><b>T [°C]:</b></P>");
+    find<QDoubleSpinBox>("spinCheckT")->setValue(25);
+    EXPECT_EQ(find<QDoubleSpinBox>("spinCheckR")->value(), 0);
+    click("btCheck");
+    EXPECT_TRUE(text("HTMLabel11").startsWith("at a temperature of 25.00 degrees the resistance is 109"))
+        << text("HTMLabel11").toStdString();
+}
+
+TEST_F(ThermistorPageTest, WholeManualCalibrationStoresTheFunctionAndEndsOnTheSensor) {
+    openPage();
+    chooseType(4); // RX62-418: the widest line, 996000 Ohm, fits the bench's 10 kOhm
+    WizardDriver driver({{"Start the calibration procedure", "btWizardOk", {}},
+                         {"Calibration mode", "btWizardLeft", {}},
+                         {"Short circuit", "btWizardOk", {}},
+                         {"ADC input calibration", "btWizardOk", {}},
+                         {"ADC input calibration", "btWizardOk", "10000"},
+                         {"Check measurement is correct", "btWizardOk", {}},
+                         {"ADC input calibration", "btWizardOk", "4700"},
+                         {"SUCCESS", "btWizardOk", {}}});
+    clickModal("RzBitBtn7");
+    EXPECT_EQ(driver.seen.size(), 8) << driver.seen.join(" / ").toStdString();
+    EXPECT_EQ(driver.seen.last(), "SUCCESS") << driver.seen.join(" / ").toStdString();
+    const auto& set = page()->model().tables.TypeCoefficients[4].c;
+    EXPECT_NE(set[0], 0);
+    EXPECT_EQ(channel(0, [](ChannelState& ch) { return ch.sensor.function; }), 3);
+    EXPECT_EQ(channel(0, [](ChannelState& ch) { return ch.sensor.coefficients; }), set);
+    EXPECT_FALSE(channel(0, [](ChannelState& ch) { return ch.calibrating; }));
+    EXPECT_TRUE(channel(0, [](ChannelState& ch) {
+        return ch.terminals == ChannelState::Terminals::Sensor;
+    }));
+}
+
+TEST_F(ThermistorPageTest, CancelAtAnyStepLeavesTheInputOnItsSensor) {
+    openPage();
+    chooseType(4);
+    const std::vector<Press> toShort = {{"Start the calibration procedure", "btWizardOk", {}},
+                                        {"Calibration mode", "btWizardLeft", {}}};
+    struct Case {
+        const char* where;
+        std::vector<Press> rest;
+    } cases[] = {
+        {"at the short circuit", {{"Short circuit", "btWizardCancel", {}}}},
+        {"at the first resistor",
+         {{"Short circuit", "btWizardOk", {}}, {"ADC input calibration", "btWizardCancel", {}}}},
+        {"in the resistance input",
+         {{"Short circuit", "btWizardOk", {}},
+          {"ADC input calibration", "btWizardOk", {}},
+          {"ADC input calibration", "btWizardCancel", {}}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Press> script = toShort;
+        script.insert(script.end(), c.rest.begin(), c.rest.end());
+        WizardDriver driver(script);
+        clickModal("RzBitBtn7");
+        EXPECT_EQ(driver.seen.size(), script.size()) << c.where;
+        EXPECT_FALSE(channel(0, [](ChannelState& ch) { return ch.calibrating; })) << c.where;
+        EXPECT_TRUE(channel(0, [](ChannelState& ch) {
+            return ch.terminals == ChannelState::Terminals::Sensor;
+        })) << c.where;
+    }
+}
+
+TEST_F(ThermistorPageTest, TableLineChoiceIsSentConfirmedAndTakenIntoTheRangeInBothUnits) {
+    openPage();
+    chooseType(4);
+    ui::TfrmThermistorTable* table = page()->tableWindow();
+    ASSERT_NE(table, nullptr);
+    for (const bool celsius : {false, true}) {
+        if (celsius) find<QAction>("miCelsius")->trigger();
+        // Row NN 3: R 622500, I 1, PGA 4 (line code 2), about 220.12 K for this type.
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(20, [&] {
+                EXPECT_FALSE(table->findChild<QWidget*>("DBGridEh1")->isEnabled());
+                table->findChild<QPushButton*>("btModify")->click();
+                table->markRow(2);
+                table->findChild<QPushButton*>("btApply")->click();
+            });
+        });
+        clickModal("btSelectThermistorLine");
+        EXPECT_EQ(channel(0, [](ChannelState& ch) { return ch.currentCode; }), 0);
+        EXPECT_EQ(channel(0, [](ChannelState& ch) { return ch.gainCode; }), 2);
+        EXPECT_EQ(text("lbThermistorState"), "Channel #1: the controller measures with line 2.");
+        EXPECT_NEAR(page()->model().rangeLimits.lower, 220.12, 0.02) << "celsius " << celsius;
+        EXPECT_EQ(table->windowTitle(), "Channel 1. Thermistor Table");
+    }
+}
+
+} // namespace
+} // namespace kt
