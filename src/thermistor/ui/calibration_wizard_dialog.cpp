@@ -35,6 +35,7 @@ CalibrationWizardDialog::CalibrationWizardDialog(AppContext& context,
     text_->setWordWrap(true);
     text_->setTextFormat(Qt::RichText);
     text_->setMinimumWidth(340);
+    text_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     resistance_ = new QLineEdit(this);
     resistance_->setObjectName("edWizardResistance");
     resistance_->setPlaceholderText("Ohm");
@@ -125,7 +126,8 @@ void CalibrationWizardDialog::showStep() {
     left_->setVisible(d.leftVisible && !input);
     ok_->setText(input ? "Ok" : QString::fromStdString(d.centreCaption));
     cancel_->setText(input ? "Cancel" : QString::fromStdString(d.rightCaption));
-    resize(std::max(d.width, 380), std::max(d.height + 90, 170));
+    adjustSize();
+    resize(std::max(d.width, 380), std::max(d.height + 90, sizeHint().height()));
 }
 
 void CalibrationWizardDialog::reject() {

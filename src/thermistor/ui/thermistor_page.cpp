@@ -100,7 +100,7 @@ TabThermistor::TabThermistor(AppContext& context, MainWindowServices& window)
     auto* right = new QVBoxLayout;
     description_ = new QTextBrowser(this);
     description_->setObjectName("HTMLStaticText5");
-    description_->setMaximumHeight(230);
+    description_->setMaximumHeight(300);
     right->addWidget(description_);
     chartPanel_ = new QWidget(this);
     chartPanel_->setObjectName("PanelChart");
@@ -421,7 +421,8 @@ void TabThermistor::render() {
     for (int i = 0; i < 6; ++i)
         numA_[i]->setText(floatText(model_.polynomialFields[i]));
 
-    description_->setHtml(html(view.description));
+    // The description's font size is in points, where rich text reads an HTML size (1..7).
+    description_->setHtml(html(view.description).replace("<FONT  size=\"8\">", "<FONT style=\"font-size:9pt\">"));
     const thermistor::SThermistorLine& line = model_.CurrentLine;
     const QString code = QString("%1").arg(line.CMD1D, 2, 16, QChar('0')).toUpper();
     currentLine_->setText(line.I == 0

@@ -8,10 +8,14 @@
 #include <QHeaderView>
 #include <QHideEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <vector>
 
 namespace kt::ui {
 
@@ -19,16 +23,16 @@ namespace {
 
 constexpr const char* kSection = "FormThermistorTable";
 
-// The grid's columns, in order, with their two-level titles.
-const char* const kTitles[] = {" ",
-                               "Rmax not more than, Ohm",
-                               "I (m\u0410)",
-                               "PGA",
-                               "Parameter of the command\n33h",
-                               "Parameter of the command\n19h",
-                               "Parameter of the command\n1Dh",
-                               "Available temperature range\nMin",
-                               "Available temperature range\nMax"};
+// The grid's columns, in order, with their titles: the lower level in the header, the upper
+// level ("Parameter of the command", "Available temperature range") in a band above it.
+const char* const kTitles[] = {" ",   "Rmax not more than, Ohm", "I (m\u0410)", "PGA", "33h",
+                               "19h", "1Dh",                     "Min",         "Max"};
+const int kWidths[] = {26, 180, 60, 50, 70, 70, 70, 90, 90};
+struct Band {
+    const char* title;
+    int first, last; // columns
+};
+const Band kBands[] = {{"Parameter of the command", 4, 6}, {"Available temperature range", 7, 8}};
 constexpr int kColumns = 9;
 
 QString limitText(float value) {
@@ -113,11 +117,38 @@ TfrmThermistorTable::TfrmThermistorTable(AppContext& context, QWidget* parent)
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->verticalHeader()->hide();
-    grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    for (int column = 0; column < kColumns; ++column)
+        grid_->setColumnWidth(column, kWidths[column]);
     grid_->horizontalHeader()->setStretchLastSection(true);
     grid_->setMouseTracking(true);
     grid_->viewport()->installEventFilter(this);
     grid_->installEventFilter(this);
+    auto* band = new QWidget(this);
+    band->setObjectName("pnlTableTitles");
+    band->setFixedHeight(22);
+    std::vector<QLabel*> bandLabels;
+    for (const Band& b : kBands) {
+        auto* label = new QLabel(b.title, band);
+        label->setAlignment(Qt::AlignCenter);
+        label->setFrameShape(QFrame::StyledPanel);
+        bandLabels.push_back(label);
+    }
+    auto placeBand = [this, bandLabels] {
+        QHeaderView* header = grid_->horizontalHeader();
+        const int offset = grid_->frameWidth() + (grid_->verticalHeader()->isVisible()
+                                                      ? grid_->verticalHeader()->width()
+                                                      : 0);
+        for (std::size_t i = 0; i < bandLabels.size(); ++i) {
+            const int left = header->sectionViewportPosition(kBands[i].first) + offset;
+            const int right = header->sectionViewportPosition(kBands[i].last) +
+                              header->sectionSize(kBands[i].last) + offset;
+            bandLabels[i]->setGeometry(left, 0, right - left, 22);
+        }
+    };
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, band, placeBand);
+    connect(grid_->horizontalHeader(), &QHeaderView::geometriesChanged, band, placeBand);
+    connect(grid_->horizontalScrollBar(), &QScrollBar::valueChanged, band, placeBand);
+    layout->addWidget(band);
     layout->addWidget(grid_, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -132,7 +163,7 @@ TfrmThermistorTable::TfrmThermistorTable(AppContext& context, QWidget* parent)
     buttons->addWidget(apply_);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
-    resize(760, 520);
+    resize(760, 640);
 
     connect(modify, &QPushButton::clicked, this, &TfrmThermistorTable::btModifyClick);
     connect(apply_, &QPushButton::clicked, this, &QDialog::accept);
