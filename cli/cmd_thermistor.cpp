@@ -1,12 +1,12 @@
 // kt7200 thermistor types | curve | check | table | fit: the sensor conversion math, offline
-// or (table) with the controller's calibration flags and line in force.
+// or (table) with the controller's calibration flags and line in force; read | write |
+// calibrate (thermistor_device_commands.cpp) with the controller.
 
 #include "cli_command.h"
 #include "cli_context.h"
-#include "flash_link.h"
+#include "thermistor_cli.h"
 
 #include "common/number_format.h"
-#include "thermistor/controller_thermistor_device.h"
 #include "thermistor/thermistor_page_model.h"
 #include "thermistor/thermistor_table_model.h"
 
@@ -19,60 +19,6 @@ namespace kt::cli {
 namespace {
 
 using namespace kt::thermistor;
-
-// Numbers with "." or "," as the decimal separator.
-std::optional<double> ParseNumber(std::string text) {
-    for (char& c : text)
-        if (c == ',') c = '.';
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-std::optional<int> ParseType(const std::string& text) {
-    const auto value = ParseNumber(text);
-    if (!value || *value != std::trunc(*value) || *value < 0 || *value >= kTypeCount)
-        return std::nullopt;
-    return static_cast<int>(*value);
-}
-
-// Options of the form --name VALUE after the positional arguments.
-struct Options {
-    std::vector<std::string> positional;
-    std::vector<std::pair<std::string, double>> named;
-    std::optional<double> get(const std::string& name) const {
-        for (const auto& [key, value] : named)
-            if (key == name) return value;
-        return std::nullopt;
-    }
-};
-
-bool ParseOptions(CliContext& context, const std::vector<std::string>& args,
-                  const std::vector<std::string>& allowed, Options& options, int& exitCode) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i].rfind("--", 0) != 0) {
-            options.positional.push_back(args[i]);
-            continue;
-        }
-        bool known = false;
-        for (const auto& name : allowed)
-            known = known || name == args[i];
-        if (!known) {
-            exitCode = context.usageError("unknown option " + args[i]);
-            return false;
-        }
-        const auto value = i + 1 < args.size() ? ParseNumber(args[i + 1]) : std::nullopt;
-        if (!value) {
-            exitCode = context.usageError("missing or bad number after " + args[i]);
-            return false;
-        }
-        options.named.emplace_back(args[i], *value);
-        ++i;
-    }
-    return true;
-}
 
 int Types(CliContext& context) {
     const ThermistorTables tables;
@@ -95,17 +41,8 @@ int Types(CliContext& context) {
     return kExitOk;
 }
 
-// A page showing the type over the range, the way the thermistor page builds it.
-void ShowType(ThermistorPageModel& page, int type, double fromK, double toK) {
-    page.rangeLimits = {static_cast<float>(fromK), static_cast<float>(toK)};
-    page.lowerRange = {fromK, 0, 1000};
-    page.upperRange = {toK, 0, 1000};
-    page.userFunction = ThermistorPageModel::kUserSteinhartHart;
-    page.SelectType(type);
-}
-
 int Curve(CliContext& context, const std::vector<std::string>& args) {
-    Options options;
+    ThermistorOptions options;
     int exitCode = kExitOk;
     if (!ParseOptions(context, args, {"--from", "--to"}, options, exitCode)) return exitCode;
     if (options.positional.size() != 1) return context.usageError("curve needs one TYPE");
@@ -123,7 +60,7 @@ int Curve(CliContext& context, const std::vector<std::string>& args) {
 }
 
 int Check(CliContext& context, const std::vector<std::string>& args) {
-    Options options;
+    ThermistorOptions options;
     int exitCode = kExitOk;
     if (!ParseOptions(context, args, {"--r", "--t"}, options, exitCode)) return exitCode;
     if (options.positional.size() != 1) return context.usageError("check needs one TYPE");
@@ -140,16 +77,8 @@ int Check(CliContext& context, const std::vector<std::string>& args) {
     return kExitOk;
 }
 
-// The controller side of the table: its calibration flags and the line in force. The
-// thermistor commands of the controller object are wired here.
-std::unique_ptr<ThermistorDevice> OpenThermistorDevice(CliContext& context) {
-    protocol::TKT7200Adv* device = FlashController(context);
-    if (!device) return nullptr;
-    return std::make_unique<TKT7200AdvThermistorDevice>(*device);
-}
-
 int Table(CliContext& context, const std::vector<std::string>& args) {
-    Options options;
+    ThermistorOptions options;
     int exitCode = kExitOk;
     if (!ParseOptions(context, args, {"--channel"}, options, exitCode)) return exitCode;
     if (options.positional.size() != 1) return context.usageError("table needs one TYPE");
@@ -218,7 +147,8 @@ int Fit(CliContext& context, const std::vector<std::string>& args) {
 
 int RunThermistor(CliContext& context, const std::vector<std::string>& args) {
     if (args.empty())
-        return context.usageError("thermistor needs types, curve, check, table or fit");
+        return context.usageError(
+            "thermistor needs types, curve, check, table, fit, read, write or calibrate");
     const std::string& what = args.front();
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (what == "types" && rest.empty()) return Types(context);
@@ -226,13 +156,18 @@ int RunThermistor(CliContext& context, const std::vector<std::string>& args) {
     if (what == "check") return Check(context, rest);
     if (what == "table") return Table(context, rest);
     if (what == "fit") return Fit(context, rest);
+    if (what == "read") return ThermistorRead(context, rest);
+    if (what == "write") return ThermistorWrite(context, rest);
+    if (what == "calibrate") return ThermistorCalibrate(context, rest);
     return context.usageError("unknown thermistor command " + what);
 }
 
 const CliCommandRegistration registration{
     {"thermistor",
      "thermistor types | curve TYPE [--from K --to K] | check TYPE (--r OHMS | --t KELVIN) | "
-     "table TYPE --channel CH | fit T1 R1 T2 R2 T3 R3  sensor conversion math",
+     "table TYPE --channel CH | fit T1 R1 T2 R2 T3 R3 | read CH | write CH TYPE [A0..A5 | "
+     "--t1 K --r1 OHMS --t2 K --r2 OHMS --t3 K --r3 OHMS] | calibrate CH [--type TYPE] [--yes "
+     "[--manual --reference OHMS --check OHMS]]  sensor conversion math and setup",
      RunThermistor}};
 
 } // namespace
