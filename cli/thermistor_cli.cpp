@@ -72,7 +72,6 @@ bool ParseOptions(CliContext& context, const std::vector<std::string>& args,
     return true;
 }
 
-
 // A page showing the type over the range, the way the thermistor page builds it.
 void ShowType(ThermistorPageModel& page, int type, double fromK, double toK) {
     page.rangeLimits = {static_cast<float>(fromK), static_cast<float>(toK)};
@@ -81,7 +80,6 @@ void ShowType(ThermistorPageModel& page, int type, double fromK, double toK) {
     page.userFunction = ThermistorPageModel::kUserSteinhartHart;
     page.SelectType(type);
 }
-
 
 std::unique_ptr<ThermistorDevice> OpenThermistorDevice(CliContext& context) {
     protocol::TKT7200Adv* device = FlashController(context);

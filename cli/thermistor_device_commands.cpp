@@ -41,13 +41,14 @@ std::string PlainText(const std::string& html) {
     text = std::regex_replace(text, std::regex("<[^>]*>"), "");
     text = std::regex_replace(text, std::regex("\\s+"), " ");
     const auto begin = text.find_first_not_of(' ');
-    return begin == std::string::npos ? "" : text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+    return begin == std::string::npos ? ""
+                                      : text.substr(begin, text.find_last_not_of(' ') - begin + 1);
 }
 
 std::optional<int> ParseChannel(CliContext& context, const ThermistorOptions& options,
                                 std::size_t count, int& exitCode) {
-    const auto channel = options.positional.empty() ? std::nullopt
-                                                    : ParseNumber(options.positional[0]);
+    const auto channel =
+        options.positional.empty() ? std::nullopt : ParseNumber(options.positional[0]);
     if (options.positional.size() != count || !channel || (*channel != 1 && *channel != 2)) {
         exitCode = context.usageError("the channel is 1 or 2");
         return std::nullopt;
@@ -78,7 +79,8 @@ int ThermistorRead(CliContext& context, const std::vector<std::string>& args) {
     tables.RefitThermistorModels(0);
     std::optional<int> type;
     if (function == kPolynomialFunction) type = RecognizePlatinum(set, tables);
-    if (function == kSteinhartHartFunction) type = RecognizeCatalogue(set.c[0], set.c[1], set.c[2], tables);
+    if (function == kSteinhartHartFunction)
+        type = RecognizeCatalogue(set.c[0], set.c[1], set.c[2], tables);
     const std::string typeName =
         type ? ThermistorTypeNames(tables.ThermistorModels)[*type] : "User defined";
     if (context.options().json) {
@@ -128,21 +130,23 @@ int ThermistorWrite(CliContext& context, const std::vector<std::string>& args) {
             for (int i = 0; i < 6; ++i) {
                 const auto value = options.get(names[i]);
                 if (!value)
-                    return context.usageError(
-                        "user defined needs six coefficients A0..A5 or --t1 --r1 --t2 --r2 --t3 --r3");
+                    return context.usageError("user defined needs six coefficients A0..A5 or --t1 "
+                                              "--r1 --t2 --r2 --t3 --r3");
                 *fields[i] = *value;
             }
         }
     }
     ShowType(page, *type, 203, 403);
-    if (*type == kUserDefinedType && polynomial) page.SetUserFunction(ThermistorPageModel::kUserPolynomial);
+    if (*type == kUserDefinedType && polynomial)
+        page.SetUserFunction(ThermistorPageModel::kUserPolynomial);
     if (const std::string problem = page.FitProblem(); !problem.empty()) {
         context.err() << "kt7200: " << problem << " Nothing was written.\n";
         return kExitFailed;
     }
     const auto device = OpenThermistorDevice(context);
     if (!device) return kExitFailed;
-    const std::uint8_t function = page.usesPolynomial() ? kPolynomialFunction : kSteinhartHartFunction;
+    const std::uint8_t function =
+        page.usesPolynomial() ? kPolynomialFunction : kSteinhartHartFunction;
     const SCoefficientSet& set = page.tables.TypeCoefficients[*type];
     const WriteOutcome outcome = StoreFunction(*device, *channel, function, set);
     if (context.options().json)
@@ -180,7 +184,8 @@ int ThermistorCalibrate(CliContext& context, const std::vector<std::string>& arg
     ThermistorPageModel page(device.get());
     page.channel = *channel;
     if (type) {
-        ShowType(page, *type, options.get("--from").value_or(203), options.get("--to").value_or(403));
+        ShowType(page, *type, options.get("--from").value_or(203),
+                 options.get("--to").value_or(403));
     } else if (!page.ShowCurrentSettings()) {
         context.err() << "kt7200: channel " << *channel + 1
                       << ": the controller's function could not be read (" << device->LastFailure()
@@ -243,7 +248,7 @@ int ThermistorCalibrate(CliContext& context, const std::vector<std::string>& arg
             }
         } else if (!scripted) {
             answer = ask("Enter to go on, c to cancel:") == "c" ? WizardAnswer::Cancel
-                                                                 : WizardAnswer::Ok;
+                                                                : WizardAnswer::Ok;
         }
         if (answer == WizardAnswer::Cancel) message = "cancelled at \"" + d.caption + "\"";
         wizard.Answer(answer);
@@ -255,8 +260,7 @@ int ThermistorCalibrate(CliContext& context, const std::vector<std::string>& arg
             context.out() << (i ? "," : "") << common::JsonString(steps[i]);
         context.out() << "],\"message\":" << common::JsonString(message) << "}\n";
     } else {
-        (success ? context.out() : context.err())
-            << (success ? "" : "kt7200: ") << message << "\n";
+        (success ? context.out() : context.err()) << (success ? "" : "kt7200: ") << message << "\n";
     }
     return success ? kExitOk : kExitFailed;
 }

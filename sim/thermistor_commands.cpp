@@ -49,7 +49,8 @@ double terminalOhms(ChannelState& ch, const std::vector<double>& references) {
     case Terminals::Short:
         return 0;
     case Terminals::Reference: {
-        const double ohms = ch.referenceIndex < references.size() ? references[ch.referenceIndex] : 0;
+        const double ohms =
+            ch.referenceIndex < references.size() ? references[ch.referenceIndex] : 0;
         if (++ch.referenceIndex >= references.size()) {
             ch.terminals = Terminals::Sensor;
             ch.calibrating = false;

@@ -86,7 +86,8 @@ std::string SteinhartHartFitProblem(const std::array<double, 3>& temperaturesK,
                        "rises: check the order of the points.";
     // d(1/T)/d(ln R) = B + 3C·ln²R is monotonic in ln²R, so its sign over the span of the
     // points is settled at the span's ends (and at ln R = 0 when the span contains it).
-    const auto [lowR, highR] = std::minmax({resistancesOhm[0], resistancesOhm[1], resistancesOhm[2]});
+    const auto [lowR, highR] =
+        std::minmax({resistancesOhm[0], resistancesOhm[1], resistancesOhm[2]});
     std::vector<double> logs = {std::log(lowR), std::log(highR)};
     if (lowR < 1 && highR > 1) logs.push_back(0);
     for (double l : logs)

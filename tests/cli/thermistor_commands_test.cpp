@@ -46,9 +46,9 @@ TEST(CliThermistor, WriteIsReadBackAndRecognised) {
     EXPECT_NE(read.out.find("\"function\":3"), std::string::npos) << read.out;
     EXPECT_NE(read.out.find("\"type\":\"RX62-418 10 kOhm\""), std::string::npos) << read.out;
 
-    const CliRun poly = runCli({"--port", port, "thermistor", "write", "1", "10", "34.7",
-                                "0.2031834", "6.715181e-05", "-4.899303e-08", "2.05655e-11",
-                                "-3.376398e-15"});
+    const CliRun poly =
+        runCli({"--port", port, "thermistor", "write", "1", "10", "34.7", "0.2031834",
+                "6.715181e-05", "-4.899303e-08", "2.05655e-11", "-3.376398e-15"});
     EXPECT_EQ(poly.exitCode, 0);
     EXPECT_NE(runCli({"--port", port, "thermistor", "read", "1"}).out.find("A0 = 3.47000008e+01"),
               std::string::npos);
@@ -57,9 +57,9 @@ TEST(CliThermistor, WriteIsReadBackAndRecognised) {
 TEST(CliThermistor, UnusablePointsWriteNothing) {
     sim::SimServer controller(sim::SimOptions{});
     const std::string port = controller.commandPortPath();
-    const CliRun write = runCli({"--port", port, "thermistor", "write", "1", "10", "--t1", "213.15",
-                                 "--r1", "5000", "--t2", "293.15", "--r2", "5000", "--t3",
-                                 "398.15", "--r3", "300"});
+    const CliRun write =
+        runCli({"--port", port, "thermistor", "write", "1", "10", "--t1", "213.15", "--r1", "5000",
+                "--t2", "293.15", "--r2", "5000", "--t3", "398.15", "--r3", "300"});
     EXPECT_EQ(write.exitCode, 1);
     std::lock_guard lock(controller.firmware().stateLock());
     EXPECT_EQ(controller.firmware().device().channels[0].sensor.function, 5);
@@ -70,9 +70,9 @@ TEST(CliThermistor, ScriptedManualCalibrationAgainstTheBenchsResistors) {
     options.referenceOhms = {1800, 1000};
     sim::SimServer controller(options);
     const std::string port = controller.commandPortPath();
-    const CliRun run = runCli({"--port", port, "--json", "thermistor", "calibrate", "1", "--yes",
-                               "--manual", "--type", "1", "--reference", "1800", "--check",
-                               "1000"});
+    const CliRun run =
+        runCli({"--port", port, "--json", "thermistor", "calibrate", "1", "--yes", "--manual",
+                "--type", "1", "--reference", "1800", "--check", "1000"});
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find("\"steps\":[\"Start the calibration procedure\",\"Calibration "
                            "mode\",\"Short circuit\",\"ADC input calibration\",\"ADC input "
@@ -87,9 +87,9 @@ TEST(CliThermistor, ScriptedManualCalibrationAgainstTheBenchsResistors) {
         EXPECT_EQ(ch.terminals, sim::ChannelState::Terminals::Sensor);
     }
     // A reference the bench does not hold fails, and the input still returns to its sensor.
-    const CliRun wrong = runCli({"--port", port, "thermistor", "calibrate", "1", "--yes",
-                                 "--manual", "--type", "1", "--reference", "1500", "--check",
-                                 "1000"});
+    const CliRun wrong =
+        runCli({"--port", port, "thermistor", "calibrate", "1", "--yes", "--manual", "--type", "1",
+                "--reference", "1500", "--check", "1000"});
     EXPECT_EQ(wrong.exitCode, 1);
     std::lock_guard lock(controller.firmware().stateLock());
     EXPECT_FALSE(controller.firmware().device().channels[0].calibrating);
@@ -97,8 +97,9 @@ TEST(CliThermistor, ScriptedManualCalibrationAgainstTheBenchsResistors) {
 
 TEST(CliThermistor, CalibrateOutsideATerminalNeedsYes) {
     sim::SimServer controller(sim::SimOptions{});
-    EXPECT_EQ(runCli({"--port", controller.commandPortPath(), "thermistor", "calibrate", "1"}).exitCode,
-              2);
+    EXPECT_EQ(
+        runCli({"--port", controller.commandPortPath(), "thermistor", "calibrate", "1"}).exitCode,
+        2);
 }
 
 } // namespace

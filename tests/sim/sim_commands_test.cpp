@@ -318,21 +318,29 @@ TEST(SimCommandsTest, ThermistorFunctionRangeAndCalibrationSteps) {
     EXPECT_EQ(b2, 3);
     EXPECT_GT(range, 0.0f);
 
-    // Zero point with shorted terminals, back to the sensor, then a known resistor until
-    // the next step. The calibration knows steps 1, 3 and 4 only.
+    // Step 1 and the user shorts the terminals; step 4 captures the zero and the step 3
+    // after it measures again, still the short. Naming the calibration resistor: the bench's
+    // references (10000, 4700 Ohm) follow in turn, then the sensor again.
     ASSERT_TRUE(d.AdcCalibrationStep(5, 1));
     ASSERT_TRUE(d.AdcCalibrationStep(5, 4));
+    ASSERT_TRUE(d.AdcCalibrationStep(5, 3));
     ASSERT_TRUE(d.ReadAdc(5, raw, ohms, kelvin));
-    EXPECT_LT(raw, 1678u);
+    EXPECT_LT(raw, 1678u) << "the zero reads the shorted terminals";
+    ASSERT_TRUE(d.WriteCalibrationResistor(5, 10000.0f));
+    for (float reference : {10000.0f, 4700.0f}) {
+        ASSERT_TRUE(d.ReadAdc(5, raw, ohms, kelvin));
+        EXPECT_EQ(ohms, reference);
+    }
+    ASSERT_TRUE(d.ReadAdc(5, raw, ohms, kelvin));
+    EXPECT_NEAR(kelvin, 298.15, 0.01) << "after the last reference the sensor is back";
+    // A step 3 that completes no zero capture leaves the calibration: the sensor again.
+    ASSERT_TRUE(d.AdcCalibrationStep(5, 1));
     ASSERT_TRUE(d.AdcCalibrationStep(5, 3));
     ASSERT_TRUE(d.ReadAdc(5, raw, ohms, kelvin));
     EXPECT_NEAR(kelvin, 298.15, 0.01) << "step 3 returns the input to its sensor";
-    ASSERT_TRUE(d.WriteCalibrationResistor(5, 1000.0f));
-    ASSERT_TRUE(d.ReadAdc(5, raw, ohms, kelvin));
-    EXPECT_EQ(ohms, 1000.0f);
-    ASSERT_TRUE(d.AdcCalibrationStep(5, 3));
-    ASSERT_TRUE(d.ReadAdc(5, raw, ohms, kelvin));
-    EXPECT_NEAR(kelvin, 298.15, 0.01);
+    // Outside a calibration there is no zero to capture and no resistor to name.
+    EXPECT_FALSE(d.AdcCalibrationStep(5, 4));
+    EXPECT_FALSE(d.WriteCalibrationResistor(5, 1000.0f));
     for (std::uint8_t mode : {0, 2, 5})
         EXPECT_FALSE(d.AdcCalibrationStep(5, mode)) << int(mode);
 

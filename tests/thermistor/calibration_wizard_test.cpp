@@ -258,7 +258,9 @@ TEST_F(WizardTest, EveryEndAfterCalibrationStartedLeavesCalibrationMode) {
         // The zero step sends one mode 3 of its own.
         const long zeroStep = end == End::CancelShort ? 0 : 1;
         EXPECT_EQ(leaves, zeroStep + (end == End::Success ? 0 : 1)) << int(end);
-        if (end != End::Success) EXPECT_EQ(device.calls.back(), "AdcCalibrationStep 5 3");
+        if (end != End::Success) {
+            EXPECT_EQ(device.calls.back(), "AdcCalibrationStep 5 3");
+        }
     }
 }
 

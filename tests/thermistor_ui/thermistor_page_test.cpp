@@ -44,7 +44,8 @@ public:
 
 private:
     void step() {
-        auto* dialog = qobject_cast<ui::CalibrationWizardDialog*>(QApplication::activeModalWidget());
+        auto* dialog =
+            qobject_cast<ui::CalibrationWizardDialog*>(QApplication::activeModalWidget());
         if (!dialog || dialog->busy() || next_ >= script_.size()) return;
         const Press& press = script_[next_++];
         seen << dialog->windowTitle();
@@ -107,6 +108,9 @@ TEST_F(ThermistorPageTest, DisconnectedThePageComputesButTalksToNothing) {
     EXPECT_FALSE(find<QWidget>("PanelChart")->isHidden());
     EXPECT_GT(page()->findChild<ui::CurveChartView*>("Chart1")->PointCount(), 100);
     EXPECT_TRUE(text("lbCurrentLine").startsWith("Measurement line: up to 1859 Ohm"));
+    // Nine significant digits: the float32 the controller stores, exactly.
+    EXPECT_TRUE(text("lbCoefficients").startsWith("A0 = 3.46184006e+01   A1 = 2.03183398e-01"))
+        << text("lbCoefficients").toStdString();
 
     chooseType(thermistor::kUserDefinedType);
     EXPECT_FALSE(find<QWidget>("groupRangeT")->isHidden());
@@ -126,14 +130,14 @@ TEST_F(ThermistorPageTest, CheckBothWaysFollowsTheDisplayUnit) {
     chooseType(1);
     find<QDoubleSpinBox>("spinCheckR")->setValue(1000);
     click("btCheck");
-    EXPECT_EQ(text("HTMLabel11"),
-              "at a temperature of 273.15 degrees the resistance is 1000 ohms");
+    EXPECT_EQ(text("HTMLabel11"), "at a temperature of 273.15 degrees the resistance is 1000 ohms");
     find<QAction>("miCelsius")->trigger();
     EXPECT_EQ(text("HTMLabel8"), "<P align=\"right\"><b>T [°C]:</b></P>");
     find<QDoubleSpinBox>("spinCheckT")->setValue(25);
     EXPECT_EQ(find<QDoubleSpinBox>("spinCheckR")->value(), 0);
     click("btCheck");
-    EXPECT_TRUE(text("HTMLabel11").startsWith("at a temperature of 25.00 degrees the resistance is 109"))
+    EXPECT_TRUE(
+        text("HTMLabel11").startsWith("at a temperature of 25.00 degrees the resistance is 109"))
         << text("HTMLabel11").toStdString();
 }
 
@@ -156,9 +160,8 @@ TEST_F(ThermistorPageTest, WholeManualCalibrationStoresTheFunctionAndEndsOnTheSe
     EXPECT_EQ(channel(0, [](ChannelState& ch) { return ch.sensor.function; }), 3);
     EXPECT_EQ(channel(0, [](ChannelState& ch) { return ch.sensor.coefficients; }), set);
     EXPECT_FALSE(channel(0, [](ChannelState& ch) { return ch.calibrating; }));
-    EXPECT_TRUE(channel(0, [](ChannelState& ch) {
-        return ch.terminals == ChannelState::Terminals::Sensor;
-    }));
+    EXPECT_TRUE(channel(
+        0, [](ChannelState& ch) { return ch.terminals == ChannelState::Terminals::Sensor; }));
 }
 
 TEST_F(ThermistorPageTest, CancelAtAnyStepLeavesTheInputOnItsSensor) {

@@ -102,6 +102,13 @@ TabThermistor::TabThermistor(AppContext& context, MainWindowServices& window)
     description_->setObjectName("HTMLStaticText5");
     description_->setMaximumHeight(300);
     right->addWidget(description_);
+    coefficients_ = new QLabel(this);
+    coefficients_->setObjectName("lbCoefficients");
+    coefficients_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    coefficients_->setWordWrap(true);
+    coefficients_->setToolTip("The coefficients as the controller stores them (float32), "
+                              "with enough digits to type them back exactly");
+    right->addWidget(coefficients_);
     chartPanel_ = new QWidget(this);
     chartPanel_->setObjectName("PanelChart");
     auto* chartLayout = new QVBoxLayout(chartPanel_);
@@ -366,8 +373,9 @@ bool TabThermistor::readPolynomialFields() {
     for (int i = 0; i < 6; ++i) {
         const auto value = parseFloat(numA_[i]->text());
         if (!value) {
-            QMessageBox::critical(window_.Window(), "Input ERROR!",
-                                  QString("A%1 is not a number: \"%2\".").arg(i).arg(numA_[i]->text()));
+            QMessageBox::critical(
+                window_.Window(), "Input ERROR!",
+                QString("A%1 is not a number: \"%2\".").arg(i).arg(numA_[i]->text()));
             numA_[i]->setFocus();
             return false;
         }
@@ -422,7 +430,20 @@ void TabThermistor::render() {
         numA_[i]->setText(floatText(model_.polynomialFields[i]));
 
     // The description's font size is in points, where rich text reads an HTML size (1..7).
-    description_->setHtml(html(view.description).replace("<FONT  size=\"8\">", "<FONT style=\"font-size:9pt\">"));
+    description_->setHtml(
+        html(view.description).replace("<FONT  size=\"8\">", "<FONT style=\"font-size:9pt\">"));
+    QStringList stored;
+    if (model_.typeIndex != thermistor::kNoType) {
+        const bool polynomial = model_.usesPolynomial();
+        const auto function =
+            polynomial ? thermistor::kPolynomialFunction : thermistor::kSteinhartHartFunction;
+        const auto& set = model_.tables.TypeCoefficients[model_.typeIndex];
+        for (int i = 0; i < (polynomial ? 6 : 3); ++i)
+            stored << QString("%1 = %2")
+                          .arg(html(thermistor::CoefficientName(function, i)))
+                          .arg(floatText(set.c[i]));
+    }
+    coefficients_->setText(stored.join("   "));
     const thermistor::SThermistorLine& line = model_.CurrentLine;
     const QString code = QString("%1").arg(line.CMD1D, 2, 16, QChar('0')).toUpper();
     currentLine_->setText(line.I == 0
@@ -463,10 +484,10 @@ void TabThermistor::showOutcome(bool ok, const QString& text) {
 
 void TabThermistor::connectionChanged(bool connected) {
     model_.setDevice(connected ? device_.get() : nullptr);
-    for (QWidget* w : {static_cast<QWidget*>(btMeasure_), static_cast<QWidget*>(btCalibrate_),
-                       static_cast<QWidget*>(btShowCurrent_), static_cast<QWidget*>(btTable_),
-                       static_cast<QWidget*>(edR_), static_cast<QWidget*>(edHex_),
-                       static_cast<QWidget*>(edT_)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(btMeasure_), static_cast<QWidget*>(btCalibrate_),
+          static_cast<QWidget*>(btShowCurrent_), static_cast<QWidget*>(btTable_),
+          static_cast<QWidget*>(edR_), static_cast<QWidget*>(edHex_), static_cast<QWidget*>(edT_)})
         w->setEnabled(connected);
     if (connected)
         showOutcome(true, {});
@@ -561,8 +582,13 @@ void TabThermistor::btSelectThermistorLineClick() {
 namespace {
 
 const MainActionRegistration thermistorAction{{
-    {"actThermistor", "4. Thermistor settings", "Thermistor settings and calibration",
-     ActionGroup::Advanced, 40, true, {}},
+    {"actThermistor",
+     "4. Thermistor settings",
+     "Thermistor settings and calibration",
+     ActionGroup::Advanced,
+     40,
+     true,
+     {}},
     [](AppContext& context, MainWindowServices& window) -> MainPage* {
         return new TabThermistor(context, window);
     },

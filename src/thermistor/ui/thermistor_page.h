@@ -100,6 +100,7 @@ private:
     QPushButton* btTable_;
     QLabel* state_;
     QTextBrowser* description_;
+    QLabel* coefficients_;
     QWidget* chartPanel_;
     CurveChartView* chart_;
 };

@@ -25,8 +25,8 @@ constexpr const char* kSection = "FormThermistorTable";
 
 // The grid's columns, in order, with their titles: the lower level in the header, the upper
 // level ("Parameter of the command", "Available temperature range") in a band above it.
-const char* const kTitles[] = {" ",   "Rmax not more than, Ohm", "I (m\u0410)", "PGA", "33h",
-                               "19h", "1Dh",                     "Min",         "Max"};
+const char* const kTitles[] = {
+    " ", "Rmax not more than, Ohm", "I (m\u0410)", "PGA", "33h", "19h", "1Dh", "Min", "Max"};
 const int kWidths[] = {26, 180, 60, 50, 70, 70, 70, 90, 90};
 struct Band {
     const char* title;
@@ -36,8 +36,9 @@ const Band kBands[] = {{"Parameter of the command", 4, 6}, {"Available temperatu
 constexpr int kColumns = 9;
 
 QString limitText(float value) {
-    return value == thermistor::kNoTemperature ? QString()
-                                               : QString::fromStdString(common::FormatFixed(value, 2));
+    return value == thermistor::kNoTemperature
+               ? QString()
+               : QString::fromStdString(common::FormatFixed(value, 2));
 }
 
 } // namespace
@@ -135,9 +136,9 @@ TfrmThermistorTable::TfrmThermistorTable(AppContext& context, QWidget* parent)
     }
     auto placeBand = [this, bandLabels] {
         QHeaderView* header = grid_->horizontalHeader();
-        const int offset = grid_->frameWidth() + (grid_->verticalHeader()->isVisible()
-                                                      ? grid_->verticalHeader()->width()
-                                                      : 0);
+        const int offset =
+            grid_->frameWidth() +
+            (grid_->verticalHeader()->isVisible() ? grid_->verticalHeader()->width() : 0);
         for (std::size_t i = 0; i < bandLabels.size(); ++i) {
             const int left = header->sectionViewportPosition(kBands[i].first) + offset;
             const int right = header->sectionViewportPosition(kBands[i].last) +
@@ -215,9 +216,8 @@ bool TfrmThermistorTable::eventFilter(QObject* watched, QEvent* event) {
         } else if (event->type() == QEvent::MouseMove) {
             const QModelIndex index =
                 grid_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-            grid_->viewport()->setCursor(index.isValid() && index.column() == 0
-                                             ? Qt::PointingHandCursor
-                                             : Qt::ArrowCursor);
+            grid_->viewport()->setCursor(
+                index.isValid() && index.column() == 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
         }
     } else if (watched == grid_ && event->type() == QEvent::KeyPress &&
                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
