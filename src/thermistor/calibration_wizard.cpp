@@ -119,6 +119,7 @@ std::string CalibrationWizard::ConfirmationText() const {
 
 const WizardDialog& CalibrationWizard::Start() {
     helpTopic_.reset();
+    stored_.reset();
     dialog_ = WizardDialog{};
     page_.TypeChange();
     if (page_.userDefined()) {
@@ -157,10 +158,10 @@ const WizardDialog& CalibrationWizard::Start() {
 }
 
 bool CalibrationWizard::WriteFunction() {
-    const WriteOutcome outcome =
-        StoreFunction(device_, page_.channel,
-                      polynomial_ ? kPolynomialFunction : kSteinhartHartFunction,
-                      page_.tables.TypeCoefficients[page_.typeIndex]);
+    stored_ = StoreFunction(device_, page_.channel,
+                            polynomial_ ? kPolynomialFunction : kSteinhartHartFunction,
+                            page_.tables.TypeCoefficients[page_.typeIndex]);
+    const WriteOutcome& outcome = *stored_;
     // Calibrating an input whose function did not arrive would only hide the fault.
     if (!outcome.ok) ShowMessage("Error", outcome.message);
     return outcome.ok;

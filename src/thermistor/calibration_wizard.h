@@ -5,6 +5,7 @@
 // caller shows `dialog()` and feeds the user's answer back; the wizard makes the
 // controller calls between the dialogs.
 
+#include "thermistor/stored_function.h"
 #include "thermistor/thermistor_device.h"
 #include "thermistor/thermistor_page_model.h"
 
@@ -53,6 +54,8 @@ public:
     std::optional<int> helpTopic() const { return helpTopic_; }
     // Whether the channel's input is in calibration mode (from step 1 until the wizard ends).
     bool calibrating() const { return calibrating_; }
+    // What storing the function came to, once the wizard got that far.
+    const std::optional<WriteOutcome>& functionStored() const { return stored_; }
     // What the wizard asks the user to do next, or does now, in one line for a status line.
     std::string stepText() const;
 
@@ -87,6 +90,7 @@ private:
     Step step_ = Step::Done;
     bool polynomial_ = false;
     bool calibrating_ = false;
+    std::optional<WriteOutcome> stored_;
     std::optional<int> helpTopic_;
 };
 

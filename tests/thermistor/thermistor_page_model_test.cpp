@@ -176,5 +176,17 @@ TEST_F(PageModelTest, UserPointsAreFittedAndKeepTheCatalogueNominals) {
     EXPECT_NE(page.CurrentLine.I, 0);
 }
 
+TEST_F(PageModelTest, UnusableUserPointsShowWhyInsteadOfACurve) {
+    page.userFunction = ThermistorPageModel::kUserSteinhartHart;
+    page.SelectType(kUserDefinedType);
+    page.pointFields = {220, 293.15, 380, 400, 5000, 60000}; // rising with temperature
+    page.ConfirmPoints();
+    EXPECT_NE(page.view.description.find("does not fall as the temperature rises"),
+              std::string::npos)
+        << page.view.description;
+    EXPECT_TRUE(page.view.curve.empty());
+    EXPECT_NE(page.FitProblem(), "");
+}
+
 } // namespace
 } // namespace kt::thermistor

@@ -483,7 +483,7 @@ void TabThermistor::showOutcome(bool ok, const QString& text) {
 }
 
 void TabThermistor::connectionChanged(bool connected) {
-    model_.setDevice(connected ? device_.get() : nullptr);
+    if (!wizardRunning_) model_.setDevice(connected ? device_.get() : nullptr);
     for (QWidget* w :
          {static_cast<QWidget*>(btMeasure_), static_cast<QWidget*>(btCalibrate_),
           static_cast<QWidget*>(btShowCurrent_), static_cast<QWidget*>(btTable_),
@@ -496,7 +496,7 @@ void TabThermistor::connectionChanged(bool connected) {
 }
 
 void TabThermistor::unitChanged(double offset) {
-    model_.temperatureOffset = float(offset);
+    if (!wizardRunning_) model_.temperatureOffset = float(offset);
     checkTLabel_->setText(unitLabel(offset));
     measureTLabel_->setText(unitLabel(offset));
     // The curve keeps its points; only the temperatures move to the new unit.
@@ -539,9 +539,16 @@ void TabThermistor::RzBitBtn7Click() {
     if (!model_.device()) return;
     pull();
     CalibrationWizardDialog dialog(context(), model_, *device_, window_.Window());
+    wizardRunning_ = true;
     dialog.Begin();
     dialog.exec();
+    wizardRunning_ = false;
+    // What happened to the connection or the unit meanwhile applies now.
+    model_.temperatureOffset = float(context().temperatureOffset());
+    connectionChanged(context().connected());
     render();
+    if (const auto& stored = dialog.wizard().functionStored())
+        showOutcome(stored->ok, html(stored->message));
 }
 
 void TabThermistor::btShowCurrentThermistorClick() {

@@ -66,6 +66,7 @@ private:
     TfrmThermistorTable* table_;
     double curveOffset_ = 0; // [K] the offset the model's curve was computed with
     bool rendering_ = false;
+    bool wizardRunning_ = false; // its worker uses the model: changes wait until it ends
 
     QRadioButton* rbChN1_;
     QRadioButton* rbChN2_;
