@@ -194,6 +194,27 @@ TEST_F(ThermistorPageTest, CancelAtAnyStepLeavesTheInputOnItsSensor) {
     }
 }
 
+TEST_F(ThermistorPageTest, ClosingThePortDuringTheWizardLeavesCalibrationFirst) {
+    openPage();
+    chooseType(4);
+    WizardDriver driver({{"Start the calibration procedure", "btWizardOk", {}},
+                         {"Calibration mode", "btWizardLeft", {}}});
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* dialog =
+            qobject_cast<ui::CalibrationWizardDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->busy() || dialog->windowTitle() != "Short circuit") return;
+        closer.stop();
+        ASSERT_TRUE(channel(0, [](ChannelState& ch) { return ch.calibrating; }));
+        find<QPushButton>("btCloseCOM")->click();
+    });
+    closer.start(5);
+    clickModal("RzBitBtn7");
+    EXPECT_FALSE(context->connected());
+    EXPECT_FALSE(channel(0, [](ChannelState& ch) { return ch.calibrating; }));
+    EXPECT_EQ(find<QLabel>("lbThermistorState")->text(), "not connected");
+}
+
 TEST_F(ThermistorPageTest, TableLineChoiceIsSentConfirmedAndTakenIntoTheRangeInBothUnits) {
     openPage();
     chooseType(4);

@@ -68,6 +68,14 @@ CalibrationWizardDialog::CalibrationWizardDialog(AppContext& context,
     connect(left_, &QPushButton::clicked, this, [this] { answer(WizardAnswer::Left); });
     connect(ok_, &QPushButton::clicked, this, [this] { answer(WizardAnswer::Ok); });
     connect(cancel_, &QPushButton::clicked, this, [this] { answer(WizardAnswer::Cancel); });
+    // The ports are about to close: let the step in progress end, return the input to its
+    // sensor while the controller can still hear it, and close.
+    connect(&context, &AppContext::connectionClosing, this, [this] {
+        watcher_.waitForFinished();
+        busy_ = false;
+        if (!wizard_.finished()) wizard_.Abort();
+        done(QDialog::Rejected);
+    });
     connect(&watcher_, &QFutureWatcher<void>::finished, this, [this] {
         busy_ = false;
         showStep();

@@ -547,8 +547,8 @@ void TabThermistor::RzBitBtn7Click() {
     model_.temperatureOffset = float(context().temperatureOffset());
     connectionChanged(context().connected());
     render();
-    if (const auto& stored = dialog.wizard().functionStored())
-        showOutcome(stored->ok, html(stored->message));
+    const auto& stored = dialog.wizard().functionStored();
+    if (stored && context().connected()) showOutcome(stored->ok, html(stored->message));
 }
 
 void TabThermistor::btShowCurrentThermistorClick() {
