@@ -173,7 +173,11 @@ void BootPage::cbStartModeChange(int ch) {
 }
 
 void BootPage::showHelp(const QString& anchor) {
-    help_->setText(QString(kModesList) + modeDescription(anchor));
+    // The list's markup sizes its heading in points; Qt reads the size attribute as the
+    // 1..7 scale of HTML, so the points go in as a style.
+    const QString list = QString(kModesList).replace("<FONT size=\"14\">",
+                                                     "<FONT style=\"font-size:14pt\">");
+    help_->setText(list + modeDescription(anchor));
 }
 
 void BootPage::ShowUnit() {
