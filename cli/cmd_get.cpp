@@ -68,8 +68,10 @@ int runGet(CliContext& context, const std::vector<std::string>& args) {
 }
 
 const CliCommandRegistration registration{
-    {"get", "get KEY [CH]  read setpoint|criterion|limits|autostart|pid|treg-voltage|dac|vmax "
-     "of CH, or the general option unit|boot-screen", runGet}};
+    {"get",
+     "get KEY [CH]  read setpoint|criterion|limits|autostart|pid|treg-voltage|dac|vmax "
+     "of CH, or the general option unit|boot-screen",
+     runGet}};
 
 } // namespace
 } // namespace kt::cli

@@ -68,8 +68,10 @@ int runSet(CliContext& context, const std::vector<std::string>& args) {
 }
 
 const CliCommandRegistration registration{
-    {"set", "set KEY [CH] VALUES...  write a setting (see get); values in K, V, s; "
-     "unit k|c, boot-screen both|ch1|ch2|info", runSet}};
+    {"set",
+     "set KEY [CH] VALUES...  write a setting (see get); values in K, V, s; "
+     "unit k|c, boot-screen both|ch1|ch2|info",
+     runSet}};
 
 } // namespace
 } // namespace kt::cli

@@ -1,7 +1,7 @@
 #pragma once
-// The per-channel settings of the controller, and its two general options, described once: the values each one reads
-// and writes, with their units and ranges, and the controller calls behind them. The tool's
-// `get` and `set` and the settings pages share the table.
+// The per-channel settings of the controller, and its two general options, described once: the
+// values each one reads and writes, with their units and ranges, and the controller calls behind
+// them. The tool's `get` and `set` and the settings pages share the table.
 
 #include "protocol/kt7200_adv.h"
 

@@ -9,9 +9,8 @@ DacTuningRun::DacTuningRun(protocol::TKT7200Adv& device, std::uint8_t ch, StepHa
         wait = [](const protocol::ManualResetEvent& cancel, std::chrono::milliseconds duration) {
             return !cancel.WaitFor(duration);
         };
-    device_.SetTuningWait([this, wait](std::chrono::milliseconds duration) {
-        return wait(cancel_, duration);
-    });
+    device_.SetTuningWait(
+        [this, wait](std::chrono::milliseconds duration) { return wait(cancel_, duration); });
     device_.SetTuningObserver(
         [onStep](int step, std::string_view line) { onStep(step, std::string(line)); });
     worker_ = std::thread([this, ch, onFinished] {

@@ -32,8 +32,8 @@ std::string ExchangeFailureText(const protocol::CKt7200Device& device) {
 
 std::string ChannelFailureText(std::uint8_t ch, std::string_view action,
                                const protocol::CKt7200Device& device) {
-    return "Channel #" + std::to_string(ch + 1) + ": " + std::string(action) + " failed: " +
-           ExchangeFailureText(device);
+    return "Channel #" + std::to_string(ch + 1) + ": " + std::string(action) +
+           " failed: " + ExchangeFailureText(device);
 }
 
 } // namespace kt::settings

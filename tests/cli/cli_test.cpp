@@ -188,7 +188,7 @@ TEST(CliTest, GeneralOptionsAreSetOneAtATimeByName) {
     EXPECT_EQ(runTool(port, "set unit f").exitCode, 2);
     EXPECT_EQ(runTool(port, "set boot-screen 4").exitCode, 2);
     EXPECT_EQ(runTool(port, "get unit 1").exitCode, 2); // no channel
-    options.firmware = 334; // before the general options
+    options.firmware = 334;                             // before the general options
     sim::SimServer older(options);
     EXPECT_EQ(runTool(older.commandPortPath(), "set unit c").exitCode, 1);
 }

@@ -166,7 +166,8 @@ TEST(DacTuningTest, TheObserverGetsEveryLogLineInEnglishWithRisingSteps) {
     ASSERT_TRUE(run.sim.device.TuneDac(0));
     ASSERT_EQ(lines.size(), run.log.size());
     EXPECT_EQ(lines.front().second, "Output switched off, expecting 0 V");
-    EXPECT_EQ(lines.back(), std::make_pair(kTuningSteps, std::string("Output switched off, end of procedure")));
+    EXPECT_EQ(lines.back(),
+              std::make_pair(kTuningSteps, std::string("Output switched off, end of procedure")));
     for (std::size_t i = 1; i < lines.size(); ++i)
         EXPECT_LE(lines[i - 1].first, lines[i].first) << lines[i].second;
     EXPECT_EQ(lines[6].second, "Driving the output with DAC code 27768 (0x22)");

@@ -32,12 +32,9 @@ TEST(TemperatureLimitsTest, ReadBackMatchesWithinAThousandthOfAKelvin) {
     };
     const std::vector<double> written = {223.15, 363.15, 10};
     const Case cases[] = {
-        {{223.15, 363.15, 10}, true},
-        {{223.151, 363.149, 10}, true},
-        {{223.15, 363.152, 10}, false},
-        {{223.148, 363.15, 10}, false},
-        {{223.15, 363.15, 11}, false},
-        {{-1, -1, 0}, false}, // a read that failed
+        {{223.15, 363.15, 10}, true},   {{223.151, 363.149, 10}, true},
+        {{223.15, 363.152, 10}, false}, {{223.148, 363.15, 10}, false},
+        {{223.15, 363.15, 11}, false},  {{-1, -1, 0}, false}, // a read that failed
     };
     for (const Case& c : cases)
         EXPECT_EQ(LimitsMatch(written, c.readBack), c.match)

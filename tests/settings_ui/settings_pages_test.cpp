@@ -78,9 +78,12 @@ TEST_F(SettingsPagesTest, LimitsInCelsiusAreWrittenInKelvinAndConfirmed) {
     context->setTemperatureOffset(kCelsius); // the shown page is read again in °C
     EXPECT_NEAR(value("numEditMinT0"), 230.0 + kCelsius, 1e-4);
     EXPECT_TRUE(text("HTMLStaticText3").contains("below -50 °C"));
-    for (const char* name : {"numEditMinT0", "numEditMinT1"}) set(name, -50.00);
-    for (const char* name : {"numEditMaxT0", "numEditMaxT1"}) set(name, 90.00);
-    for (const char* name : {"numEditTime0", "numEditTime1"}) set(name, 10);
+    for (const char* name : {"numEditMinT0", "numEditMinT1"})
+        set(name, -50.00);
+    for (const char* name : {"numEditMaxT0", "numEditMaxT1"})
+        set(name, 90.00);
+    for (const char* name : {"numEditTime0", "numEditTime1"})
+        set(name, 10);
     click("btTemperatureApply");
     EXPECT_EQ(text("HTMLabel20"), settings::kLimitsSaved);
     for (int ch : {0, 1}) {
@@ -128,8 +131,9 @@ TEST_F(SettingsPagesTest, CriterionIsShownWrittenForBothChannelsAndARefusalIsNam
 
     set("spinD2_0", 1); // below 2
     click("btCriterionOfSignalApply");
-    EXPECT_TRUE(text("lbCriterionResult").startsWith("Channel #1: writing failed: the controller "
-                                                     "refused it"));
+    EXPECT_TRUE(text("lbCriterionResult")
+                    .startsWith("Channel #1: writing failed: the controller "
+                                "refused it"));
     EXPECT_EQ(channel(1).inRangeOn, 10);
 }
 
@@ -182,9 +186,10 @@ TEST_F(SettingsPagesTest, AnAutoStartValueBeyondTheLimitsIsRefusedAndNothingIsSe
     {
         testing::MessageBoxLog boxes;
         click("btAutoStartApply");
-        EXPECT_EQ(boxes.Joined(), "Input ERROR! | Channel #1: You entered an invalid value. \nEnter "
-                                  "value between -4 [V] and 4 [V].\nOr change the voltage limits "
-                                  "on the corresponding tab.");
+        EXPECT_EQ(boxes.Joined(),
+                  "Input ERROR! | Channel #1: You entered an invalid value. \nEnter "
+                  "value between -4 [V] and 4 [V].\nOr change the voltage limits "
+                  "on the corresponding tab.");
     }
     EXPECT_EQ(channel(0).autoStartMode, 0);
 
@@ -231,7 +236,8 @@ TEST_F(VoltageLimitTest, OpeningShowsTheMaximalVoltagesAndApplyWritesBothInOrder
     clickIn(dialog, "btApply");
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(apply->isEnabled());
-    EXPECT_TRUE(dialog->findChild<QLabel*>("lbResult")->text().startsWith("Channel #1: writing failed"));
+    EXPECT_TRUE(
+        dialog->findChild<QLabel*>("lbResult")->text().startsWith("Channel #1: writing failed"));
     EXPECT_FLOAT_EQ(channel(1).vMax, 7.5f); // channel 2 is not tried after channel 1 failed
 
     dialog->findChild<QDoubleSpinBox*>("numEditVoltage0")->setValue(6.5);

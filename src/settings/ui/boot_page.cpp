@@ -22,12 +22,11 @@
 namespace kt::ui {
 namespace {
 
-const char* const kModesList =
-    "<b><FONT size=\"14\">Operation modes:</FONT></b><br><UL>"
-    "<LI><A href=\"3\">Constant Temperature (PID-Regulation)</A></LI>"
-    "<LI><A href=\"4\">Constant Voltage</A></LI>"
-    "<LI><A href=\"1\">Regulation according to program</A></LI>"
-    "<LI><A href=\"2\">T-Regulation (Relay)</A></LI></UL><BR>";
+const char* const kModesList = "<b><FONT size=\"14\">Operation modes:</FONT></b><br><UL>"
+                               "<LI><A href=\"3\">Constant Temperature (PID-Regulation)</A></LI>"
+                               "<LI><A href=\"4\">Constant Voltage</A></LI>"
+                               "<LI><A href=\"1\">Regulation according to program</A></LI>"
+                               "<LI><A href=\"2\">T-Regulation (Relay)</A></LI></UL><BR>";
 
 const char* modeDescription(const QString& anchor) {
     if (anchor == "1")
@@ -99,7 +98,8 @@ BootPage::BootPage(AppContext& context, MainWindowServices& window)
     body()->addWidget(help_);
     connect(help_, &QLabel::linkActivated, this, &BootPage::showHelp);
     showHelp({});
-    for (int ch = 0; ch < 2; ++ch) cbStartModeChange(ch);
+    for (int ch = 0; ch < 2; ++ch)
+        cbStartModeChange(ch);
 }
 
 void BootPage::buildChannel(int ch, QWidget* parent) {
@@ -143,9 +143,9 @@ void BootPage::buildChannel(int ch, QWidget* parent) {
         form->addRow(label, value);
         return box;
     };
-    c.tRegulation = temperatureGroup(" T-Regulation ", QString("grpTReg%1").arg(ch),
-                                     QString("spinTReg%1").arg(ch), c.tRegulationValue,
-                                     c.tRegulationLabel);
+    c.tRegulation =
+        temperatureGroup(" T-Regulation ", QString("grpTReg%1").arg(ch),
+                         QString("spinTReg%1").arg(ch), c.tRegulationValue, c.tRegulationLabel);
     c.pid = temperatureGroup(" PID Regulation ", QString("grpPID%1").arg(ch),
                              QString("spinPID%1").arg(ch), c.pidValue, c.pidLabel);
     c.voltage = new QGroupBox("Constant Voltage", parent);
@@ -175,8 +175,8 @@ void BootPage::cbStartModeChange(int ch) {
 void BootPage::showHelp(const QString& anchor) {
     // The list's markup sizes its heading in points; Qt reads the size attribute as the
     // 1..7 scale of HTML, so the points go in as a style.
-    const QString list = QString(kModesList).replace("<FONT size=\"14\">",
-                                                     "<FONT style=\"font-size:14pt\">");
+    const QString list =
+        QString(kModesList).replace("<FONT size=\"14\">", "<FONT style=\"font-size:14pt\">");
     help_->setText(list + modeDescription(anchor));
 }
 
@@ -195,8 +195,8 @@ std::optional<settings::AutoStartBounds> BootPage::boundsOf(int ch) {
     };
     std::vector<double> limits, vmax;
     if (!device("limits", ch, limits) || !device("vmax", ch, vmax)) return std::nullopt;
-    channels_[ch].bounds = settings::AutoStartBounds{float(limits[0]), float(limits[1]),
-                                                     float(vmax[0])};
+    channels_[ch].bounds =
+        settings::AutoStartBounds{float(limits[0]), float(limits[1]), float(vmax[0])};
     return channels_[ch].bounds;
 }
 
@@ -212,8 +212,8 @@ void BootPage::ReadController() {
     cbScreen_->setCurrentIndex(settings::BootScreenOf(options) < settings::kBootScreens
                                    ? settings::BootScreenOf(options)
                                    : -1);
-    cbUnits_->setCurrentIndex(settings::UnitOf(options) < settings::kUnits ? settings::UnitOf(options)
-                                                                           : -1);
+    cbUnits_->setCurrentIndex(
+        settings::UnitOf(options) < settings::kUnits ? settings::UnitOf(options) : -1);
     ShowUnit();
 
     for (int ch = 0; ch < 2; ++ch) {
@@ -244,7 +244,8 @@ void BootPage::ReadController() {
         c.volts->setValue(fields.volts);
     }
     shownOffset_ = offset;
-    for (int ch = 0; ch < 2; ++ch) cbStartModeChange(ch);
+    for (int ch = 0; ch < 2; ++ch)
+        cbStartModeChange(ch);
     SetResult(failures.join("\n"));
 }
 
@@ -308,8 +309,13 @@ void BootPage::Apply() {
 namespace {
 
 const MainActionRegistration bootAction{{
-    {"actBootMode", "6. Boot Mode", "What the channels do when the controller is switched on",
-     ActionGroup::Advanced, 60, true, {}},
+    {"actBootMode",
+     "6. Boot Mode",
+     "What the channels do when the controller is switched on",
+     ActionGroup::Advanced,
+     60,
+     true,
+     {}},
     [](AppContext& context, MainWindowServices& window) -> MainPage* {
         return new BootPage(context, window);
     },

@@ -160,7 +160,9 @@ void TfrmLimit::btn1Click(int ch) {
             QMetaObject::invokeMethod(
                 this, [this, step, text] { appendStep(step, text); }, Qt::QueuedConnection);
         },
-        [this] { QMetaObject::invokeMethod(this, &TfrmLimit::finishTuning, Qt::QueuedConnection); });
+        [this] {
+            QMetaObject::invokeMethod(this, &TfrmLimit::finishTuning, Qt::QueuedConnection);
+        });
     showState();
 }
 
@@ -244,8 +246,13 @@ void readDacMaxValues(AppContext& context, MainWindowServices& window) {
 }
 
 const MainActionRegistration limitAction{{
-    {"actReadDACMaxValues", "3.1. Voltage TEC Limit", "Maximal voltage of the TECs, DAC tuning",
-     ActionGroup::Advanced, 31, true, {}},
+    {"actReadDACMaxValues",
+     "3.1. Voltage TEC Limit",
+     "Maximal voltage of the TECs, DAC tuning",
+     ActionGroup::Advanced,
+     31,
+     true,
+     {}},
     nullptr,
     readDacMaxValues,
 }};

@@ -26,12 +26,11 @@ const char* const kDescription =
 
 // How the signal follows the temperature, drawn in text: on after d1 periods inside the
 // band, off after d2 periods outside.
-const char* const kFigure =
-    "<pre>"
-    "   T  ─────╮  inside ±dTSet     ╭──── outside\n"
-    "           ╰────────────────────╯\n"
-    "signal  off │←── d1 ──→│ on       │←d2→│ off"
-    "</pre>";
+const char* const kFigure = "<pre>"
+                            "   T  ─────╮  inside ±dTSet     ╭──── outside\n"
+                            "           ╰────────────────────╯\n"
+                            "signal  off │←── d1 ──→│ on       │←d2→│ off"
+                            "</pre>";
 
 QSpinBox* periodsField(QWidget* parent, const QString& name, const QString& hint) {
     auto* field = new QSpinBox(parent);
@@ -53,9 +52,10 @@ SignalPage::SignalPage(AppContext& context, MainWindowServices& window)
         auto* group = new QGroupBox(QString("Channel #%1").arg(ch + 1), values());
         auto* form = new QFormLayout(group);
         Channel& c = channels_[ch];
-        c.d1 = periodsField(group, QString("spinD1_%1").arg(ch),
-                            "2…255 - number of periods of PID Controller after which if "
-                            "temperature is within the limits, the appropriate status signal is on");
+        c.d1 =
+            periodsField(group, QString("spinD1_%1").arg(ch),
+                         "2…255 - number of periods of PID Controller after which if "
+                         "temperature is within the limits, the appropriate status signal is on");
         c.d2 = periodsField(group, QString("spinD2_%1").arg(ch),
                             "2…255 - number of periods of PID Controller after which if "
                             "temperature has gone beyond the limits, the appropriate status "
@@ -111,8 +111,13 @@ void SignalPage::Apply() {
 namespace {
 
 const MainActionRegistration signalAction{{
-    {"actCriterionOfSignal", "7. Criterion of Signal of Setting",
-     "When the channels signal a settled temperature", ActionGroup::Advanced, 70, true, {}},
+    {"actCriterionOfSignal",
+     "7. Criterion of Signal of Setting",
+     "When the channels signal a settled temperature",
+     ActionGroup::Advanced,
+     70,
+     true,
+     {}},
     [](AppContext& context, MainWindowServices& window) -> MainPage* {
         return new SignalPage(context, window);
     },

@@ -97,8 +97,13 @@ void TemperatureLimitPage::Apply() {
 namespace {
 
 const MainActionRegistration temperatureLimitAction{{
-    {"actTemperatureLimit", "3.2. Temperature Limit", "Limiting temperatures of the channels",
-     ActionGroup::Advanced, 32, true, {}},
+    {"actTemperatureLimit",
+     "3.2. Temperature Limit",
+     "Limiting temperatures of the channels",
+     ActionGroup::Advanced,
+     32,
+     true,
+     {}},
     [](AppContext& context, MainWindowServices& window) -> MainPage* {
         return new TemperatureLimitPage(context, window);
     },
