@@ -292,9 +292,11 @@ void BootPage::Apply() {
                                                    : (context().temperatureOffset() == 0 ? 0 : 1);
     const int screen = std::max(0, cbScreen_->currentIndex());
     std::optional<double> unitOffset;
-    if (device.WriteGeneralOptions(settings::GeneralOptionsByte(screen, unit)))
-        unitOffset = settings::UnitOffset(device.unitCodeHigh);
-    else
+    if (device.WriteGeneralOptions(settings::GeneralOptionsByte(screen, unit))) {
+        // The unit the controller answers with is the one in force.
+        if (device.unitCodeHigh < settings::kUnits)
+            unitOffset = settings::UnitOffset(device.unitCodeHigh);
+    } else
         failures << "The general options were not written: " +
                         QString::fromStdString(settings::ExchangeFailureText(device));
     const settings::ChannelPairOutcome written =
