@@ -2,15 +2,15 @@
 // controller, run as programs.
 
 #include "run_program.h"
-#include "wait_until.h"
 #include "sim/sim_server.h"
+#include "wait_until.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <csignal>
 #include <unistd.h>
 
 namespace kt {
