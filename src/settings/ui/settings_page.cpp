@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -15,8 +16,18 @@ SettingsPage::SettingsPage(AppContext& context, MainWindowServices& window, cons
                            const QString& title, const QString& applyName)
     : MainPage(context), window_(window) {
     setObjectName(name);
-    auto* outer = new QVBoxLayout(this);
-    auto* group = new QGroupBox(title, this);
+    // The page scrolls rather than claim its full height, so the port pane above keeps the
+    // height the user gave it.
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    frame->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    scroll->setWidget(content);
+    auto* outer = new QVBoxLayout(content);
+    auto* group = new QGroupBox(title, content);
     body_ = new QVBoxLayout(group);
     values_ = new QWidget(group);
     body_->addWidget(values_);
