@@ -13,6 +13,9 @@ using protocol::Cmd;
 using protocol::kStatusUnknownCommand;
 using protocol::RequestBytes;
 
+constexpr std::uint8_t kLastBootScreen = 3; // "Device Info"
+constexpr std::uint8_t kLastUnit = 1;       // degrees Celsius
+
 Reply text(const std::string& value) {
     return Reply{}.putText(value);
 }
@@ -72,6 +75,8 @@ void AddIdentityCommands(SimFirmware& fw) {
         if (s.firmware <= 339) return Reply::error(kStatusUnknownCommand);
         if (in.remaining() == RequestBytes(Cmd::WriteGeneralOptions)) {
             std::uint8_t options = in.get8();
+            if ((options & 0x0F) > kLastBootScreen || (options >> 4) > kLastUnit)
+                return BadRequest();
             s.lcdScreen = options & 0x0F;
             s.unit = (options >> 4) & 0x0F;
         }

@@ -27,6 +27,25 @@ Reply setpointReply(std::uint8_t index, const ChannelState& ch) {
         .put8(ch.inRangeOff);
 }
 
+// The value of an auto-start mode within what the channel allows: a stored program, a
+// setpoint inside the temperature limits, a voltage inside the voltage limit.
+bool autoStartValueFits(const ChannelState& ch, std::uint8_t mode, float value) {
+    if (!finite(value)) return false;
+    switch (mode) {
+    case protocol::kModeIdle:
+        return true;
+    case protocol::kModeProgram:
+        return value >= 0 && value <= 15 && std::trunc(value) == value;
+    case protocol::kModeTRegulation:
+    case protocol::kModePid:
+        return value >= ch.limitMin && value <= ch.limitMax;
+    case protocol::kModeConstantVoltage:
+        return std::fabs(value) <= ch.vMax;
+    default:
+        return false;
+    }
+}
+
 // Puts the controller to sleep for `job`; it answers nothing until the job is done.
 void startBusy(SimFirmware& f, BusyJob job, std::uint8_t index, std::uint8_t kind) {
     DeviceState& d = f.device();
@@ -111,7 +130,7 @@ void addLimitsAndAutoStart(SimFirmware& fw) {
         const std::uint8_t mode = in.get8();
         const float value = in.getFloat();
         const std::uint16_t delay = in.get16();
-        if (mode > protocol::kModeConstantVoltage || !finite(value)) return BadRequest();
+        if (!autoStartValueFits(*ch, mode, value)) return BadRequest();
         ch->autoStartMode = mode;
         ch->autoStartValue = value;
         ch->autoStartDelay = mode == protocol::kModeProgram ? delay : 0;

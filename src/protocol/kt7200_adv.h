@@ -69,8 +69,12 @@ struct DumpReadReport {
     DumpCheck check;
 };
 
-// The waits of the DAC tuning; the desktop program keeps its window live inside them.
-using TuningWait = std::function<void(std::chrono::milliseconds)>;
+// The waits of the DAC tuning: false when the user cancelled during the wait. Without one
+// the tuning sleeps and cannot be cancelled.
+using TuningWait = std::function<bool(std::chrono::milliseconds)>;
+// Each line of the tuning's step log in English, with the procedure's step (1..kTuningSteps)
+// it belongs to; called on the thread that runs the tuning.
+using TuningObserver = std::function<void(int step, std::string_view line)>;
 
 class TKT7200Adv : public CKt7200Device {
 public:
@@ -219,9 +223,11 @@ public:
     // --- automatic DAC tuning ---
     // With a resistive load on the channel's output: measures the output DAC, corrects its
     // slope and keeps it when the output comes closer to 0.5 V. False with tuningMessage
-    // set otherwise. The channel is switched off in every outcome.
+    // set otherwise. The channel is switched off in every outcome; a cancelled run leaves
+    // the DAC coefficients as they were.
     bool TuneDac(std::uint8_t ch);
     void SetTuningWait(TuningWait wait) { tuningWait_ = std::move(wait); }
+    void SetTuningObserver(TuningObserver observer) { tuningObserver_ = std::move(observer); }
 
     std::int16_t tuningCodeStep = -5000; // DAC code offset of the slope measurement
     float dacA = 0;                      // DAC code at 0 V
@@ -251,8 +257,12 @@ private:
     bool SendAnnounce(std::uint8_t command, bool fixedData);
     void ReceiveRaw(char* buffer, std::size_t count, std::size_t& received);
     int ReadFlashDumpLocked(int generation);
-    void TuningPause(std::chrono::milliseconds duration);
+    // False once the user has cancelled, during this wait or an earlier one.
+    bool TuningPause(std::chrono::milliseconds duration);
     void SwitchOutputOff(std::uint8_t ch);
+    // Steps 1 to 11 of the tuning; the result is whether the new slope was kept.
+    bool TuneDacSteps(std::uint8_t ch);
+    void ReportTuningStep(int step, int line, ...);
 
     std::array<float, 2> lastSetpoint_{};
 
@@ -278,6 +288,8 @@ private:
     int lastTableBlockResult_ = 0;
     RequestEncoder requestEncoder_;
     TuningWait tuningWait_;
+    TuningObserver tuningObserver_;
+    bool tuningCancelled_ = false;
 };
 
 } // namespace kt::protocol

@@ -27,6 +27,31 @@ const SettingValue kVolts{"volts", "V", false, -kHuge, kHuge};
 const SettingValue kDacA{"a", "", false, -kHuge, kHuge};
 const SettingValue kDacB{"b", "", false, -kHuge, kHuge};
 const SettingValue kVmax{"vmax", "V", false, 0, kHuge};
+const SettingValue kUnit{"unit", "", true, 0, 1, {"k", "c"}};
+const SettingValue kBootScreen{"boot-screen", "", true, 0, 3, {"both", "ch1", "ch2", "info"}};
+
+// The general options byte: the LCD's boot screen in the low nibble, the unit in the high.
+constexpr unsigned kScreenShift = 0;
+constexpr unsigned kUnitShift = 4;
+
+// One nibble of the general options, the other kept as the controller holds it. The write
+// counts only when the controller's answer shows the new value in force.
+bool writeOptionNibble(TKT7200Adv& d, unsigned shift, double value) {
+    std::uint8_t options = 0;
+    if (!d.ReadGeneralOptions(options)) return false;
+    const auto nibble = static_cast<std::uint8_t>(value);
+    options = static_cast<std::uint8_t>((options & ~(0x0F << shift)) | (nibble << shift));
+    if (!d.WriteGeneralOptions(options)) return false;
+    const std::uint8_t now = static_cast<std::uint8_t>(d.unitCodeHigh << 4 | d.unitCodeLow);
+    return ((now >> shift) & 0x0F) == nibble;
+}
+
+bool readOptionNibble(TKT7200Adv& d, unsigned shift, Values& out) {
+    std::uint8_t options = 0;
+    const bool ok = d.ReadGeneralOptions(options);
+    out = {double((options >> shift) & 0x0F)};
+    return ok;
+}
 
 std::uint8_t byteOf(double value) {
     return static_cast<std::uint8_t>(value);
@@ -59,9 +84,11 @@ std::vector<ChannelSetting> makeSettings() {
                             out = {dtset, double(d1), double(d2)};
                             return ok;
                         },
+                        // The command's own result overlooks a refusal; the status word tells.
                         [](TKT7200Adv& d, std::uint8_t ch, const Values& in) {
                             return d.WriteSignalCriterion(ch, byteOf(in[1]), byteOf(in[2]),
-                                                          float(in[0]));
+                                                          float(in[0])) &&
+                                   (d.GetLastStatus() & 0xFF) == 0;
                         }});
     settings.push_back({"limits",
                         {kTmin, kTmax, kLimitTime},
@@ -130,6 +157,38 @@ std::vector<ChannelSetting> makeSettings() {
                             return d.WriteDacCoefficients(ch, float(in[0]), float(in[1])) &&
                                    d.WriteVoltageLimit(ch, float(in[2]));
                         }});
+    settings.push_back({"vmax",
+                        {kVmax},
+                        {kVmax},
+                        [](TKT7200Adv& d, std::uint8_t ch, Values& out) {
+                            float a = 0, b = 0, vmax = 0;
+                            const bool ok = d.ReadDacParameters(ch, a, b, vmax);
+                            out = {vmax};
+                            return ok;
+                        },
+                        [](TKT7200Adv& d, std::uint8_t ch, const Values& in) {
+                            return d.WriteVoltageLimit(ch, float(in[0]));
+                        }});
+    settings.push_back({"unit",
+                        {kUnit},
+                        {kUnit},
+                        [](TKT7200Adv& d, std::uint8_t, Values& out) {
+                            return readOptionNibble(d, kUnitShift, out);
+                        },
+                        [](TKT7200Adv& d, std::uint8_t, const Values& in) {
+                            return writeOptionNibble(d, kUnitShift, in[0]);
+                        },
+                        false});
+    settings.push_back({"boot-screen",
+                        {kBootScreen},
+                        {kBootScreen},
+                        [](TKT7200Adv& d, std::uint8_t, Values& out) {
+                            return readOptionNibble(d, kScreenShift, out);
+                        },
+                        [](TKT7200Adv& d, std::uint8_t, const Values& in) {
+                            return writeOptionNibble(d, kScreenShift, in[0]);
+                        },
+                        false});
     return settings;
 }
 

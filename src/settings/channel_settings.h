@@ -1,7 +1,7 @@
 #pragma once
-// The per-channel settings of the controller, described once: the values each one reads
-// and writes, with their units and ranges, and the controller calls behind them. The tool's
-// `get` and `set` and the settings pages share the table.
+// The per-channel settings of the controller, and its two general options, described once: the
+// values each one reads and writes, with their units and ranges, and the controller calls behind
+// them. The tool's `get` and `set` and the settings pages share the table.
 
 #include "protocol/kt7200_adv.h"
 
@@ -16,6 +16,8 @@ struct SettingValue {
     const char* unit; // "" when none
     bool integer;
     double lo, hi; // accepted range for a write
+    // Names the tool takes and shows for the values lo, lo + 1, ... ("k", "c"); none: a number.
+    std::vector<const char*> choices = {};
 };
 
 struct ChannelSetting {
@@ -24,6 +26,8 @@ struct ChannelSetting {
     std::vector<SettingValue> write; // what a write takes, in order
     std::function<bool(protocol::TKT7200Adv&, std::uint8_t ch, std::vector<double>& out)> get;
     std::function<bool(protocol::TKT7200Adv&, std::uint8_t ch, const std::vector<double>& in)> set;
+    // False for the controller's general options, which belong to no channel (ch is ignored).
+    bool perChannel = true;
 };
 
 const std::vector<ChannelSetting>& ChannelSettings();

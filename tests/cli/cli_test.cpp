@@ -169,6 +169,30 @@ TEST(CliTest, SettingsAreWrittenAndReadBackAndBadArgumentsAreUsageErrors) {
     EXPECT_EQ(runTool(port, "run 1 3 500").exitCode, 1); // beyond the controller's limits
 }
 
+TEST(CliTest, GeneralOptionsAreSetOneAtATimeByName) {
+    sim::SimOptions options;
+    options.speed = 0;
+    options.firmware = 340;
+    options.lcdScreen = 1;
+    sim::SimServer server(options);
+    const std::string port = server.commandPortPath();
+    EXPECT_EQ(runTool(port, "get unit").text, "unit k\n");
+    EXPECT_EQ(runTool(port, "set unit C").exitCode, 0);
+    EXPECT_EQ(runTool(port, "get unit --json").text, "{\"unit\":\"c\"}\n");
+    EXPECT_EQ(server.firmware().options().lcdScreen, 1); // the other option is kept
+    EXPECT_EQ(runTool(port, "set boot-screen info --json").text,
+              "{\"ok\":true,\"status\":0,\"flags\":0}\n");
+    EXPECT_EQ(runTool(port, "get boot-screen").text, "boot-screen info\n");
+    EXPECT_EQ(server.firmware().options().unit, 1);
+
+    EXPECT_EQ(runTool(port, "set unit f").exitCode, 2);
+    EXPECT_EQ(runTool(port, "set boot-screen 4").exitCode, 2);
+    EXPECT_EQ(runTool(port, "get unit 1").exitCode, 2); // no channel
+    options.firmware = 334;                             // before the general options
+    sim::SimServer older(options);
+    EXPECT_EQ(runTool(older.commandPortPath(), "set unit c").exitCode, 1);
+}
+
 TEST(CliTest, ProgramFilesRoundTripIntoAnotherSlot) {
     sim::SimOptions options;
     options.speed = 0;

@@ -3,9 +3,11 @@
 
 #include "run_program.h"
 #include "sim/sim_server.h"
+#include "wait_until.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -127,6 +129,27 @@ TEST(FlashCommandsTest, DacTuneOnAnOpenOutputFindsNoTec) {
     EXPECT_NE(result.err.find("TEC is not found. cannot continue."), std::string::npos)
         << result.err;
     EXPECT_NE(result.err.find("Все выключили, конец процедуры!"), std::string::npos);
+}
+
+TEST(FlashCommandsTest, DacTuneInterruptedLeavesTheCoefficientsAsTheyWere) {
+    sim::SimOptions options;
+    options.loadOhms = 10;
+    sim::SimServer server(options);
+    const auto slope = [&] {
+        std::lock_guard lock(server.firmware().stateLock());
+        return server.firmware().device().channels[0].dacB;
+    };
+    const float before = slope();
+    testing::RunningProgram program(KT7200_CLI_PATH,
+                                    {"--port", server.commandPortPath(), "dac-tune", "1"});
+    // Interrupted once the new slope is in the controller, before its check.
+    ASSERT_TRUE(testing::WaitUntil([&] { return slope() != before; }, std::chrono::seconds(20)));
+    program.Signal(SIGINT);
+    const auto result = program.Finish();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("tuning cancelled. settings not changed"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(slope(), before);
 }
 
 TEST(FlashCommandsTest, TheThermistorTableShowsTheControllersCalibrationFlags) {

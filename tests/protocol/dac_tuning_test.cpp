@@ -16,7 +16,10 @@ namespace {
 
 struct TuningRun {
     explicit TuningRun(sim::SimOptions options) : sim(options) {
-        sim.device.SetTuningWait([this](std::chrono::milliseconds ms) { waited += ms; });
+        sim.device.SetTuningWait([this](std::chrono::milliseconds ms) {
+            waited += ms;
+            return true;
+        });
         diagnostics::SetLogSink(
             [this](diagnostics::LogLevel, std::string_view line) { log.emplace_back(line); });
     }
@@ -128,6 +131,46 @@ TEST(DacTuningTest, TheSlopeStepIsSentFromTheStoredOffset) {
     run.sim.device.TuneDac(0);
     ASSERT_GE(run.log.size(), 7u);
     EXPECT_EQ(run.log[6], "Устанавливаем напряжение, команда 0x22 k = 15000");
+}
+
+TEST(DacTuningTest, ACancelAtAnyWaitLeavesTheCoefficientsAsTheyWere) {
+    constexpr int kWaits = 7; // the waits of a complete run
+    for (int cancelAt = 1; cancelAt <= kWaits; ++cancelAt) {
+        SCOPED_TRACE("cancelled at wait " + std::to_string(cancelAt));
+        TuningRun run(withLoad(10));
+        int waits = 0;
+        run.sim.device.SetTuningWait([&](std::chrono::milliseconds) { return ++waits < cancelAt; });
+        float a = 0, before = 0, vmax = 0;
+        ASSERT_TRUE(run.sim.device.ReadDacParameters(1, a, before, vmax));
+        std::vector<int> steps;
+        run.sim.device.SetTuningObserver(
+            [&](int step, std::string_view) { steps.push_back(step); });
+
+        EXPECT_FALSE(run.sim.device.TuneDac(1));
+        EXPECT_EQ(run.sim.device.tuningMessage, kTuningCancelled);
+        EXPECT_EQ(waits, cancelAt);
+        EXPECT_EQ(run.slope(1), before);
+        EXPECT_FALSE(run.channel(1).stage.on);
+        ASSERT_FALSE(run.log.empty());
+        EXPECT_EQ(run.log.back(), "Все выключили, конец процедуры!");
+        ASSERT_FALSE(steps.empty());
+        EXPECT_EQ(steps.back(), kTuningSteps);
+    }
+}
+
+TEST(DacTuningTest, TheObserverGetsEveryLogLineInEnglishWithRisingSteps) {
+    TuningRun run(withLoad(10));
+    std::vector<std::pair<int, std::string>> lines;
+    run.sim.device.SetTuningObserver(
+        [&](int step, std::string_view line) { lines.emplace_back(step, line); });
+    ASSERT_TRUE(run.sim.device.TuneDac(0));
+    ASSERT_EQ(lines.size(), run.log.size());
+    EXPECT_EQ(lines.front().second, "Output switched off, expecting 0 V");
+    EXPECT_EQ(lines.back(),
+              std::make_pair(kTuningSteps, std::string("Output switched off, end of procedure")));
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_LE(lines[i - 1].first, lines[i].first) << lines[i].second;
+    EXPECT_EQ(lines[6].second, "Driving the output with DAC code 27768 (0x22)");
 }
 
 } // namespace

@@ -33,11 +33,18 @@ TEST(ChannelSettingsTest, KeysAreUniqueFoundAndListed) {
 TEST(ChannelSettingsTest, EveryWrittenValueReadsBack) {
     // One value in range for each written field, by setting and field name.
     const std::map<std::string, std::vector<double>> written = {
-        {"setpoint", {310}},         {"criterion", {0.25, 7, 9}}, {"limits", {250, 350, 30}},
-        {"autostart", {1, 4, 120}},  {"pid", {1.5, 0.25, 0.125}}, {"treg-voltage", {2.5}},
+        {"setpoint", {310}},
+        {"criterion", {0.25, 7, 9}},
+        {"limits", {250, 350, 30}},
+        {"autostart", {1, 4, 120}},
+        {"pid", {1.5, 0.25, 0.125}},
+        {"treg-voltage", {2.5}},
         {"dac", {1.02, -0.01, 5.0}},
+        {"vmax", {7.5}},
+        {"unit", {1}},
+        {"boot-screen", {2}},
     };
-    testing::SimConnection sim;
+    testing::SimConnection sim({.firmware = 340}); // general options came with 340
     for (const ChannelSetting& setting : ChannelSettings()) {
         ASSERT_TRUE(written.count(setting.key)) << setting.key << " has no test values";
         const std::vector<double>& in = written.at(setting.key);

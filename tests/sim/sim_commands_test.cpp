@@ -83,6 +83,10 @@ TEST(SimCommandsTest, BadRequestsAreRefusedWithTheirStatusBits) {
         {"setpoint beyond the limits", d.SetRegulationMode(0, kModePid, 500.0f, 1)},
         {"voltage beyond Vmax", d.SetRegulationMode(0, kModeConstantVoltage, 9.0f, 1)},
         {"program not valid", d.SetRegulationMode(0, kModeProgram, 3.0f, 1)},
+        {"auto-start setpoint beyond the limits", d.WriteAutoStart(0, kModePid, 500.0f, 0)},
+        {"auto-start voltage beyond Vmax", d.WriteAutoStart(0, kModeConstantVoltage, -9.0f, 0)},
+        {"auto-start program past 15", d.WriteAutoStart(0, kModeProgram, 16.0f, 5)},
+        {"auto-start mode past 4", d.WriteAutoStart(0, 5, 0.0f, 0)},
         {"no KT7207 board", d.ReadDigitalOutput(state)},
         {"parameter address past the memory", d.WriteParameter(0, 6416, 0)},
     };
@@ -105,6 +109,21 @@ TEST(SimCommandsTest, BadRequestsAreRefusedWithTheirStatusBits) {
     EXPECT_FALSE(bus.isKT7207);
     EXPECT_TRUE(ch1.ChlPresent);
     EXPECT_FALSE(ch2.ChlPresent);
+}
+
+TEST(SimCommandsTest, GeneralOptionsTakeOnlyKnownScreensAndUnits) {
+    SimOptions options = steppedClock();
+    options.firmware = 340;
+    testing::SimConnection sim(options);
+    TKT7200Adv& d = sim.device;
+    EXPECT_TRUE(d.WriteGeneralOptions(0x13));
+    for (std::uint8_t refused : {0x04, 0x20, 0xFF}) {
+        EXPECT_FALSE(d.WriteGeneralOptions(refused)) << int(refused);
+        EXPECT_EQ(d.GetLastStatus(), kStatusBadParameters);
+    }
+    std::uint8_t now = 0;
+    ASSERT_TRUE(d.ReadGeneralOptions(now));
+    EXPECT_EQ(now, 0x13);
 }
 
 TEST(SimCommandsTest, ARequestOfALengthNoLayoutHasIsRefusedBeforeItActs) {

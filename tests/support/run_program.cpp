@@ -52,6 +52,10 @@ RunningProgram::RunningProgram(const std::string& path, const std::vector<std::s
     }
 }
 
+void RunningProgram::Signal(int signal) {
+    if (pid_ > 0) ::kill(pid_, signal);
+}
+
 RunningProgram::~RunningProgram() {
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);

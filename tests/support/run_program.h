@@ -37,6 +37,8 @@ public:
 
     // Standard output so far; takes what is waiting in the pipe without blocking.
     const std::string& out();
+    // Sends `signal` to the program, as a user's Ctrl+C does with SIGINT.
+    void Signal(int signal);
     // Waits for the program to end and gives its exit code and all of its output.
     ProgramResult Finish();
 

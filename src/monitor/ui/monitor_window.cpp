@@ -322,6 +322,12 @@ void TfrmChart::btStopClick() {
 
 void TfrmChart::TelemetryTimerTimer() {
     if (!acquisition_.Running()) return;
+    // The controller is busy with a worker's procedure: skip the exchange, keep the pace.
+    if (context_.controllerLent() &&
+        acquisition_.Interface() == monitor::TelemetryInterface::Command) {
+        telemetryTimer_->start(acquisition_.NextTickDelay(false));
+        return;
+    }
     // The reader may have several records waiting when lines come faster than ticks;
     // each is charted, a bounded number per tick so the window stays responsive. In the
     // command interface every look is an exchange on the line: one per tick.
