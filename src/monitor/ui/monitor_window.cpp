@@ -51,6 +51,7 @@ bool readFlag(const app::IniFile& ini, const char* key, bool fallback) {
 TfrmChart::TfrmChart(AppContext& context, QWidget* parent)
     : QWidget(parent, Qt::Window), context_(context), model_(&ApplicationMacroWait(context)),
       acquisition_(context.device(), context.telemetryReady()) {
+    acquisition_.SetOutputShare(&context.telemetryOutput());
     setObjectName("TfrmChart");
     setWindowTitle("Device Monitor");
     setAttribute(Qt::WA_DeleteOnClose);
