@@ -98,6 +98,43 @@ PidFullRange FullRange(const std::vector<PidRun>& runs) {
     return range;
 }
 
+std::vector<PidSample> ReducedSamples(const PidRun& run, double from, double to,
+                                      std::size_t columns) {
+    std::vector<PidSample> shown;
+    const auto first = std::lower_bound(run.samples.begin(), run.samples.end(), from,
+                                        [](const PidSample& s, double x) { return s.seconds < x; });
+    const auto last = std::upper_bound(first, run.samples.end(), to,
+                                       [](double x, const PidSample& s) { return x < s.seconds; });
+    // one sample either side keeps the line running to the edges of the view
+    const auto begin = first == run.samples.begin() ? first : std::prev(first);
+    const auto end = last == run.samples.end() ? last : std::next(last);
+    const std::size_t count = std::size_t(end - begin);
+    if (columns == 0 || count <= 2 * columns + 2 || to <= from) return {begin, end};
+    shown.push_back(*begin);
+    const double width = (to - from) / double(columns);
+    auto it = std::next(begin);
+    const auto stop = std::prev(end);
+    while (it != stop) {
+        const double columnEnd = from + (std::floor((it->seconds - from) / width) + 1) * width;
+        auto low = it, high = it;
+        for (; it != stop && it->seconds < columnEnd; ++it) {
+            if (it->kelvin < low->kelvin) low = it;
+            if (it->kelvin > high->kelvin) high = it;
+        }
+        if (low == high) {
+            shown.push_back(*low);
+        } else if (low < high) {
+            shown.push_back(*low);
+            shown.push_back(*high);
+        } else {
+            shown.push_back(*high);
+            shown.push_back(*low);
+        }
+    }
+    shown.push_back(*stop);
+    return shown;
+}
+
 std::uint32_t RunColourBgr(std::size_t seriesCount) {
     static constexpr std::array<std::uint32_t, 8> kColours = {
         0x000000, 0x808000, 0x0000FF, 0xFF0000, 0x800080, 0x008000, 0x000000, 0x000080};

@@ -60,6 +60,11 @@ struct PidFullRange {
 };
 PidFullRange FullRange(const std::vector<PidRun>& runs);
 
+// At most 2 × `columns` + 2 samples that draw like the run's samples with x in
+// [from, to]: the first and last, each column's lowest and highest in their order.
+std::vector<PidSample> ReducedSamples(const PidRun& run, double from, double to,
+                                      std::size_t columns);
+
 // TColor of the run that makes `seriesCount` series on the chart (BGR as the colour
 // table holds it); past the table's eight entries the colours repeat.
 std::uint32_t RunColourBgr(std::size_t seriesCount);
