@@ -81,7 +81,9 @@ PidStart PidBench::Start(const PidCoefficients& k, float setpointK, int period) 
     run.bandK = band;
     runs_.push_back(run);
     running_ = true;
-    lastCounter_ = -1;
+    // The line the reader parsed last came before this run's output: it is not the run's.
+    lastCounter_ = device_.FreeRunRecord().counter;
+    timeBase_ = 0;
     start.result = PidStart::Result::Started;
     return start;
 }
@@ -124,8 +126,16 @@ bool PidBench::Tick() {
     if (!ChannelPresent()) return false;
     const double kelvin = channel_ == 1 ? record_.tec2Temperature : record_.tec1Temperature;
     newest_ = kelvin;
-    if (running_ && !runs_.empty())
-        runs_.back().samples.push_back({record_.counter / 100.0, kelvin});
+    if (!running_ || runs_.empty()) return true;
+    std::vector<PidSample>& samples = runs_.back().samples;
+    double seconds = record_.counter / 100.0 + timeBase_;
+    // A counter that started afresh (its restart, or the monitor configuring the output
+    // again) carries the run's time on from its last point.
+    if (!samples.empty() && seconds < samples.back().seconds) {
+        timeBase_ += samples.back().seconds - seconds + period_ / 100.0;
+        seconds = record_.counter / 100.0 + timeBase_;
+    }
+    samples.push_back({seconds, kelvin});
     return true;
 }
 

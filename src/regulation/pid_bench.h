@@ -84,6 +84,7 @@ private:
     bool running_ = false;
     protocol::TelemetryRecord record_;
     std::int32_t lastCounter_ = -1;
+    double timeBase_ = 0; // [s] added to the counter's time once it started afresh
     std::optional<double> newest_;
     std::vector<PidRun> runs_;
 };

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace kt::testing {
@@ -64,6 +65,11 @@ TEST_F(PidPageTest, TwoRunsStayOnTheChartAsTwoCurves) {
     EXPECT_EQ(chart->SeriesColour(1), QColor(0xFF, 0, 0));
     auto* list = find<QListWidget>("lbPidSeries");
     ASSERT_EQ(list->count(), 2);
+    for (const regulation::PidRun& run : find<ui::PidPage>("TabPID")->Runs()) {
+        EXPECT_LT(run.samples.front().seconds, 1.0) << "a run starts with its own output";
+        EXPECT_TRUE(std::is_sorted(run.samples.begin(), run.samples.end(),
+                                   [](auto& a, auto& b) { return a.seconds < b.seconds; }));
+    }
 
     {
         std::lock_guard lock(simulator->firmware().stateLock());

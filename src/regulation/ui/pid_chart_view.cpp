@@ -26,6 +26,7 @@ PidChartView::PidChartView(QWidget* parent) : QChartView(new QChart, parent) {
     chart->setTitle("PID Tuning");
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->legend()->setShowToolTips(true);
     left_ = new QValueAxis(chart);
     left_->setLabelFormat("%.2f");
     left_->setRange(290, 310);
@@ -107,6 +108,7 @@ void PidChartView::Redraw() {
         if (any) {
             const double margin = std::max(0.5, (high - low) * 0.1);
             left_->setRange(low + offset_ - margin, high + offset_ + margin);
+            left_->applyNiceNumbers();
         }
     }
     const int columns = std::max(100, int(chart()->plotArea().width()));

@@ -115,12 +115,8 @@ PidPage::~PidPage() {
 
 QWidget* PidPage::buildControls() {
     auto* panel = new QWidget(this);
+    panel->setMaximumWidth(380);
     auto* column = new QVBoxLayout(panel);
-
-    state_ = new QLabel(panel);
-    state_->setObjectName("lbPidState");
-    state_->setWordWrap(true);
-    column->addWidget(state_);
 
     deviceControls_ = new QWidget(panel);
     auto* controls = new QVBoxLayout(deviceControls_);
@@ -231,6 +227,10 @@ QWidget* PidPage::buildControls() {
     led_->setSegmentStyle(QLCDNumber::Flat);
     led_->setMinimumHeight(48);
     column->addWidget(led_);
+    state_ = new QLabel(panel);
+    state_->setObjectName("lbPidState");
+    state_->setWordWrap(true);
+    column->addWidget(state_);
     column->addStretch(1);
     return panel;
 }
@@ -270,8 +270,13 @@ QWidget* PidPage::buildChart() {
     seriesList_->setToolTip("Runs: untick to disable, then \"Clear disabled series\"");
     body->addWidget(chart_);
     body->addWidget(seriesList_);
-    body->setStretchFactor(0, 3);
-    body->setStretchFactor(1, 1);
+    seriesList_->setMinimumWidth(160);
+    seriesList_->setMaximumWidth(240);
+    seriesList_->setWordWrap(true);
+    seriesList_->setTextElideMode(Qt::ElideNone);
+    seriesList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    body->setStretchFactor(0, 1);
+    body->setStretchFactor(1, 0);
     column->addWidget(body, 1);
     connect(seriesList_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         const int row = seriesList_->row(item);
@@ -391,6 +396,7 @@ void PidPage::btStartPidClick() {
         showRefusal("START", start.reason);
         return;
     }
+    state_->clear();
     chart_->FollowNewest();
     chart_->Redraw();
     refreshSeriesList();

@@ -168,7 +168,7 @@ bool ZMeterPage::mayTalk() {
 void ZMeterPage::btStartR_0Click(int channel, std::uint8_t kind) {
     if (wait_ || !mayTalk()) return;
     protocol::TKT7200Adv& device = context().device();
-    groups_[channel]->layout()->addWidget(progress_);
+    static_cast<QGridLayout*>(groups_[channel]->layout())->addWidget(progress_, 2, 0, 1, 3);
     if (!device.StartZMeasurement(std::uint8_t(channel), regulation::kZParameter, kind)) {
         progress_->hide();
         QMessageBox::warning(window_.Window(), "Z-meter",
@@ -232,12 +232,14 @@ void ZMeterPage::btGetResultZClick() {
     result_->setText(QString::fromStdString(regulation::ResultText(*result)));
     const int ch = result->channel;
     if (ch < 2) {
-        if (!knownReference_[ch]) knownReference_[ch] = regulation::ReadReference(context().device(), std::uint8_t(ch));
-        if (knownReference_[ch])
+        const auto reference = regulation::ReadReference(context().device(), std::uint8_t(ch));
+        if (reference && reference->resistance == 0 && reference->z == 0 && reference->tau == 0)
+            comparison_->setText(QString("Channel #%1 has no reference stored yet.").arg(ch + 1));
+        else if (reference)
             comparison_->setText(QString("Channel #%1 %2")
                                      .arg(ch + 1)
                                      .arg(QString::fromStdString(
-                                         regulation::ComparisonText(*result, *knownReference_[ch]))));
+                                         regulation::ComparisonText(*result, *reference))));
     }
 }
 
@@ -257,13 +259,11 @@ void ZMeterPage::btGetRefZ_0Click(int channel) {
     if (!mayTalk()) return;
     const auto reference = regulation::ReadReference(context().device(), std::uint8_t(channel));
     if (!reference) return;
-    knownReference_[channel] = reference;
     references_[channel]->setText(QString::fromStdString(regulation::ReferenceText(*reference)));
 }
 
 void ZMeterPage::connectionChanged(bool connected) {
     state_->setText(connected ? QString() : QString("not connected"));
-    if (!connected) knownReference_ = {};
     enableChannels();
 }
 

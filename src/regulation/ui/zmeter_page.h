@@ -12,7 +12,6 @@
 
 #include <array>
 #include <memory>
-#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -51,7 +50,6 @@ private:
     std::array<QPushButton*, 2> getReference_{};
     std::array<QPushButton*, 2> startR_{};
     std::array<QPushButton*, 2> startZ_{};
-    std::array<std::optional<regulation::ZReading>, 2> knownReference_;
     QProgressBar* progress_;
     QLabel* result_;
     QLabel* comparison_;
