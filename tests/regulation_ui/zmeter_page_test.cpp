@@ -6,6 +6,8 @@
 #include "regulation_fixture.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -30,6 +32,10 @@ TEST_F(ZMeterPageTest, MeasurementToResultAndReference) {
     click("btStartPid");
     ASSERT_TRUE(pump([&] { return !boxes.texts.isEmpty(); }));
     EXPECT_TRUE(boxes.texts[0].startsWith("Measurement running | ")) << boxes.Joined();
+    showPage("actTerminal");
+    find<QLineEdit>("EditSend")->setText("04");
+    click("btSend");
+    EXPECT_TRUE(find<QTextEdit>("Memo")->toPlainText().contains("Measurement running"));
     showPage("actZMeter");
 
     ASSERT_TRUE(pump([&] { return result->text().startsWith("Ch 0; R 2.00; Z 2.50E-03"); }));

@@ -1,6 +1,7 @@
 #include "monitor/ui/monitor_window.h"
 
 #include "app/ui/app_context.h"
+#include "app/ui/long_operation_guard.h"
 #include "monitor/clock_text.h"
 #include "monitor/run_control.h"
 #include "monitor/ui/chart_panel.h"
@@ -299,6 +300,7 @@ void TfrmChart::cbChartTypeChange(int chart) {
 }
 
 void TfrmChart::btStartClick() {
+    if (RefusedByLongOperation(context_, this)) return;
     model_.ClearForStart();
     for (MonitorChartPanel* panel : panels_) {
         panel->ClearStates();
