@@ -8,6 +8,7 @@
 #include "protocol/kt7200_adv.h"
 #include "regulation/pid_run.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>

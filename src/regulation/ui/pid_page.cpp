@@ -72,7 +72,8 @@ QString setpointCaption(double offset) {
 
 PidPage::PidPage(AppContext& context, MainWindowServices& window)
     : MainPage(context), window_(window),
-      bench_(context.device(), context.telemetryOutput()) {
+      bench_(context.device(), context.telemetryOutput()),
+      chartSettingsPath_(QString::fromStdString(context.dataFolder()) + regulation::kPidChartFile) {
     setObjectName("TabPID");
     auto* layout = new QHBoxLayout(this);
     auto* splitter = new QSplitter(Qt::Horizontal, this);
@@ -303,8 +304,7 @@ QWidget* PidPage::buildChart() {
 }
 
 QString PidPage::ChartSettingsPath() const {
-    return QString::fromStdString(const_cast<PidPage*>(this)->context().dataFolder()) +
-           regulation::kPidChartFile;
+    return chartSettingsPath_;
 }
 
 bool PidPage::mayTalk() {

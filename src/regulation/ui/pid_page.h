@@ -72,6 +72,7 @@ private:
 
     MainWindowServices& window_;
     regulation::PidBench bench_;
+    QString chartSettingsPath_; // "PID.tee" in the settings folder
     QRadioButton* chnPid1_;
     QRadioButton* chnPid2_;
     QDoubleSpinBox* spinKP_;
