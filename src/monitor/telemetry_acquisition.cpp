@@ -43,10 +43,14 @@ bool TelemetryAcquisition::Start() {
 
 void TelemetryAcquisition::Stop() {
     running_ = false;
-    device_.SetTelemetryOutput(kStopPeriod, 0);
+    if (share_)
+        share_->Release(TelemetryUser::Monitor);
+    else
+        device_.SetTelemetryOutput(kStopPeriod, 0);
 }
 
 bool TelemetryAcquisition::SendOutput() {
+    if (share_) return share_->Claim(TelemetryUser::Monitor, {std::uint8_t(period_), mask_.Value()});
     return device_.SetTelemetryOutput(std::uint8_t(period_), mask_.Value());
 }
 

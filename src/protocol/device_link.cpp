@@ -107,6 +107,7 @@ bool CKt7200Device::Transact(CommandFrame& frame, int attempts) {
     flags_.store(0, std::memory_order_relaxed);
     frame.length = static_cast<std::uint8_t>(frame.writer.size());
     frame.replied = false;
+    if (refusedByLongOperation()) return false;
     std::unique_lock lock(lock_, std::try_to_lock);
     if (!lock.owns_lock()) return false;
 
@@ -129,11 +130,36 @@ bool CKt7200Device::Transact(CommandFrame& frame, int attempts) {
     return false;
 }
 
+void CKt7200Device::BeginLongOperation(std::string name, std::thread::id owner) {
+    std::lock_guard guard(longOperationMutex_);
+    longOperation_ = std::move(name);
+    longOperationOwner_ = owner;
+}
+
+void CKt7200Device::EndLongOperation() {
+    std::lock_guard guard(longOperationMutex_);
+    longOperation_.clear();
+    longOperationOwner_ = {};
+}
+
+std::string CKt7200Device::LongOperation() const {
+    std::lock_guard guard(longOperationMutex_);
+    return longOperation_;
+}
+
+bool CKt7200Device::refusedByLongOperation() {
+    std::lock_guard guard(longOperationMutex_);
+    if (longOperation_.empty() || longOperationOwner_ == std::this_thread::get_id()) return false;
+    flags_.fetch_or(kFlagLongOperation, std::memory_order_relaxed);
+    return true;
+}
+
 bool CKt7200Device::ProbeDevice() {
     CommandFrame frame(0x03);
     BeginRequest(frame);
     frame.length = static_cast<std::uint8_t>(frame.writer.size());
     flags_.store(0, std::memory_order_relaxed);
+    if (refusedByLongOperation()) return false;
     std::unique_lock lock(lock_, std::try_to_lock);
     if (!lock.owns_lock()) return false;
     if (exchangeOnce(frame)) return true;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace kt::protocol {
 
@@ -19,6 +20,7 @@ namespace kt::protocol {
 constexpr std::uint32_t kFlagPortLost = 0x00020000;        // the port hung up (unplugged)
 constexpr std::uint32_t kFlagCommandMismatch = 0x00040000; // reply answered another command
 constexpr std::uint32_t kFlagNoReply = 0x00080000;         // no valid reply after all attempts
+constexpr std::uint32_t kFlagLongOperation = 0x00100000;   // refused: a long operation runs
 constexpr std::uint32_t kReplyErrorMask = 0x000F0002;      // link bits + unknown command
 constexpr std::uint32_t kTelemetryErrorMask = 0x000F0006;  // ... + no ready telemetry
 
@@ -114,6 +116,16 @@ public:
     // now. Such a connection only gets closed; nothing on it can work again.
     bool PortLost();
 
+    // A long job the controller runs without answering (a Z measurement): while one is
+    // named, only the `owner` thread, which waits for the controller to come back, may
+    // exchange; every other exchange fails at once with kFlagLongOperation instead of
+    // running into time-outs. Pages, the terminal and the monitor ask LongOperation()
+    // to tell the user why.
+    void BeginLongOperation(std::string name, std::thread::id owner);
+    void EndLongOperation();
+    // The running long operation's name ("Z measurement"), empty when none runs.
+    std::string LongOperation() const;
+
     // Whether a command method may decode its reply: a reply arrived and the exchange
     // either succeeded or failed with none of the bits of `errorMask` set.
     bool ReplyReadable(const CommandFrame& frame, bool result,
@@ -132,6 +144,8 @@ protected:
     void SetTelemetryMask(std::uint16_t mask) { telemetryMask_.store(mask); }
     void MarkPortLost(int slot) { lost_.at(static_cast<std::size_t>(slot)).store(true); }
     std::mutex& LinkLock() { return lock_; }
+    // True, with the flag set, when a long operation keeps this thread off the line.
+    bool refusedByLongOperation();
 
 private:
     bool exchangeOnce(CommandFrame& frame);
@@ -148,6 +162,9 @@ private:
     std::mutex lock_;
     std::atomic<std::uint16_t> lastStatus_{0};
     std::atomic<std::uint32_t> flags_{0};
+    mutable std::mutex longOperationMutex_;
+    std::string longOperation_;        // guarded by longOperationMutex_
+    std::thread::id longOperationOwner_; // guarded by longOperationMutex_
 };
 
 } // namespace kt::protocol

@@ -98,6 +98,7 @@ int TKT7200Adv::ReadFlashDump(int generation) {
     const PortSlot& slot = GetPortSlot(0);
     if (!slot.open || !slot.handle) return -1;
     if (!IsGeneration(generation)) return 0;
+    if (refusedByLongOperation()) return 0;
     std::unique_lock lock(LinkLock(), std::try_to_lock);
     if (!lock.owns_lock()) return 0;
     return ReadFlashDumpLocked(generation);
@@ -106,6 +107,7 @@ int TKT7200Adv::ReadFlashDump(int generation) {
 int TKT7200Adv::WriteFlashDump(int generation) {
     const PortSlot& slot = GetPortSlot(0);
     if (!slot.open || !slot.handle || !IsGeneration(generation)) return 0;
+    if (refusedByLongOperation()) return 0;
     std::unique_lock lock(LinkLock(), std::try_to_lock);
     if (!lock.owns_lock()) return 0;
     HANDLE port = slot.handle;
@@ -129,6 +131,7 @@ int TKT7200Adv::WriteFlashDump(int generation) {
 int TKT7200Adv::ReadTableBlock() {
     const PortSlot& slot = GetPortSlot(0);
     if (!slot.open || !slot.handle) return lastTableBlockResult_ = -1;
+    if (refusedByLongOperation()) return lastTableBlockResult_ = 0;
     std::unique_lock lock(LinkLock(), std::try_to_lock);
     if (!lock.owns_lock()) return lastTableBlockResult_ = 0;
     purgeInput(slot.handle);

@@ -8,6 +8,7 @@
 #include "app/connection_model.h"
 #include "app/ini_file.h"
 #include "app/settings_store.h"
+#include "monitor/telemetry_output.h"
 #include "protocol/kt7200_adv.h"
 #include "protocol/manual_reset_event.h"
 #include "settings/main_window_status.h"
@@ -46,6 +47,8 @@ public:
     app::IniFile& settingsFile() { return settingsFile_; }
     settings::MainWindowStatus& status() { return status_; }
     protocol::ManualResetEvent& telemetryReady() { return telemetryReady_; }
+    // The controller's telemetry output as the monitor and the PID page share it.
+    monitor::TelemetryOutputShare& telemetryOutput() { return telemetryOutput_; }
 
     // Offset from kelvin to the display unit: 0 or -273.15.
     double temperatureOffset() const { return temperatureOffset_; }
@@ -108,6 +111,7 @@ private:
     app::IniFile settingsFile_;
     settings::MainWindowStatus status_;
     protocol::ManualResetEvent telemetryReady_;
+    monitor::TelemetryOutputShare telemetryOutput_{device_};
     double temperatureOffset_ = 0;
     bool connected_ = false;
     bool controllerLent_ = false;

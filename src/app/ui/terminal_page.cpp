@@ -2,6 +2,7 @@
 
 #include "app/terminal.h"
 #include "app/ui/app_context.h"
+#include "regulation/exchange_failure.h"
 #include "app/ui/command_table_report.h"
 #include "app/ui/main_actions.h"
 
@@ -107,6 +108,13 @@ void TerminalPage::SetCommandLine(const QString& text) { editSend_->setText(text
 void TerminalPage::btSendClick() {
     const app::PortRow* row = context().connection().table().currentRow();
     if (!row || !row->Handle) return;
+    // The terminal writes to the port itself: while a wait probes the controller, nothing
+    // else may touch the line.
+    const std::string busy = regulation::LongOperationText(context().device());
+    if (!busy.empty()) {
+        memo_->append(QString::fromStdString(busy));
+        return;
+    }
     app::TerminalTarget target;
     target.port = row->Handle;
     target.addressText = editAddress_->text().toStdString();

@@ -1,6 +1,7 @@
 #include "monitor/ui/monitor_window.h"
 
 #include "app/ui/app_context.h"
+#include "app/ui/long_operation_guard.h"
 #include "monitor/clock_text.h"
 #include "monitor/run_control.h"
 #include "monitor/ui/chart_panel.h"
@@ -51,6 +52,7 @@ bool readFlag(const app::IniFile& ini, const char* key, bool fallback) {
 TfrmChart::TfrmChart(AppContext& context, QWidget* parent)
     : QWidget(parent, Qt::Window), context_(context), model_(&ApplicationMacroWait(context)),
       acquisition_(context.device(), context.telemetryReady()) {
+    acquisition_.SetOutputShare(&context.telemetryOutput());
     setObjectName("TfrmChart");
     setWindowTitle("Device Monitor");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -298,6 +300,7 @@ void TfrmChart::cbChartTypeChange(int chart) {
 }
 
 void TfrmChart::btStartClick() {
+    if (RefusedByLongOperation(context_, this)) return;
     model_.ClearForStart();
     for (MonitorChartPanel* panel : panels_) {
         panel->ClearStates();

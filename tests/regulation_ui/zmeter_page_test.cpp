@@ -1,0 +1,98 @@
+// The Z-meter page against the virtual controller: a measurement waited out to its result,
+// stored as reference, other talk refused while it runs, and the page, the connection or
+// the program closed mid-measurement.
+
+#include "regulation/ui/zmeter_page.h"
+#include "regulation_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace kt::testing {
+namespace {
+
+class ZMeterPageTest : public RegulationUi {};
+
+TEST_F(ZMeterPageTest, MeasurementToResultAndReference) {
+    connectSilentFor(1);
+    showPage("actZMeter");
+    auto* result = find<QLabel>("lbResult_Z");
+    EXPECT_EQ(result->text(), "Z-meter has not worked or TEC voltage too big (isn't thermal equilibrium)");
+    EXPECT_TRUE(find<QPushButton>("btStartZ_1")->isEnabled());
+    click("btStartZ_0");
+    EXPECT_FALSE(find<QProgressBar>("progress_Z0")->isHidden());
+    EXPECT_TRUE(result->text().endsWith(" sec"));
+    EXPECT_EQ(context->device().LongOperation(), "Z measurement");
+
+    // Everything else that talks to the controller is refused meanwhile.
+    showPage("actPID");
+    click("btStartPid");
+    ASSERT_TRUE(pump([&] { return !boxes.texts.isEmpty(); }));
+    EXPECT_TRUE(boxes.texts[0].startsWith("Measurement running | ")) << boxes.Joined();
+    showPage("actTerminal");
+    find<QLineEdit>("EditSend")->setText("04");
+    click("btSend");
+    EXPECT_TRUE(find<QTextEdit>("Memo")->toPlainText().contains("Measurement running"));
+    showPage("actZMeter");
+
+    ASSERT_TRUE(pump([&] { return result->text().startsWith("Ch 0; R 2.00; Z 2.50E-03"); }));
+    EXPECT_TRUE(find<QProgressBar>("progress_Z0")->isHidden());
+    EXPECT_TRUE(find<QPushButton>("btStorageZ")->isEnabled());
+    click("btStorageZ");
+    EXPECT_EQ(find<QLabel>("lbReference_0")->text(), "R 2.00; Z 2.50E-03; tau 7.41");
+    EXPECT_EQ(find<QLabel>("lbReference_1")->text(), "R 0.00; Z 0.00E+00; tau 0.00");
+
+    click("btGetResultZ");
+    EXPECT_EQ(find<QLabel>("lbCompare_Z")->text(),
+              "Channel #1 against the reference: R +0.0 %, Z +0.0 %, tau +0.0 %");
+}
+
+TEST_F(ZMeterPageTest, RmetrOnChannelTwoSendsChannelOneKindOne) {
+    connectSilentFor(1);
+    showPage("actZMeter");
+    click("btStartR_1");
+    {
+        std::lock_guard lock(simulator->firmware().stateLock());
+        EXPECT_EQ(simulator->firmware().device().busyChannel, 1);
+        EXPECT_EQ(simulator->firmware().device().busyKind, 1);
+    }
+    ASSERT_TRUE(pump([&] { return find<QLabel>("lbResult_Z")->text().startsWith("Ch 1; R 2.00"); }));
+}
+
+TEST_F(ZMeterPageTest, ClosingTheConnectionMidMeasurementStopsTheWait) {
+    connectSilentFor(600);
+    showPage("actZMeter");
+    click("btStartZ_0");
+    ASSERT_FALSE(context->device().LongOperation().empty());
+    click("btCloseCOM");
+    ASSERT_TRUE(pump([&] { return !context->connected(); }));
+    EXPECT_TRUE(context->device().LongOperation().empty());
+    EXPECT_TRUE(find<QProgressBar>("progress_Z0")->isHidden());
+    EXPECT_FALSE(find<QPushButton>("btStartZ_0")->isEnabled());
+    EXPECT_EQ(find<QLabel>("lbZState")->text(), "not connected");
+}
+
+TEST_F(ZMeterPageTest, ClosingTheProgramMidMeasurementLeavesNothingRunning) {
+    connectSilentFor(600);
+    showPage("actZMeter");
+    click("btStartZ_0");
+    ASSERT_TRUE(find<ui::ZMeterPage>("TabZMeter")->Measuring());
+    closeWindow(); // joins the worker before the controller object goes
+    EXPECT_EQ(window, nullptr);
+}
+
+TEST_F(ZMeterPageTest, StopWaitingAbandonsTheMeasurement) {
+    connectSilentFor(600);
+    showPage("actZMeter");
+    click("btStartZ_0");
+    click("btStopWaitZ");
+    ASSERT_TRUE(pump([&] { return !find<ui::ZMeterPage>("TabZMeter")->Measuring(); }));
+    EXPECT_TRUE(find<QLabel>("lbZState")->text().contains("abandoned"));
+    EXPECT_TRUE(find<QPushButton>("btStartZ_0")->isEnabled());
+}
+
+} // namespace
+} // namespace kt::testing
