@@ -6,7 +6,7 @@
 #include "cli_context.h"
 #include "cli_values.h"
 #include "cli_wait.h"
-#include "regulation/exchange_failure.h"
+#include "protocol/exchange_failure.h"
 
 #include <algorithm>
 #include <ostream>
@@ -31,7 +31,7 @@ int runAutoPid(CliContext& context, const std::vector<std::string>& given) {
     if (!device) return kExitFailed;
     if (!device->StartAutoPid(*ch)) {
         context.err() << "kt7200: channel " << *ch + 1 << " refused the auto-tuning: "
-                      << regulation::ExchangeFailureText(*device) << "\n";
+                      << protocol::ExchangeFailureText(*device) << "\n";
         return kExitFailed;
     }
     if (!wait) {

@@ -3,7 +3,7 @@
 #include "cli_command.h"
 #include "cli_context.h"
 #include "cli_values.h"
-#include "regulation/exchange_failure.h"
+#include "protocol/exchange_failure.h"
 
 #include <cstdio>
 #include <ostream>
@@ -17,7 +17,7 @@ int PrintPid(CliContext& context, protocol::TKT7200Adv& device, std::uint8_t ch)
     if (!device.ReadPidCoefficients(ch, kp, ki, kd) ||
         !device.ReadSetpoint(ch, tset, dtset, d1, d2)) {
         context.err() << "kt7200: reading channel " << ch + 1 << " failed: "
-                      << regulation::ExchangeFailureText(device) << "\n";
+                      << protocol::ExchangeFailureText(device) << "\n";
         return kExitFailed;
     }
     if (context.options().json) {
@@ -54,7 +54,7 @@ int runPid(CliContext& context, const std::vector<std::string>& args) {
     if (!device) return kExitFailed;
     if (write && !device->WritePidCoefficients(*ch, k[0], k[1], k[2])) {
         context.err() << "kt7200: channel " << *ch + 1 << " refused the coefficients: "
-                      << regulation::ExchangeFailureText(*device) << "\n";
+                      << protocol::ExchangeFailureText(*device) << "\n";
         return kExitFailed;
     }
     return PrintPid(context, *device, *ch);

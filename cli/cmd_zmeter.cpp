@@ -7,7 +7,7 @@
 #include "cli_context.h"
 #include "cli_values.h"
 #include "cli_wait.h"
-#include "regulation/exchange_failure.h"
+#include "protocol/exchange_failure.h"
 #include "regulation/zmeter.h"
 
 #include <algorithm>
@@ -44,13 +44,13 @@ int runReference(CliContext& context, std::vector<std::string> args) {
     if (!device) return kExitFailed;
     if (store && !device->StoreZResult()) {
         context.err() << "kt7200: storing the result as reference failed: "
-                      << regulation::ExchangeFailureText(*device) << "\n";
+                      << protocol::ExchangeFailureText(*device) << "\n";
         return kExitFailed;
     }
     const auto reference = regulation::ReadReference(*device, *ch);
     if (!reference) {
         context.err() << "kt7200: reading the reference of channel " << *ch + 1
-                      << " failed: " << regulation::ExchangeFailureText(*device) << "\n";
+                      << " failed: " << protocol::ExchangeFailureText(*device) << "\n";
         return kExitFailed;
     }
     printReading(context, *reference, false);
@@ -72,7 +72,7 @@ int runZMeter(CliContext& context, const std::vector<std::string>& given) {
     if (!device->StartZMeasurement(*ch, regulation::kZParameter,
                                    resistance ? regulation::kKindR : regulation::kKindZ)) {
         context.err() << "kt7200: channel " << *ch + 1 << " refused the measurement: "
-                      << regulation::ExchangeFailureText(*device) << "\n";
+                      << protocol::ExchangeFailureText(*device) << "\n";
         return kExitFailed;
     }
     const regulation::WaitOutcome outcome = WaitForController(
@@ -86,7 +86,7 @@ int runZMeter(CliContext& context, const std::vector<std::string>& given) {
     if (!result) {
         context.err() << "kt7200: " << regulation::kZFailureText << " ("
                       << (outcome == regulation::WaitOutcome::Answered
-                              ? regulation::ExchangeFailureText(*device)
+                              ? protocol::ExchangeFailureText(*device)
                               : regulation::WaitOutcomeText(outcome))
                       << ")\n";
         return kExitFailed;

@@ -1,7 +1,7 @@
 #include "regulation/pid_bench.h"
 
 #include "protocol/device_status.h"
-#include "regulation/exchange_failure.h"
+#include "protocol/exchange_failure.h"
 
 namespace kt::regulation {
 
@@ -18,7 +18,7 @@ bool PidBench::ReadChannel(PidCoefficients& k, float& setpointK, std::string& re
     std::uint8_t d1 = 0, d2 = 0;
     if (!device_.ReadSetpoint(ch, setpointK, dtset, d1, d2) ||
         !device_.ReadPidCoefficients(ch, k.kp, k.ki, k.kd)) {
-        reason = ExchangeFailureText(device_);
+        reason = protocol::ExchangeFailureText(device_);
         return false;
     }
     return true;
@@ -26,7 +26,7 @@ bool PidBench::ReadChannel(PidCoefficients& k, float& setpointK, std::string& re
 
 bool PidBench::WriteCoefficients(const PidCoefficients& k, std::string& reason) {
     if (device_.WritePidCoefficients(std::uint8_t(channel_), k.kp, k.ki, k.kd)) return true;
-    reason = ExchangeFailureText(device_);
+    reason = protocol::ExchangeFailureText(device_);
     return false;
 }
 
@@ -34,7 +34,7 @@ bool PidBench::WriteSetpoint(float setpointK, std::string& reason) {
     float tset = setpointK, dtset = 0;
     std::uint8_t d1 = 0, d2 = 0;
     if (device_.WriteSetpoint(std::uint8_t(channel_), tset, dtset, d1, d2)) return true;
-    reason = ExchangeFailureText(device_);
+    reason = protocol::ExchangeFailureText(device_);
     return false;
 }
 
@@ -42,7 +42,7 @@ PidStart PidBench::Start(const PidCoefficients& k, float setpointK, int period) 
     PidStart start;
     const auto ch = std::uint8_t(channel_);
     auto refuse = [&](const std::string& what) {
-        start.reason = what + ": " + ExchangeFailureText(device_);
+        start.reason = what + ": " + protocol::ExchangeFailureText(device_);
         return start;
     };
     protocol::BusStatus bus;

@@ -1,6 +1,6 @@
 #include "settings/channel_pair.h"
 
-#include "settings/exchange_outcome.h"
+#include "protocol/exchange_failure.h"
 
 #include <stdexcept>
 
@@ -30,7 +30,7 @@ ChannelPairOutcome ReadChannelPair(protocol::TKT7200Adv& device, const std::stri
         if (outcome.ok[ch])
             values[ch] = read;
         else
-            addFailure(outcome, ChannelFailureText(ch, "reading", device));
+            addFailure(outcome, protocol::ChannelFailureText(ch, "reading", device));
     }
     return outcome;
 }
@@ -42,7 +42,7 @@ ChannelPairOutcome WriteChannelPair(protocol::TKT7200Adv& device, const std::str
     for (std::uint8_t ch = 0; ch < 2; ++ch) {
         outcome.ok[ch] = setting.set(device, ch, values[ch]);
         if (outcome.ok[ch]) continue;
-        addFailure(outcome, ChannelFailureText(ch, "writing", device));
+        addFailure(outcome, protocol::ChannelFailureText(ch, "writing", device));
         if (stopAtFailure) break;
     }
     return outcome;

@@ -1,8 +1,8 @@
 #pragma once
 // One run of the automatic DAC tuning on a worker thread, so that the window that started
-// it stays live through its seconds of waits. The controller object belongs to the worker
-// until the run has finished: the controller's lock refuses a second exchange at once
-// rather than queueing it, so nothing else may talk to the controller meanwhile.
+// it stays live through its seconds of waits. Until the run has finished it is the
+// controller object's long operation "DAC tuning": an exchange from any other thread is
+// refused at once, and the pages and the monitor ask for it before they talk.
 
 #include "protocol/kt7200_adv.h"
 #include "protocol/manual_reset_event.h"
@@ -42,6 +42,7 @@ public:
 private:
     protocol::TKT7200Adv& device_;
     protocol::ManualResetEvent cancel_;
+    protocol::ManualResetEvent named_;
     std::atomic<bool> finished_{false};
     bool kept_ = false;
     std::string message_;

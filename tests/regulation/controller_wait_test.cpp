@@ -3,7 +3,7 @@
 // limit.
 
 #include "regulation/controller_wait.h"
-#include "regulation/exchange_failure.h"
+#include "protocol/exchange_failure.h"
 #include "regulation/zmeter.h"
 #include "sim_controller.h"
 #include "wait_until.h"
@@ -40,7 +40,7 @@ TEST(ControllerWaitTest, ZMeasurementIsWaitedOutWhileOtherExchangesAreRefused) {
     float kp = 0, ki = 0, kd = 0;
     EXPECT_FALSE(sim.device.ReadPidCoefficients(0, kp, ki, kd));
     EXPECT_TRUE(sim.device.GetFlags() & protocol::kFlagLongOperation);
-    EXPECT_NE(ExchangeFailureText(sim.device).find("Measurement running"), std::string::npos);
+    EXPECT_NE(protocol::ExchangeFailureText(sim.device).find("Measurement running"), std::string::npos);
 
     ASSERT_TRUE(WaitUntil([&] { return wait.Finished(); }, 10s));
     wait.Join();

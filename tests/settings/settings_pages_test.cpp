@@ -6,7 +6,6 @@
 #include "settings/auto_start.h"
 #include "settings/channel_pair.h"
 #include "settings/dac_tuning_run.h"
-#include "settings/exchange_outcome.h"
 #include "settings/temperature_limits.h"
 #include "sim_controller.h"
 #include "wait_until.h"
@@ -135,16 +134,6 @@ TEST(AutoStartTest, GeneralOptionsByteCarriesScreenLowAndUnitHigh) {
     EXPECT_EQ(UnitOf(kGeneralOptionsUnread), 3); // no unit of the list
     EXPECT_EQ(UnitOffset(1), kCelsius);
     EXPECT_EQ(UnitOffset(0), 0);
-}
-
-TEST(ExchangeOutcomeTest, FailuresAreSaidInWords) {
-    using namespace protocol;
-    EXPECT_EQ(ExchangeFailureText(kFlagNoReply, 0), "no reply from the controller");
-    EXPECT_EQ(ExchangeFailureText(kFlagPortLost | kFlagNoReply, 0),
-              "the port is gone (adapter unplugged or line lost)");
-    EXPECT_EQ(ExchangeFailureText(0x12, 0x12),
-              "the controller refused it (Unknown command; Error in parameters or command format)");
-    EXPECT_EQ(ExchangeFailureText(0, 0), "the line was busy with another exchange");
 }
 
 TEST(ChannelPairTest, ARefusedCriterionIsAFailureThoughTheCommandSaysTrue) {

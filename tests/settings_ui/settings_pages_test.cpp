@@ -255,13 +255,13 @@ TEST_F(VoltageLimitTest, TuningCompletesWithProgressAndCongratulation) {
     const float before = channel(1).dacB;
     testing::MessageBoxLog boxes;
     clickIn(dialog, "btn2");
-    EXPECT_TRUE(context->controllerLent());
+    EXPECT_EQ(context->device().LongOperation(), "DAC tuning");
     EXPECT_FALSE(dialog->findChild<QPushButton*>("btn1")->isEnabled());
     EXPECT_TRUE(dialog->findChild<QPushButton*>("btCancelTuning")->isEnabled());
     ASSERT_TRUE(pumpLong([&] { return !dialog->Tuning(); }));
     // The waits alone take over five seconds; the window answered throughout.
     EXPECT_EQ(boxes.Joined(), "Voltage Limit | Congratulation!");
-    EXPECT_FALSE(context->controllerLent());
+    EXPECT_EQ(context->device().LongOperation(), "");
     EXPECT_NE(channel(1).dacB, before);
     EXPECT_EQ(dialog->findChild<QProgressBar*>("pbTuning")->value(), protocol::kTuningSteps);
     const QString log = dialog->findChild<QPlainTextEdit*>("memTuningLog")->toPlainText();

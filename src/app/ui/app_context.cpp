@@ -40,11 +40,6 @@ void AppContext::setConnected(bool connected) {
     emit connectionChanged(connected);
 }
 
-void AppContext::setControllerLent(bool lent) {
-    controllerLent_ = lent;
-    emit controllerLentChanged(lent);
-}
-
 void AppContext::startSimulator(std::unique_ptr<sim::SimServer> simulator) {
     simulator_ = std::move(simulator);
     connection_.setExtraPorts(serial::VirtualControllerPorts(

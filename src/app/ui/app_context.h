@@ -58,13 +58,6 @@ public:
     bool connected() const { return connected_; }
     void setConnected(bool connected);
 
-    // While a worker runs a long procedure on the controller object (the DAC tuning), the
-    // object is lent to it. Its lock refuses a second exchange at once instead of queueing
-    // it, so until it is given back nothing on this thread may talk to the controller:
-    // whatever talks to it from a timer checks this first.
-    bool controllerLent() const { return controllerLent_; }
-    void setControllerLent(bool lent);
-
     // Runs a virtual controller in this process; its ports join every port scan. One that
     // ran before goes away as an unplugged controller does: its ports hang up.
     void startSimulator(std::unique_ptr<sim::SimServer> simulator);
@@ -82,7 +75,6 @@ signals:
     // controller on its own winds down now, while they are still open.
     void connectionClosing();
     void connectionChanged(bool connected);
-    void controllerLentChanged(bool lent);
     void temperatureUnitChanged(double previousOffset, double offset);
     void terminalLine(const QString& line);
     void terminalCleared();
@@ -114,7 +106,6 @@ private:
     monitor::TelemetryOutputShare telemetryOutput_{device_};
     double temperatureOffset_ = 0;
     bool connected_ = false;
-    bool controllerLent_ = false;
     std::unique_ptr<sim::SimServer> simulator_;
     std::function<bool(const QUrl&)> desktop_;
 };

@@ -1,14 +1,14 @@
 #include "app/ui/long_operation_guard.h"
 
 #include "app/ui/app_context.h"
-#include "regulation/exchange_failure.h"
+#include "protocol/exchange_failure.h"
 
 #include <QMessageBox>
 
 namespace kt::ui {
 
 bool RefusedByLongOperation(AppContext& context, QWidget* parent) {
-    const std::string text = regulation::LongOperationText(context.device());
+    const std::string text = protocol::LongOperationText(context.device());
     if (text.empty()) return false;
     QMessageBox::information(parent, "Measurement running", QString::fromStdString(text));
     return true;

@@ -2,7 +2,7 @@
 
 #include "app/terminal.h"
 #include "app/ui/app_context.h"
-#include "regulation/exchange_failure.h"
+#include "protocol/exchange_failure.h"
 #include "app/ui/command_table_report.h"
 #include "app/ui/main_actions.h"
 
@@ -110,7 +110,7 @@ void TerminalPage::btSendClick() {
     if (!row || !row->Handle) return;
     // The terminal writes to the port itself: while a wait probes the controller, nothing
     // else may touch the line.
-    const std::string busy = regulation::LongOperationText(context().device());
+    const std::string busy = protocol::LongOperationText(context().device());
     if (!busy.empty()) {
         memo_->append(QString::fromStdString(busy));
         return;

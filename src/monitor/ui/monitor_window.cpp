@@ -325,8 +325,9 @@ void TfrmChart::btStopClick() {
 
 void TfrmChart::TelemetryTimerTimer() {
     if (!acquisition_.Running()) return;
-    // The controller is busy with a worker's procedure: skip the exchange, keep the pace.
-    if (context_.controllerLent() &&
+    // A worker's long operation holds the controller (DAC tuning, Z measurement): skip the
+    // exchange, keep the pace.
+    if (!context_.device().LongOperation().empty() &&
         acquisition_.Interface() == monitor::TelemetryInterface::Command) {
         telemetryTimer_->start(acquisition_.NextTickDelay(false));
         return;

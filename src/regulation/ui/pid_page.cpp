@@ -4,7 +4,7 @@
 #include "app/ui/long_operation_guard.h"
 #include "app/ui/main_actions.h"
 #include "common/atomic_file.h"
-#include "regulation/exchange_failure.h"
+#include "protocol/exchange_failure.h"
 #include "regulation/ui/pid_chart_view.h"
 
 #include <QApplication>
@@ -320,7 +320,7 @@ void PidPage::showRefusal(const QString& what, const std::string& reason) {
 }
 
 void PidPage::Activate() {
-    if (!context().connected() || !regulation::LongOperationText(context().device()).empty())
+    if (!context().connected() || !protocol::LongOperationText(context().device()).empty())
         return;
     protocol::TKT7200Adv& device = context().device();
     const auto& status = context().status();
@@ -407,7 +407,7 @@ void PidPage::btStartPidClick() {
 
 void PidPage::btStopPidClick() {
     timerPid_.stop();
-    if (context().connected() && regulation::LongOperationText(context().device()).empty())
+    if (context().connected() && protocol::LongOperationText(context().device()).empty())
         bench_.Stop();
     setRunning(false);
     refreshSeriesList();
@@ -463,7 +463,7 @@ void PidPage::CheckGroupADCChange(int index) {
         restore();
         QMessageBox::warning(window_.Window(), "PID",
                              "Writing the ADC channels failed: " +
-                                 QString::fromStdString(regulation::ExchangeFailureText(context().device())));
+                                 QString::fromStdString(protocol::ExchangeFailureText(context().device())));
         return;
     }
     adcMask_ = mask;
@@ -473,7 +473,7 @@ void PidPage::RzBitBtn13Click() {
     if (autoPid_ || !mayTalk()) return;
     protocol::TKT7200Adv& device = context().device();
     if (!device.StartAutoPid(std::uint8_t(bench_.Channel()))) {
-        showRefusal("AUTO-PID", regulation::ExchangeFailureText(device));
+        showRefusal("AUTO-PID", protocol::ExchangeFailureText(device));
         return;
     }
     autoPid_ = std::make_unique<regulation::ControllerWait>(
@@ -579,7 +579,7 @@ void PidPage::refreshSeriesList() {
 
 void PidPage::TabPIDHide() {
     timerPid_.stop();
-    if (context().connected() && regulation::LongOperationText(context().device()).empty())
+    if (context().connected() && protocol::LongOperationText(context().device()).empty())
         bench_.Leave();
 }
 

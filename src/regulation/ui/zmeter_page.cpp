@@ -3,7 +3,7 @@
 #include "app/ui/app_context.h"
 #include "app/ui/long_operation_guard.h"
 #include "app/ui/main_actions.h"
-#include "regulation/exchange_failure.h"
+#include "protocol/exchange_failure.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -174,7 +174,7 @@ void ZMeterPage::btStartR_0Click(int channel, std::uint8_t kind) {
         QMessageBox::warning(window_.Window(), "Z-meter",
                              QString("Channel #%1 refused the measurement: %2")
                                  .arg(channel + 1)
-                                 .arg(QString::fromStdString(regulation::ExchangeFailureText(device))));
+                                 .arg(QString::fromStdString(protocol::ExchangeFailureText(device))));
         return;
     }
     progress_->setValue(0);
@@ -248,7 +248,7 @@ void ZMeterPage::btStorageZClick() {
     if (!context().device().StoreZResult()) {
         QMessageBox::warning(window_.Window(), "Z-meter",
                              "Storing the result as reference failed: " +
-                                 QString::fromStdString(regulation::ExchangeFailureText(context().device())));
+                                 QString::fromStdString(protocol::ExchangeFailureText(context().device())));
         return;
     }
     btGetRefZ_0Click(0);

@@ -4,7 +4,7 @@
 #include "app/ui/main_actions.h"
 #include "protocol/device_status.h"
 #include "settings/channel_pair.h"
-#include "settings/exchange_outcome.h"
+#include "protocol/exchange_failure.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -298,7 +298,7 @@ void BootPage::Apply() {
             unitOffset = settings::UnitOffset(device.unitCodeHigh);
     } else
         failures << "The general options were not written: " +
-                        QString::fromStdString(settings::ExchangeFailureText(device));
+                        QString::fromStdString(protocol::ExchangeFailureText(device));
     const settings::ChannelPairOutcome written =
         settings::WriteChannelPair(device, "autostart", records);
     if (!written.failure.empty()) failures << QString::fromStdString(written.failure);

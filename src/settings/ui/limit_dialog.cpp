@@ -152,7 +152,6 @@ void TfrmLimit::btn1Click(int ch) {
     result_->clear();
     progress_->setValue(0);
     setCursor(Qt::BusyCursor);
-    context_.setControllerLent(true);
     run_ = std::make_unique<settings::DacTuningRun>(
         context_.device(), static_cast<std::uint8_t>(ch),
         [this](int step, const std::string& line) {
@@ -183,7 +182,6 @@ void TfrmLimit::finishTuning() {
     const bool kept = run_->Kept();
     const std::string message = run_->Message();
     run_.reset();
-    context_.setControllerLent(false);
     unsetCursor();
     progress_->setValue(protocol::kTuningSteps);
     showState();
@@ -200,7 +198,6 @@ void TfrmLimit::finishTuning() {
 void TfrmLimit::stopTuning() {
     if (!run_) return;
     run_.reset(); // cancels and waits for the worker's last exchange
-    context_.setControllerLent(false);
     unsetCursor();
     showState();
 }

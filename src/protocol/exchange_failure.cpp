@@ -1,9 +1,9 @@
-#include "settings/exchange_outcome.h"
+#include "protocol/exchange_failure.h"
 
-namespace kt::settings {
+namespace kt::protocol {
 
 std::string ExchangeFailureText(std::uint32_t flags, std::uint16_t status) {
-    using namespace protocol;
+    if (flags & kFlagLongOperation) return "a long operation held the controller";
     if (flags & kFlagPortLost) return "the port is gone (adapter unplugged or line lost)";
     if (flags & kFlagNoReply) return "no reply from the controller";
     if (flags & kFlagCommandMismatch) return "the reply answered another command";
@@ -26,14 +26,26 @@ std::string ExchangeFailureText(std::uint32_t flags, std::uint16_t status) {
     return "the controller did not take it";
 }
 
-std::string ExchangeFailureText(const protocol::CKt7200Device& device) {
-    return ExchangeFailureText(device.GetFlags(), device.GetLastStatus());
+std::string ExchangeFailureText(const CKt7200Device& device) {
+    const std::uint32_t flags = device.GetFlags();
+    if (flags & kFlagLongOperation) {
+        const std::string busy = LongOperationText(device);
+        if (!busy.empty()) return busy;
+    }
+    return ExchangeFailureText(flags, device.GetLastStatus());
 }
 
 std::string ChannelFailureText(std::uint8_t ch, std::string_view action,
-                               const protocol::CKt7200Device& device) {
+                               const CKt7200Device& device) {
     return "Channel #" + std::to_string(ch + 1) + ": " + std::string(action) +
            " failed: " + ExchangeFailureText(device);
 }
 
-} // namespace kt::settings
+std::string LongOperationText(const CKt7200Device& device) {
+    const std::string operation = device.LongOperation();
+    if (operation.empty()) return {};
+    return "Measurement running: the controller is busy with a " + operation +
+           "; nothing else can be sent until it ends.";
+}
+
+} // namespace kt::protocol
