@@ -1,5 +1,7 @@
 #include "thermistor/controller_thermistor_device.h"
 
+#include "protocol/exchange_failure.h"
+
 #include <thread>
 
 namespace kt::thermistor {
@@ -69,12 +71,7 @@ bool TKT7200AdvThermistorDevice::ReadAdc(int input, AdcReading& reading) {
 }
 
 std::string TKT7200AdvThermistorDevice::LastFailure() const {
-    if (device_.GetFlags() & protocol::kFlagNoReply) return "no answer from the controller";
-    std::string text;
-    int errors = 0;
-    protocol::CKt7200Device::StatusText(errors, text, std::uint8_t(device_.GetLastStatus()));
-    if (text.empty()) return "the exchange failed";
-    return text.substr(0, text.find('\n'));
+    return protocol::ExchangeFailureText(device_);
 }
 
 void TKT7200AdvThermistorDevice::Pause(std::chrono::milliseconds duration) {

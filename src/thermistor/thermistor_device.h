@@ -46,7 +46,7 @@ public:
     // The settling pause between calibration steps.
     virtual void Pause(std::chrono::milliseconds duration) = 0;
 
-    // Why the last call failed, in words ("no answer from the controller").
+    // Why the last call failed, in words ("no reply from the controller").
     virtual std::string LastFailure() const = 0;
 };
 
