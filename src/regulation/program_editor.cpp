@@ -1,5 +1,6 @@
 #include "regulation/program_editor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -50,6 +51,15 @@ bool ProgramEditor::Edit(int program, int line, ProgramColumn column, double val
         return false;
     }
     ProgramRow edited = slot.rows[std::size_t(line)];
+    // An empty line holds 0xFF filler; its first edit starts it as an idle step that moves on
+    // to the next line, so the fields not typed yet are ones the line can hold.
+    if (IsEmptyLine(edited)) {
+        edited.Val = 0;
+        edited.Time = 0;
+        edited.Mode = 0;
+        edited.NextProgNum = program;
+        edited.NextProgLine = std::min(line + 1, kLastLine);
+    }
     const bool whole = std::isfinite(value) && value == std::floor(value);
     auto within = [&](double lo, double hi, const char* what) {
         if (whole && value >= lo && value <= hi) return true;

@@ -48,7 +48,8 @@ public:
     ProgramSlot& Slot(int program) { return slots_.at(std::size_t(program)); }
     const ProgramSlot& Slot(int program) const { return slots_.at(std::size_t(program)); }
 
-    // Sets one cell; a value equal to the stored one changes nothing. False with `error`
+    // Sets one cell; a value equal to the stored one changes nothing. The first edit of an
+    // empty line makes it an idle step of 0 s to the next line before the cell is set. False with `error`
     // for a value the line cannot hold (the row is then left as it was).
     bool Edit(int program, int line, ProgramColumn column, double value, std::string& error);
 

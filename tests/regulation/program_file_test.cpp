@@ -60,6 +60,35 @@ TEST(ProgramFileTest, ASavedProgramLoadsIntoAnotherSlotWithItsOwnJumpsFollowing)
     std::filesystem::remove(path);
 }
 
+TEST(ProgramEditorTest, EditsMarkTheLineAndOutOfRangeValuesAreRefused) {
+    ProgramEditor editor;
+    std::vector<ProgramRow> rows;
+    for (int l = 0; l < 50; ++l)
+        rows.push_back(FillerRow(4, l));
+    editor.StoreProgram(4, rows, {});
+    std::string error;
+    ASSERT_TRUE(editor.Edit(4, 7, ProgramColumn::Mode, 3, error));
+    const ProgramRow& row = editor.Slot(4).rows[7];
+    EXPECT_TRUE(row.IsChanged);
+    EXPECT_EQ(row.Val, 0) << "an empty line starts as an idle step to the next line";
+    EXPECT_EQ(row.NextProgNum, 4);
+    EXPECT_EQ(row.NextProgLine, 8);
+    EXPECT_EQ(editor.Unwritten(4), 1);
+    struct Case {
+        ProgramColumn column;
+        double value;
+    } refused[] = {{ProgramColumn::Mode, 1},        {ProgramColumn::Time, 65536},
+                   {ProgramColumn::Time, 1.5},      {ProgramColumn::NextProgNum, 16},
+                   {ProgramColumn::NextProgLine, -1}, {ProgramColumn::Val, 1e39},
+                   {ProgramColumn::LineNum, 3}};
+    for (const Case& c : refused) {
+        EXPECT_FALSE(editor.Edit(4, 9, c.column, c.value, error)) << int(c.column);
+        EXPECT_FALSE(editor.Slot(4).rows[9].IsChanged);
+    }
+    ASSERT_TRUE(editor.Edit(4, 7, ProgramColumn::Mode, 3, error));
+    EXPECT_EQ(editor.Unwritten(4), 1) << "the same value changes nothing";
+}
+
 TEST(ProgramFileTest, AFileIsRefusedUnlessItHasAsManyRowsAsTheProgram) {
     ProgramEditor editor; // program 2 not read: no rows
     std::string error;

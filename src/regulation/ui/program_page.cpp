@@ -11,6 +11,7 @@
 #include "regulation/ui/step_runner.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -185,11 +186,15 @@ void ProgramPage::Activate() {
             showMark(p);
             return true;
         });
-    runJob("Reading the programs' marks", std::move(steps), [this, wanted](bool) {
+    runJob("Reading the programs' marks", std::move(steps), [this, wanted](bool complete) {
+        // Cancelled: the program is shown as it is, without reading it.
+        holdReads_ = !complete;
         if (pages_->currentIndex() == wanted)
             pageChanged(wanted);
         else
             pages_->setCurrentIndex(wanted);
+        holdReads_ = false;
+        if (complete) setState({});
     });
 }
 
@@ -213,7 +218,8 @@ void ProgramPage::pageChanged(int index) {
     shownProgram_ = index;
     updateProfile();
     updateButtons();
-    if (!editor_.Slot(index).loaded && context().connected() && !Busy()) readProgram(index);
+    if (!editor_.Slot(index).loaded && context().connected() && !Busy() && !holdReads_)
+        readProgram(index);
 }
 
 void ProgramPage::readProgram(int program) {
@@ -276,7 +282,9 @@ void ProgramPage::btSavePrgLineClick() {
     const int program = ActiveProgram(), line = currentLine();
     QTableView* grid = grids_[std::size_t(program)];
     // An edit still open in the grid is posted first.
-    if (QWidget* editor = grid->indexWidget(grid->currentIndex())) grid->commitData(editor);
+    if (QWidget* editor = QApplication::focusWidget();
+        editor && grid->viewport()->isAncestorOf(editor))
+        QMetaObject::invokeMethod(grid, "commitData", Q_ARG(QWidget*, editor));
     regulation::ProgramSlot& slot = editor_.Slot(program);
     if (line < 0 || std::size_t(line) >= slot.rows.size() || !slot.rows[std::size_t(line)].IsChanged)
         return;

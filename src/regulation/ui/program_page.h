@@ -86,6 +86,7 @@ private:
     int requested_ = 0;
     int shownProgram_ = 0;
     bool reverting_ = false;
+    bool holdReads_ = false;
 };
 
 // Opens the program page on `program`, as the "Show prog" buttons of other pages do.
