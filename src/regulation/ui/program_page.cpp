@@ -113,6 +113,7 @@ ProgramPage::ProgramPage(AppContext& context, MainWindowServices& window)
         grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                               QAbstractItemView::AnyKeyPressed);
         grid->verticalHeader()->setVisible(false);
+        grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
         grid->horizontalHeader()->setStretchLastSection(true);
         grid->setColumnWidth(int(regulation::ProgramColumn::Mode), 250);
         auto* tab = new QWidget(pages_);
