@@ -33,7 +33,6 @@ ProgramProfileView::ProgramProfileView(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     chart_ = new StepChartView(this);
     chart_->setObjectName("chartProgramProfile");
-    chart_->setMinimumHeight(180);
     summary_ = new QLabel(this);
     summary_->setObjectName("lblProfile");
     summary_->setWordWrap(true);

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -33,8 +34,17 @@ const char* const kHelpText =
 Kt7207Page::Kt7207Page(AppContext& context, MainWindowServices& window)
     : MainPage(context), window_(window) {
     setObjectName("TabKT7207");
-    auto* layout = new QVBoxLayout(this);
-    auto* board = new QGroupBox("Digital Input-Output Board KT7207", this);
+    // The page scrolls rather than forcing its height on the page stack.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    auto* layout = new QVBoxLayout(content);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    auto* board = new QGroupBox("Digital Input-Output Board KT7207", content);
     board->setObjectName("grpKT7207");
     controls_ = board;
     auto* boardLayout = new QVBoxLayout(board);
@@ -60,11 +70,11 @@ Kt7207Page::Kt7207Page(AppContext& context, MainWindowServices& window)
     boardLayout->addLayout(applyRow);
     layout->addWidget(board);
 
-    state_ = new QLabel(this);
+    state_ = new QLabel(content);
     state_->setObjectName("lblKT7207State");
     state_->setWordWrap(true);
     layout->addWidget(state_);
-    auto* help = new QLabel(kHelpText, this);
+    auto* help = new QLabel(kHelpText, content);
     help->setObjectName("HTMLStaticText6");
     help->setWordWrap(true);
     layout->addWidget(help);
@@ -77,7 +87,7 @@ Kt7207Page::Kt7207Page(AppContext& context, MainWindowServices& window)
 
 QWidget* Kt7207Page::channelGroup(int line) {
     const QString n = QString::number(line + 1);
-    auto* group = new QGroupBox("Channel #" + n, this);
+    auto* group = new QGroupBox("Channel #" + n, controls_);
     group->setObjectName("grpKT7207Channel" + n);
     auto* grid = new QGridLayout(group);
     auto addProgram = [&](const QString& caption, const QString& edge, QSpinBox*& spin, int row) {
