@@ -1,40 +1,37 @@
-// kt7200 program read P | program write P FILE: a stored program as a CSV file.
+// kt7200 program: a stored program as a CSV file (read, write), clearing lines, the valid
+// mark, and checking a program file without a controller.
 
 #include "cli_command.h"
 #include "cli_context.h"
 #include "cli_values.h"
 
+#include "common/json_text.h"
+#include "protocol/failure_text.h"
+#include "regulation/program_device.h"
+#include "regulation/program_editor.h"
 #include "regulation/program_file.h"
+#include "regulation/program_profile.h"
 
-#include <cmath>
 #include <ostream>
 
 namespace kt::cli {
 namespace {
 
-using protocol::ProgramLineRecord;
 using regulation::ProgramRow;
+
+constexpr const char* kUsage = "program read P | write P FILE | clear P [LINE] | "
+                               "valid P yes|no | check FILE";
 
 // Reads the program's 50 lines the way the program editor does: a line that gets no
 // answer keeps the placeholders. Counts the lines that were not answered.
-std::vector<ProgramRow> readProgram(protocol::TKT7200Adv& device, std::uint8_t program,
+std::vector<ProgramRow> readProgram(protocol::TKT7200Adv& device, int program,
                                     unsigned& unanswered) {
     std::vector<ProgramRow> rows;
     unanswered = 0;
-    for (unsigned line = 0; line < regulation::kProgramLines; ++line) {
-        ProgramLineRecord record{
-            protocol::kProgramReadLine, program, std::uint8_t(line), -1.0f, 0xFFFF, 0xFF, 0xFF};
-        if (!device.ProgramLine(record)) ++unanswered;
-        ProgramRow row;
-        row.ProgramNum = program;
-        row.LineNum = int(line);
-        row.Val = record.value;
-        row.Time = record.time;
-        row.Mode = record.modeNext >> 4;
-        row.NextProgNum = record.modeNext & 0x0F;
-        row.NextProgLine = record.nextLine;
-        row.StateImage = regulation::TargetStateImage(row, 15);
-        rows.push_back(row);
+    for (int line = 0; line <= regulation::kLastLine; ++line) {
+        const regulation::LineResult result = regulation::ReadProgramLine(device, program, line);
+        if (!result.ok) ++unanswered;
+        rows.push_back(result.stored);
     }
     return rows;
 }
@@ -52,14 +49,13 @@ std::string rowsJson(const std::vector<ProgramRow>& rows) {
     return json + "]";
 }
 
-int readCommand(CliContext& context, protocol::TKT7200Adv& device, std::uint8_t program) {
+int readCommand(CliContext& context, protocol::TKT7200Adv& device, int program) {
     unsigned unanswered = 0;
     std::vector<ProgramRow> rows = readProgram(device, program, unanswered);
     for (ProgramRow& row : rows)
         row.IsChanged = true; // as "Save program as" writes them
     if (context.options().json)
-        context.out() << "{\"program\":" << unsigned(program) << ",\"lines\":" << rowsJson(rows)
-                      << "}\n";
+        context.out() << "{\"program\":" << program << ",\"lines\":" << rowsJson(rows) << "}\n";
     else
         context.out() << regulation::FormatProgramCsv(rows);
     if (unanswered) {
@@ -69,13 +65,7 @@ int readCommand(CliContext& context, protocol::TKT7200Adv& device, std::uint8_t 
     return kExitOk;
 }
 
-// A loaded row that does not fit the wire's fields is refused before anything is sent.
-bool fitsTheWire(const ProgramRow& row) {
-    return row.Mode >= 0 && row.Mode <= 15 && row.NextProgNum >= 0 && row.NextProgNum <= 15 &&
-           row.NextProgLine >= 0 && row.NextProgLine <= 255 && row.Time <= 0xFFFF;
-}
-
-int writeCommand(CliContext& context, protocol::TKT7200Adv& device, std::uint8_t program,
+int writeCommand(CliContext& context, protocol::TKT7200Adv& device, int program,
                  const std::string& path) {
     const regulation::ProgramFileResult file = regulation::LoadProgramFile(path);
     if (!file.ok) {
@@ -85,7 +75,7 @@ int writeCommand(CliContext& context, protocol::TKT7200Adv& device, std::uint8_t
     unsigned unanswered = 0;
     std::vector<ProgramRow> rows = readProgram(device, program, unanswered);
     if (unanswered) {
-        context.err() << "kt7200: program " << unsigned(program) << " could not be read\n";
+        context.err() << "kt7200: program " << program << " could not be read\n";
         return kExitFailed;
     }
     std::string error;
@@ -93,34 +83,24 @@ int writeCommand(CliContext& context, protocol::TKT7200Adv& device, std::uint8_t
         context.err() << "kt7200: Bad prg file: " << error << "\n";
         return kExitFailed;
     }
-    for (const ProgramRow& row : rows)
-        if (row.IsChanged && !fitsTheWire(row)) {
-            context.err() << "kt7200: " << path << ": line " << row.LineNum
-                          << " has a mode, time or jump out of range\n";
-            return kExitFailed;
-        }
-
     unsigned written = 0, failed = 0;
     for (const ProgramRow& row : rows) {
         if (!row.IsChanged) continue;
-        ProgramLineRecord record{
-            protocol::kProgramWriteLine,   program,
-            std::uint8_t(row.LineNum),     float(row.Val),
-            std::uint16_t(row.Time),       std::uint8_t(16 * row.Mode + row.NextProgNum),
-            std::uint8_t(row.NextProgLine)};
-        if (device.ProgramLine(record))
+        const regulation::LineResult result = regulation::WriteProgramLine(device, program, row);
+        if (result.ok) {
             ++written;
-        else
-            ++failed;
+            continue;
+        }
+        ++failed;
+        context.err() << "kt7200: line " << row.LineNum << ": " << result.reason << "\n";
     }
-    ProgramLineRecord mark{protocol::kProgramMark, program, protocol::kProgramValid, 0, 0, 0, 0};
     const bool valid =
-        written > 0 && device.ProgramLine(mark) && mark.line == protocol::kProgramValid;
+        written > 0 && failed == 0 && regulation::MarkProgram(device, program, true) == true;
     if (context.options().json)
         context.out() << "{\"ok\":" << JsonBool(failed == 0) << ",\"written\":" << written
                       << ",\"failed\":" << failed << ",\"valid\":" << JsonBool(valid) << "}\n";
     else
-        context.out() << "wrote " << written << " lines of program " << unsigned(program)
+        context.out() << "wrote " << written << " lines of program " << program
                       << (valid ? "; marked valid\n" : "\n");
     if (failed) {
         context.err() << "kt7200: " << failed << " lines were not written\n";
@@ -129,20 +109,115 @@ int writeCommand(CliContext& context, protocol::TKT7200Adv& device, std::uint8_t
     return kExitOk;
 }
 
-int runProgram(CliContext& context, const std::vector<std::string>& args) {
-    const bool read = args.size() == 2 && args[0] == "read";
-    const bool write = args.size() == 3 && args[0] == "write";
-    if (!read && !write) return context.usageError("program read P | program write P FILE");
-    const auto program = ParseUnsigned(args[1], 0, 15);
-    if (!program) return context.usageError("the program is 0..15: " + args[1]);
-    protocol::TKT7200Adv* device = context.controller();
-    if (!device) return kExitFailed;
-    if (read) return readCommand(context, *device, std::uint8_t(*program));
-    return writeCommand(context, *device, std::uint8_t(*program), args[2]);
+int clearCommand(CliContext& context, protocol::TKT7200Adv& device, int program, int first,
+                 int last) {
+    int cleared = 0;
+    std::string failed;
+    for (int line = first; line <= last; ++line) {
+        const regulation::LineResult result = regulation::ClearProgramLine(device, program, line);
+        if (result.ok && regulation::IsEmptyLine(result.stored)) {
+            ++cleared;
+            continue;
+        }
+        failed += (failed.empty() ? "" : ",") + std::to_string(line);
+        context.err() << "kt7200: line " << line << ": "
+                      << (result.ok ? "still holds data after clearing" : result.reason) << "\n";
+    }
+    if (context.options().json)
+        context.out() << "{\"ok\":" << JsonBool(failed.empty()) << ",\"program\":" << program
+                      << ",\"cleared\":" << cleared << ",\"failed\":[" << failed << "]}\n";
+    else
+        context.out() << "cleared " << cleared << " lines of program " << program << "\n";
+    return failed.empty() ? kExitOk : kExitFailed;
 }
 
-const CliCommandRegistration registration{
-    {"program", "program read P | program write P FILE  a stored program as CSV", runProgram}};
+int validCommand(CliContext& context, protocol::TKT7200Adv& device, int program, bool valid) {
+    const std::optional<bool> mark = regulation::MarkProgram(device, program, valid);
+    const bool ok = mark == valid;
+    if (context.options().json)
+        context.out() << "{\"ok\":" << JsonBool(ok) << ",\"program\":" << program
+                      << ",\"valid\":" << (mark ? JsonBool(*mark) : "null") << "}\n";
+    else if (mark)
+        context.out() << "program " << program << (*mark ? " is valid\n" : " is not valid\n");
+    if (!mark)
+        context.err() << "kt7200: the mark was not set: "
+                      << protocol::FailureText(device.GetFlags()) << "\n";
+    return ok ? kExitOk : kExitFailed;
+}
+
+const char* endName(regulation::ProfileEnd end) {
+    switch (end) {
+    case regulation::ProfileEnd::Stop: return "stop";
+    case regulation::ProfileEnd::Cycle: return "cycle";
+    case regulation::ProfileEnd::Broken: return "broken";
+    case regulation::ProfileEnd::Unknown: return "unknown";
+    default: return "empty";
+    }
+}
+
+int checkCommand(CliContext& context, const std::string& path) {
+    const regulation::ProgramFileResult file = regulation::LoadProgramFile(path);
+    if (!file.ok) {
+        if (context.options().json)
+            context.out() << "{\"ok\":false,\"error\":" << common::JsonString(file.error) << "}\n";
+        context.err() << "kt7200: " << path << ": " << file.error << "\n";
+        return kExitFailed;
+    }
+    const int program = file.rows.empty() ? 0 : file.rows.front().ProgramNum;
+    const regulation::ProgramProfile profile =
+        regulation::ComputeProfile(regulation::SingleProgramSource(file.rows, program), program);
+    const bool sound = profile.broken.empty() && profile.end != regulation::ProfileEnd::Broken;
+    if (context.options().json) {
+        std::ostream& out = context.out();
+        out << "{\"ok\":" << JsonBool(sound) << ",\"program\":" << program
+            << ",\"lines\":" << file.rows.size() << ",\"duration_s\":" << profile.durationS
+            << ",\"end\":\"" << endName(profile.end) << "\",\"cycle_s\":" << profile.cycleS
+            << ",\"end_text\":" << common::JsonString(profile.endText) << ",\"broken\":[";
+        for (std::size_t i = 0; i < profile.broken.size(); ++i) {
+            const regulation::BrokenJump& jump = profile.broken[i];
+            out << (i ? "," : "") << "{\"line\":" << jump.line << ",\"to_program\":"
+                << jump.toProgram << ",\"to_line\":" << jump.toLine
+                << ",\"reason\":" << common::JsonString(jump.reason) << "}";
+        }
+        out << "]}\n";
+    } else {
+        for (const std::string& line : regulation::ProfileSummary(profile))
+            context.out() << line << "\n";
+    }
+    return sound ? kExitOk : kExitFailed;
+}
+
+int runProgram(CliContext& context, const std::vector<std::string>& args) {
+    const std::string verb = args.empty() ? "" : args[0];
+    if (verb == "check" && args.size() == 2) return checkCommand(context, args[1]);
+    const bool known = (verb == "read" && args.size() == 2) ||
+                       (verb == "write" && args.size() == 3) ||
+                       (verb == "clear" && (args.size() == 2 || args.size() == 3)) ||
+                       (verb == "valid" && args.size() == 3);
+    if (!known) return context.usageError(kUsage);
+    const auto program = ParseUnsigned(args[1], 0, regulation::kLastProgram);
+    if (!program) return context.usageError("the program is 0..15: " + args[1]);
+    std::optional<unsigned long> line;
+    if (verb == "clear" && args.size() == 3) {
+        line = ParseUnsigned(args[2], 0, regulation::kLastLine);
+        if (!line) return context.usageError("the line is 0..49: " + args[2]);
+    }
+    if (verb == "valid" && args[2] != "yes" && args[2] != "no")
+        return context.usageError("program valid P yes|no");
+    protocol::TKT7200Adv* device = context.controller();
+    if (!device) return kExitFailed;
+    const int p = int(*program);
+    if (verb == "read") return readCommand(context, *device, p);
+    if (verb == "write") return writeCommand(context, *device, p, args[2]);
+    if (verb == "valid") return validCommand(context, *device, p, args[2] == "yes");
+    return line ? clearCommand(context, *device, p, int(*line), int(*line))
+                : clearCommand(context, *device, p, 0, regulation::kLastLine);
+}
+
+const CliCommandRegistration registration{{"program",
+                                           "program read P | write P FILE  a stored program as "
+                                           "CSV; clear P [LINE]; valid P yes|no; check FILE",
+                                           runProgram}};
 
 } // namespace
 } // namespace kt::cli

@@ -101,6 +101,8 @@ struct DeviceState {
     std::uint8_t kt7207Register = 0;
     std::array<std::uint8_t, 2> inputPrograms{};
     std::uint8_t digitalOutput = 0;
+    std::array<bool, 2> inputLevel{true, true}; // the inputs idle high
+    bool relayClosed = false;
     std::uint8_t adcMask = 0x33;
 
     double now = 0; // [s] model time since power-up

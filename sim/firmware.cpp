@@ -1,6 +1,7 @@
 #include "firmware.h"
 
 #include "free_run_output.h"
+#include "kt7207_board.h"
 #include "protocol/command_table.h"
 #include "protocol/device_link.h"
 #include "protocol/device_status.h"
@@ -92,6 +93,11 @@ double SimFirmware::Now() const {
     return device_.now;
 }
 
+void SimFirmware::ToggleDigitalInput(unsigned line) {
+    std::lock_guard lock(mutex_);
+    if (line < device_.inputLevel.size()) SetBoardInput(device_, line, !device_.inputLevel[line]);
+}
+
 bool SimFirmware::Busy() const {
     std::lock_guard lock(mutex_);
     return device_.busy != BusyJob::None;
@@ -118,6 +124,7 @@ void SimFirmware::Advance(double seconds) {
                 }
                 RegulationTick(ch, d.parameters);
             }
+            UpdateBoardRelay(d);
         }
         if (d.busy != BusyJob::None && d.now >= d.busyUntil) finishBusyJobLocked();
         // Samples keep their own schedule: counting the period from the step that noticed

@@ -98,6 +98,9 @@ public:
     // Runs the model's clock forward: the physics in small steps, the regulation once a
     // period, telemetry samples at the output period, the end of a Z measurement.
     void Advance(double seconds);
+    // An edge on the KT7207 board's input `line` (0 or 1), as a button or an outside device
+    // makes: it may start a program.
+    void ToggleDigitalInput(unsigned line);
     // Model time [s] since power-up.
     double Now() const;
     // Silent while a Z measurement or an auto-PID runs.

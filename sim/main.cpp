@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGHUP);
+    sigaddset(&signals, SIGUSR1); // an edge on the KT7207 board's input 1
+    sigaddset(&signals, SIGUSR2); // ... input 2
     pthread_sigmask(SIG_BLOCK, &signals, nullptr); // before the server's thread starts
 
     try {
@@ -50,8 +52,10 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
-        int received = 0;
-        sigwait(&signals, &received);
+        for (int received = 0; sigwait(&signals, &received) == 0;) {
+            if (received != SIGUSR1 && received != SIGUSR2) break;
+            server.firmware().ToggleDigitalInput(received == SIGUSR1 ? 0 : 1);
+        }
     } catch (const std::exception& failure) {
         std::cerr << "kt7200-sim: " << failure.what() << "\n";
         return 1;

@@ -30,7 +30,9 @@ const char* const kSimUsage =
     "  --wire-time                  pace all output (replies, dumps, free-running lines)\n"
     "                               at the baud rate the client set\n"
     "  --seed N                     seed of the fault generator\n"
-    "  --ports-file F               also write the two port paths to F\n";
+    "  --ports-file F               also write the two port paths to F\n"
+    "Signals SIGUSR1 and SIGUSR2 toggle the KT7207 board's inputs 1 and 2: each is an edge\n"
+    "that starts the program configured for it on that input's channel.\n";
 
 namespace {
 

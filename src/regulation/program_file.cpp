@@ -29,7 +29,52 @@ template <typename T> bool parseNumber(const std::string& text, T& out) {
     return ec == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
+// The fields of one data row as numbers; the name of the first column that is not one.
+template <typename Field> std::string rowNumbers(Field field, ProgramRow& row, int& changed) {
+    struct Integer {
+        Column column;
+        int* into;
+    };
+    int time = 0;
+    for (const Integer& i : {Integer{kProgram, &row.ProgramNum}, Integer{kLine, &row.LineNum},
+                             Integer{kTime, &time}, Integer{kMode, &row.Mode},
+                             Integer{kNextProgram, &row.NextProgNum},
+                             Integer{kNextLine, &row.NextProgLine},
+                             Integer{kImage, &row.StateImage}, Integer{kChanged, &changed}})
+        if (!parseNumber(field(i.column), *i.into))
+            return std::string(kColumns[i.column]) + " is not a whole number: \"" +
+                   field(i.column) + "\"";
+    if (time < 0 || time > 0xFFFF) return "TIME must be 0..65535 s: " + std::to_string(time);
+    row.Time = unsigned(time);
+    if (field(kVal) == "NAN") {
+        row.Val = kSkipRowValue;
+        return {};
+    }
+    if (!parseNumber(field(kVal), row.Val) || !std::isfinite(row.Val))
+        return "VAL is not a number: \"" + field(kVal) + "\"";
+    return {};
+}
+
 } // namespace
+
+bool IsProgramMode(int mode) {
+    return mode == 0 || (mode >= 2 && mode <= 7);
+}
+
+std::string RowRangeProblem(const ProgramRow& row, std::size_t index) {
+    if (row.ProgramNum < 0 || row.ProgramNum > 15)
+        return "PROGRAMNUM must be 0..15: " + std::to_string(row.ProgramNum);
+    if (row.LineNum != int(index))
+        return "LINENUM must be " + std::to_string(index) + " (lines run 0..49 in order): " +
+               std::to_string(row.LineNum);
+    if (row.Val == kSkipRowValue) return {}; // a cleared line: its other fields are filler
+    if (!IsProgramMode(row.Mode)) return "MODE " + std::to_string(row.Mode) + " is not a mode";
+    if (row.NextProgNum < 0 || row.NextProgNum > 15)
+        return "NEXTPROGNUM must be 0..15: " + std::to_string(row.NextProgNum);
+    if (row.NextProgLine < 0 || row.NextProgLine > 49)
+        return "NEXTPROGLINE must be 0..49: " + std::to_string(row.NextProgLine);
+    return {};
+}
 
 int TargetStateImage(const ProgramRow& row, int lastProgram) {
     const bool inRange = row.NextProgNum >= 0 && row.NextProgNum <= lastProgram &&
@@ -89,21 +134,15 @@ ProgramFileResult ParseProgramCsv(std::string_view text) {
             const auto at = std::size_t(position[c]);
             return at < fields.size() ? fields[at] : empty;
         };
+        const std::string where = "line " + std::to_string(csv.records[r].line) + ": ";
         ProgramRow row;
         int changed = 0;
-        bool ok = parseNumber(field(kProgram), row.ProgramNum) &&
-                  parseNumber(field(kLine), row.LineNum) && parseNumber(field(kTime), row.Time) &&
-                  parseNumber(field(kMode), row.Mode) &&
-                  parseNumber(field(kNextProgram), row.NextProgNum) &&
-                  parseNumber(field(kNextLine), row.NextProgLine) &&
-                  parseNumber(field(kImage), row.StateImage) &&
-                  parseNumber(field(kChanged), changed);
-        if (field(kVal) == "NAN")
-            row.Val = kSkipRowValue;
-        else
-            ok = ok && parseNumber(field(kVal), row.Val);
-        if (!ok) {
-            result.error = "line " + std::to_string(r + 1) + ": not a number where one belongs";
+        std::string problem = rowNumbers(field, row, changed);
+        if (problem.empty()) problem = RowRangeProblem(row, r - 1);
+        if (problem.empty() && changed != 0 && changed != 1) problem = "ISCHANGED must be 0 or 1";
+        if (!problem.empty()) {
+            result.error = where + problem;
+            result.rows.clear();
             return result;
         }
         row.IsChanged = changed != 0;

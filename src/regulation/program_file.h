@@ -31,6 +31,12 @@ constexpr std::size_t kProgramLines = 50;
 // 117 when the next program lies in 0..lastProgram and the next line in 0..49, else -1.
 int TargetStateImage(const ProgramRow& row, int lastProgram);
 
+// Modes a line may hold: 0 and 2..7.
+bool IsProgramMode(int mode);
+// Why `row`, the `index`th data row of a file, cannot be loaded; empty when it can. A row
+// whose VAL is the skip mark may hold anything else (a cleared line reads as 0xFF bytes).
+std::string RowRangeProblem(const ProgramRow& row, std::size_t index);
+
 std::string FormatProgramCsv(const std::vector<ProgramRow>& rows);
 
 struct ProgramFileResult {
@@ -38,6 +44,8 @@ struct ProgramFileResult {
     std::vector<ProgramRow> rows;
     std::string error;
 };
+// Refuses, with the file's line number and the reason, a file whose columns, numbers or
+// ranges are wrong; nothing is returned from such a file.
 ProgramFileResult ParseProgramCsv(std::string_view text);
 
 // Written to a temporary file beside `path`, then renamed over it.

@@ -251,6 +251,68 @@ TEST(CliTest, IoReadsTheBoardAndFailsWithoutIt) {
     EXPECT_EQ(runTool(server.commandPortPath(), "io").exitCode, 1);
 }
 
+TEST(CliTest, ProgramCheckFindsACycleAndAJumpToAnEmptyLineThenMarkAndClear) {
+    sim::SimOptions options;
+    options.speed = 0;
+    sim::SimServer server(options);
+    const std::string port = server.commandPortPath();
+    const std::string file = ::testing::TempDir() + "kt7200-cli-check-" +
+                             std::to_string(::getpid()) + ".csv";
+    {
+        std::ofstream csv(file);
+        csv << "PROGRAMNUM,LINENUM,VAL,TIME,MODE,NEXTPROGNUM,NEXTPROGLINE,STATEIMAGE,ISCHANGED\n"
+            << "4,0,300,60,3,4,1,117,1\n4,1,2.5,30,4,4,0,117,1\n4,2,290,10,2,4,9,117,1\n";
+        for (int line = 3; line < 50; ++line)
+            csv << "4," << line << ",NAN,65535,15,15,255,-1,1\n";
+    }
+    Output out = runTool("none", "program check " + file + " --json");
+    EXPECT_EQ(out.exitCode, 1) << "a broken jump fails the check";
+    EXPECT_NE(out.text.find("\"end\":\"cycle\""), std::string::npos) << out.text;
+    EXPECT_EQ(jsonNumber(out.text, "cycle_s"), 90);
+    EXPECT_NE(out.text.find("{\"line\":2,\"to_program\":4,\"to_line\":9,\"reason\":\"jumps to "
+                            "program 4, line 9, which is empty\"}"),
+              std::string::npos)
+        << out.text;
+    out = runTool("none", "program check " + file);
+    EXPECT_EQ(lines(out.text).front(), "duration: 0:01:30 to the first repeat, then a cycle of 0:01:30");
+
+    ASSERT_EQ(runTool(port, "program write 4 " + file).exitCode, 0);
+    out = runTool(port, "program valid 4 no --json");
+    EXPECT_EQ(out.exitCode, 0);
+    EXPECT_NE(out.text.find("\"valid\":false"), std::string::npos) << out.text;
+    EXPECT_EQ(runTool(port, "program valid 4 maybe").exitCode, 2);
+    out = runTool(port, "program clear 4 1 --json");
+    EXPECT_EQ(out.exitCode, 0);
+    EXPECT_EQ(jsonNumber(out.text, "cleared"), 1);
+    EXPECT_EQ(lines(runTool(port, "program read 4").text)[2], "4,1,NAN,65535,15,15,255,-1,1\r");
+    std::filesystem::remove(file);
+}
+
+TEST(CliTest, IoWriteChangesOnlyTheNamedSettings) {
+    sim::SimOptions options;
+    options.speed = 0;
+    sim::SimServer server(options);
+    {
+        std::lock_guard lock(server.firmware().stateLock());
+        server.firmware().device().inputPrograms = {0x21, 0x00};
+        server.firmware().device().kt7207Register = 0x40;
+    }
+    const Output out = runTool(server.commandPortPath(),
+                               "io write falling2=3 rising2=12 input1=no output=on --json");
+    ASSERT_EQ(out.exitCode, 0) << out.text;
+    EXPECT_NE(out.text.find("\"ok\":true"), std::string::npos) << out.text;
+    {
+        std::lock_guard lock(server.firmware().stateLock());
+        const sim::DeviceState& d = server.firmware().device();
+        EXPECT_EQ(d.inputPrograms[0], 0x21);
+        EXPECT_EQ(d.inputPrograms[1], 0xC3);
+        EXPECT_EQ(d.kt7207Register, 0x40 | 0x04);
+        EXPECT_EQ(d.digitalOutput, 1);
+    }
+    EXPECT_EQ(runTool(server.commandPortPath(), "io write falling1=16").exitCode, 2);
+    EXPECT_EQ(runTool(server.commandPortPath(), "io write").exitCode, 2);
+}
+
 TEST(CliTest, StatusListsBusAndChannels) {
     sim::SimOptions options;
     options.speed = 0;

@@ -68,7 +68,13 @@ protected:
         find<QAction>("actMonitor")->trigger();
         return window->findChild<ui::TfrmChart*>("TfrmChart");
     }
-    void click(const char* name) { QMetaObject::invokeMethod(find<QObject>(name), "click"); }
+    // A control of the monitor window when it has one by that name (the program page has
+    // its own "BtnSave"), else of the main window.
+    void click(const char* name) {
+        auto* monitor = window->findChild<ui::TfrmChart*>("TfrmChart");
+        QObject* target = monitor ? monitor->findChild<QObject*>(name) : nullptr;
+        QMetaObject::invokeMethod(target ? target : find<QObject>(name), "click");
+    }
     // Runs item `item` of the run menu of channel button `button`.
     void runMenuItem(const char* button, const char* item) {
         click(button);

@@ -3,7 +3,7 @@
 // channel and reason, the Celsius cases, the state without a connection, and the DAC tuning
 // run from the dialog, completed and cancelled.
 
-#include "../app_ui/message_box_log.h"
+#include "message_box_log.h"
 #include "protocol/dac_tuning.h"
 #include "settings/temperature_limits.h"
 #include "settings/ui/limit_dialog.h"

@@ -50,4 +50,10 @@ bool AppContext::openOnDesktop(const QUrl& url) const {
     return desktop_ ? desktop_(url) : QDesktopServices::openUrl(url);
 }
 
+bool AppContext::mayClose() const {
+    for (const auto& guard : closeGuards_)
+        if (!guard()) return false;
+    return true;
+}
+
 } // namespace kt::ui

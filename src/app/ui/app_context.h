@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QUrl;
 
@@ -61,6 +62,11 @@ public:
     // Runs a virtual controller in this process; its ports join every port scan. One that
     // ran before goes away as an unplugged controller does: its ports hang up.
     void startSimulator(std::unique_ptr<sim::SimServer> simulator);
+
+    // Pages holding work not yet written to the controller ask before the connection or the
+    // program closes: a guard returns false to keep them open.
+    void addCloseGuard(std::function<bool()> mayClose) { closeGuards_.push_back(std::move(mayClose)); }
+    bool mayClose() const;
 
     // Appends a line to the terminal's log.
     void appendTerminal(const QString& line) { emit terminalLine(line); }
@@ -108,6 +114,7 @@ private:
     bool connected_ = false;
     std::unique_ptr<sim::SimServer> simulator_;
     std::function<bool(const QUrl&)> desktop_;
+    std::vector<std::function<bool()>> closeGuards_;
 };
 
 } // namespace kt::ui

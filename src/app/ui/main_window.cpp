@@ -226,6 +226,10 @@ void TfrmMainOstra::saveSettings() {
 }
 
 void TfrmMainOstra::closeEvent(QCloseEvent* event) {
+    if (!closed_ && !context_.mayClose()) {
+        event->ignore();
+        return;
+    }
     if (!closed_) {
         closed_ = true;
         if (context_.connection().AnyOpen()) portPane_->CloseAll();

@@ -177,6 +177,7 @@ void PortPane::Open() {
 }
 
 void PortPane::CloseAll() {
+    if (!context_.mayClose()) return;
     showErrors(closeConnection());
 }
 

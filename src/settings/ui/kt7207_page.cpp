@@ -1,0 +1,191 @@
+#include "settings/ui/kt7207_page.h"
+
+#include "app/ui/app_context.h"
+#include "app/ui/main_actions.h"
+#include "regulation/ui/program_page.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace kt::ui {
+namespace {
+
+const char* const kHelpText =
+    "<br><B>By the board KT7207 the controller can carry out:</B><br>"
+    "<ul>"
+    "<li>control of a digital output depending on the temperature of a channel: the relay "
+    "responds a set time after the set temperature is reached (see the criterion of signal "
+    "of setting);</li>"
+    "<li>LED indication of the output's state;</li>"
+    "<li>switching to programs by signals at the digital inputs (for example buttons);</li>"
+    "<li>synchronisation with external devices and events;</li>"
+    "<li>connection through connectors on two sides of the board.</li>"
+    "</ul>";
+
+} // namespace
+
+Kt7207Page::Kt7207Page(AppContext& context, MainWindowServices& window)
+    : MainPage(context), window_(window) {
+    setObjectName("TabKT7207");
+    // The page scrolls rather than forcing its height on the page stack.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    auto* layout = new QVBoxLayout(content);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    auto* board = new QGroupBox("Digital Input-Output Board KT7207", content);
+    board->setObjectName("grpKT7207");
+    controls_ = board;
+    auto* boardLayout = new QVBoxLayout(board);
+    auto* channels = new QHBoxLayout;
+    channels->addWidget(channelGroup(0));
+    channels->addWidget(channelGroup(1));
+    boardLayout->addLayout(channels);
+
+    auto* output = new QGroupBox("Digital Output", board);
+    auto* outputLayout = new QHBoxLayout(output);
+    checkDigitalOutput_ = new QCheckBox("Digital Output", output);
+    checkDigitalOutput_->setObjectName("checkDigitalOutput");
+    outputLayout->addWidget(checkDigitalOutput_);
+    outputLayout->addStretch(1);
+    boardLayout->addWidget(output);
+
+    auto* applyRow = new QHBoxLayout;
+    apply_ = new QPushButton("Apply", board);
+    apply_->setObjectName("RzBitBtn9");
+    apply_->setToolTip("Apply changes");
+    applyRow->addWidget(apply_);
+    applyRow->addStretch(1);
+    boardLayout->addLayout(applyRow);
+    layout->addWidget(board);
+
+    state_ = new QLabel(content);
+    state_->setObjectName("lblKT7207State");
+    state_->setWordWrap(true);
+    layout->addWidget(state_);
+    auto* help = new QLabel(kHelpText, content);
+    help->setObjectName("HTMLStaticText6");
+    help->setWordWrap(true);
+    layout->addWidget(help);
+    layout->addStretch(1);
+
+    connect(apply_, &QPushButton::clicked, this, &Kt7207Page::RzBitBtn9Click);
+    connect(&context, &AppContext::connectionChanged, this, &Kt7207Page::connectionChanged);
+    connectionChanged(false);
+}
+
+QWidget* Kt7207Page::channelGroup(int line) {
+    const QString n = QString::number(line + 1);
+    auto* group = new QGroupBox("Channel #" + n, controls_);
+    group->setObjectName("grpKT7207Channel" + n);
+    auto* grid = new QGridLayout(group);
+    auto addProgram = [&](const QString& caption, const QString& edge, QSpinBox*& spin, int row) {
+        auto* box = new QGroupBox(caption, group);
+        auto* boxLayout = new QHBoxLayout(box);
+        boxLayout->addWidget(new QLabel("Start with \nprogram #", box));
+        spin = new QSpinBox(box);
+        spin->setObjectName("spinProg" + edge + n);
+        spin->setRange(0, 15);
+        boxLayout->addWidget(spin);
+        auto* show = new QPushButton("Show prog", box);
+        show->setObjectName("btShowProg" + edge + n);
+        show->setToolTip("Open the program manager on this program");
+        boxLayout->addWidget(show);
+        connect(show, &QPushButton::clicked, this,
+                [this, spin] { ShowProgramPage(window_, spin->value()); });
+        grid->addWidget(box, row, 0);
+    };
+    addProgram(" Program on falling", "Falling", spinProgFalling_[line], 0);
+    addProgram(" Program on rising ", "Rising", spinProgRising_[line], 1);
+    checkDigitalInput_[line] = new QCheckBox("Digital Input", group);
+    checkDigitalInput_[line]->setObjectName("checkDigitalInput" + n);
+    grid->addWidget(checkDigitalInput_[line], 2, 0);
+    return group;
+}
+
+void Kt7207Page::Activate() {
+    if (!context().connected()) return;
+    settings::Kt7207Settings settings = shown();
+    const settings::Kt7207Reading reading = settings::ReadKt7207(context().device(), settings);
+    show(settings);
+    showFailures(reading.failures, "Read from the board.");
+}
+
+void Kt7207Page::RzBitBtn9Click() {
+    if (!context().connected()) return;
+    bool outputNow = checkDigitalOutput_->isChecked();
+    const std::vector<std::string> failures =
+        settings::WriteKt7207(context().device(), shown(), outputNow);
+    // The output as the controller answered it, not as asked.
+    checkDigitalOutput_->setChecked(outputNow);
+    showFailures(failures, "Written to the board.");
+}
+
+void Kt7207Page::show(const settings::Kt7207Settings& settings) {
+    for (int line = 0; line < 2; ++line) {
+        spinProgFalling_[line]->setValue(settings.fallingProgram[line]);
+        spinProgRising_[line]->setValue(settings.risingProgram[line]);
+        checkDigitalInput_[line]->setChecked(settings.digitalInput[line]);
+    }
+    checkDigitalOutput_->setChecked(settings.digitalOutput);
+}
+
+settings::Kt7207Settings Kt7207Page::shown() const {
+    settings::Kt7207Settings settings;
+    for (int line = 0; line < 2; ++line) {
+        settings.fallingProgram[line] = spinProgFalling_[line]->value();
+        settings.risingProgram[line] = spinProgRising_[line]->value();
+        settings.digitalInput[line] = checkDigitalInput_[line]->isChecked();
+    }
+    settings.digitalOutput = checkDigitalOutput_->isChecked();
+    return settings;
+}
+
+void Kt7207Page::showFailures(const std::vector<std::string>& failures, const QString& done) {
+    if (failures.empty()) {
+        state_->setText(done);
+        state_->setStyleSheet({});
+        return;
+    }
+    QStringList lines;
+    for (const std::string& failure : failures)
+        lines << QString::fromStdString(failure);
+    state_->setText("The board did not take everything:\n" + lines.join("\n"));
+    state_->setStyleSheet("color: #b00000;");
+}
+
+void Kt7207Page::connectionChanged(bool connected) {
+    controls_->setEnabled(connected);
+    apply_->setEnabled(connected);
+    if (!connected) {
+        state_->setText("not connected");
+        state_->setStyleSheet({});
+    } else {
+        state_->clear();
+    }
+}
+
+namespace {
+
+const MainActionRegistration kt7207Action{{
+    {"actKT7207", "8. Digital Input-Output", "The digital input-output board KT7207",
+     ActionGroup::Advanced, 80, true, {}},
+    [](AppContext& context, MainWindowServices& window) -> MainPage* {
+        return new Kt7207Page(context, window);
+    },
+    [](AppContext&, MainWindowServices& window) { window.ClearAdvancedSelection(); },
+}};
+
+} // namespace
+} // namespace kt::ui
