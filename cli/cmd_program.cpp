@@ -6,7 +6,7 @@
 #include "cli_values.h"
 
 #include "common/json_text.h"
-#include "protocol/failure_text.h"
+#include "protocol/exchange_failure.h"
 #include "regulation/program_device.h"
 #include "regulation/program_editor.h"
 #include "regulation/program_file.h"
@@ -141,7 +141,7 @@ int validCommand(CliContext& context, protocol::TKT7200Adv& device, int program,
         context.out() << "program " << program << (*mark ? " is valid\n" : " is not valid\n");
     if (!mark)
         context.err() << "kt7200: the mark was not set: "
-                      << protocol::FailureText(device.GetFlags()) << "\n";
+                      << protocol::ExchangeFailureText(device) << "\n";
     return ok ? kExitOk : kExitFailed;
 }
 

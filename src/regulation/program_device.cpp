@@ -1,6 +1,6 @@
 #include "regulation/program_device.h"
 
-#include "protocol/failure_text.h"
+#include "protocol/exchange_failure.h"
 #include "regulation/program_editor.h"
 
 #include <cmath>
@@ -25,8 +25,7 @@ ProgramRow rowFrom(const ProgramLineRecord& record, int program, int line) {
 }
 
 std::string failure(const protocol::TKT7200Adv& device) {
-    const std::string text = protocol::FailureText(device.GetFlags());
-    return text.empty() ? "no answer" : text;
+    return protocol::ExchangeFailureText(device);
 }
 
 } // namespace

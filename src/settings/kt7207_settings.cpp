@@ -1,13 +1,12 @@
 #include "settings/kt7207_settings.h"
 
-#include "protocol/failure_text.h"
+#include "protocol/exchange_failure.h"
 
 namespace kt::settings {
 namespace {
 
 std::string why(const protocol::TKT7200Adv& device) {
-    const std::string text = protocol::FailureText(device.GetFlags());
-    return text.empty() ? "no answer" : text;
+    return protocol::ExchangeFailureText(device);
 }
 
 std::string channelText(int line) {

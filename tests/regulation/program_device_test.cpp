@@ -55,7 +55,7 @@ TEST(ProgramDeviceTest, ARefusedWriteSaysWhy) {
     row.NextProgNum = 0;
     const LineResult result = WriteProgramLine(sim.device, 16, row);
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.reason, "refused: bad parameters or a value out of range");
+    EXPECT_EQ(result.reason, "the controller refused it (Error in parameters or command format)");
 }
 
 TEST(ProgramDeviceTest, ClearingErasesTheLinesOwnBytesEvenTheLastLineOfTheLastProgram) {

@@ -75,7 +75,7 @@ TEST_F(UiFixture, Kt7207PageIsOffWithoutTheBoardAndNamesWhatFailed) {
     find<QAction>("actKT7207")->trigger();
     EXPECT_EQ(find<QSpinBox>("spinProgRising1")->value(), 7) << "a failed read changes nothing";
     const QString state = find<QLabel>("lblKT7207State")->text();
-    EXPECT_TRUE(state.contains("Channel #1 programs: refused: bad parameters")) << state.toStdString();
+    EXPECT_TRUE(state.contains("Channel #1 programs: the controller refused it")) << state.toStdString();
     EXPECT_TRUE(state.contains("Digital Output:"));
 }
 

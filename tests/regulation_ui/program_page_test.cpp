@@ -160,9 +160,9 @@ TEST_F(ProgramPageTest, AWriteThatGetsNoAnswerStaysMarkedWithTheReason) {
     ASSERT_TRUE(context->device().StartZMeasurement(0, 0, 0)); // silent from now on
     click("btSavePrgLine");
     EXPECT_TRUE(row(2, 0).IsChanged);
-    EXPECT_EQ(page()->editor().Slot(2).failures[0], "no answer");
-    EXPECT_EQ(grid(2)->index(0, 8).data().toString().toStdString(), "no answer");
-    EXPECT_EQ(stateText().toStdString(), "Line 0 of program 2 was not written: no answer");
+    EXPECT_EQ(page()->editor().Slot(2).failures[0], "no reply from the controller");
+    EXPECT_EQ(grid(2)->index(0, 8).data().toString().toStdString(), "no reply from the controller");
+    EXPECT_EQ(stateText().toStdString(), "Line 0 of program 2 was not written: no reply from the controller");
 }
 
 TEST_F(ProgramPageTest, AProgramSavedFromOneSlotLoadsIntoAnotherAndABadFileChangesNothing) {

@@ -50,7 +50,7 @@ TEST(Kt7207SettingsTest, WithoutTheBoardNothingChangesAndEveryFailureIsNamed) {
     EXPECT_EQ(settings.risingProgram[0], 9);
     ASSERT_EQ(reading.failures.size(), 4u);
     EXPECT_EQ(reading.failures[0],
-              "Channel #1 programs: refused: bad parameters or a value out of range");
+              "Channel #1 programs: the controller refused it (Error in parameters or command format)");
     bool outputNow = false;
     EXPECT_EQ(WriteKt7207(sim.device, settings, outputNow).size(), 4u);
 }

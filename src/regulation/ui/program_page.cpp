@@ -2,7 +2,7 @@
 
 #include "app/ui/app_context.h"
 #include "app/ui/main_actions.h"
-#include "protocol/failure_text.h"
+#include "protocol/exchange_failure.h"
 #include "regulation/program_device.h"
 #include "regulation/program_profile.h"
 #include "regulation/ui/program_grid_delegate.h"
@@ -370,7 +370,7 @@ void ProgramPage::markProgram(bool valid) {
     if (!mark)
         setState(QString("Program %1: the mark was not set: %2")
                      .arg(program)
-                     .arg(text(protocol::FailureText(context().device().GetFlags()))),
+                     .arg(text(protocol::ExchangeFailureText(context().device()))),
                  true);
     else
         setState(QString("Program %1 is marked %2.").arg(program).arg(*mark ? "valid" : "not valid"));
