@@ -5,6 +5,7 @@
 
 #include "message_box_log.h"
 #include "protocol/dac_tuning.h"
+#include "regulation/ui/program_page.h"
 #include "settings/temperature_limits.h"
 #include "settings/ui/limit_dialog.h"
 #include "ui_fixture.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTabWidget>
 
 #include <mutex>
 
@@ -173,6 +175,13 @@ TEST_F(SettingsPagesTest, AutoStartRecordsAndTheUnitOptionSwitchTheProgramsUnit)
     set("spinPID1", 45.5);
     click("btAutoStartApply");
     EXPECT_FLOAT_EQ(channel(1).autoStartValue, float(45.5 - kCelsius));
+
+    // "Show prog" opens the program manager on the channel's start program.
+    click("btShowProg0");
+    auto* programs = find<ui::ProgramPage>("TabProgram");
+    ASSERT_TRUE(pump([&] { return !programs->Busy() && programs->editor().Slot(3).loaded; }));
+    EXPECT_EQ(find<QTabWidget>("PageProgram")->currentIndex(), 3);
+    EXPECT_EQ(find<QStackedWidget>("PageControl")->currentWidget(), programs);
 }
 
 TEST_F(SettingsPagesTest, AnAutoStartValueBeyondTheLimitsIsRefusedAndNothingIsSent) {

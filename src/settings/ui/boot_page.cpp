@@ -3,10 +3,10 @@
 #include "app/ui/app_context.h"
 #include "app/ui/main_actions.h"
 #include "protocol/device_status.h"
-#include "settings/channel_pair.h"
 #include "protocol/exchange_failure.h"
+#include "regulation/ui/program_page.h"
+#include "settings/channel_pair.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -126,12 +126,8 @@ void BootPage::buildChannel(int ch, QWidget* parent) {
     programForm->addRow("Start with \nprogram #", c.programNumber);
     programForm->addRow("Delay before \n    start (sec):", c.delay);
     programForm->addRow(show);
-    // The program manager opens on the program whose number its action carries.
-    connect(show, &QPushButton::clicked, this, [this, ch] {
-        if (auto* action = window().Window()->findChild<QAction*>("actReadProgram"))
-            action->setData(channels_[ch].programNumber->value());
-        window().RunAction("actReadProgram");
-    });
+    connect(show, &QPushButton::clicked, this,
+            [this, ch] { ShowProgramPage(window(), channels_[ch].programNumber->value()); });
 
     auto temperatureGroup = [&](const QString& title, const QString& group, const QString& field,
                                 QDoubleSpinBox*& value, QLabel*& label) {
