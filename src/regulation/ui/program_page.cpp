@@ -291,14 +291,20 @@ void ProgramPage::btSavePrgLineClick() {
         return;
     const regulation::LineResult result =
         regulation::WriteProgramLine(context().device(), program, slot.rows[std::size_t(line)]);
+    showLineResult(program, line, result, "written");
+}
+
+void ProgramPage::showLineResult(int program, int line, const regulation::LineResult& result,
+                                 const QString& done) {
     if (result.ok) {
         editor_.StoreLine(program, result.stored);
-        setState(QString("Line %1 of program %2 written.").arg(line).arg(program));
+        setState(QString("Line %1 of program %2 %3.").arg(line).arg(program).arg(done));
     } else {
         editor_.MarkFailed(program, line, result.reason);
-        setState(QString("Line %1 of program %2 was not written: %3")
+        setState(QString("Line %1 of program %2 was not %3: %4")
                      .arg(line)
                      .arg(program)
+                     .arg(done)
                      .arg(text(result.reason)),
                  true);
     }
@@ -403,20 +409,7 @@ void ProgramPage::BtnClearClick() {
         return;
     const regulation::LineResult result =
         regulation::ClearProgramLine(context().device(), program, line);
-    if (result.ok) {
-        editor_.StoreLine(program, result.stored);
-        setState(QString("Line %1 of program %2 cleared.").arg(line).arg(program));
-    } else {
-        editor_.MarkFailed(program, line, result.reason);
-        setState(QString("Line %1 of program %2 was not cleared: %3")
-                     .arg(line)
-                     .arg(program)
-                     .arg(text(result.reason)),
-                 true);
-    }
-    models_[std::size_t(program)]->RowChanged(line);
-    updateProfile();
-    updateButtons();
+    showLineResult(program, line, result, "cleared");
 }
 
 void ProgramPage::BtnSaveAllClick() {

@@ -6,6 +6,7 @@
 // asking. Under the grid, the profile of the program being edited.
 
 #include "app/ui/main_page.h"
+#include "regulation/program_device.h"
 #include "regulation/program_editor.h"
 
 #include <vector>
@@ -53,6 +54,9 @@ private:
     void pageChanged(int index);
     void readProgram(int program);
     void markProgram(bool valid);
+    // Takes a written or cleared line into the editor, or marks it with the reason.
+    void showLineResult(int program, int line, const regulation::LineResult& result,
+                        const QString& done);
     void showMark(int program);
     void lineEdited();
     void updateButtons();
