@@ -6,23 +6,20 @@
 #include "app/ui/flash_compare_view.h"
 #include "app/ui/image_field_view.h"
 #include "app/ui/main_actions.h"
+#include "app/ui/worker_progress.h"
 #include "common/atomic_file.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace kt::ui {
 namespace {
@@ -161,17 +158,7 @@ void FlashPage::PageControlFlashChange(int) {
 void FlashPage::runTransfer(const QString& what, std::function<void()> job) {
     busy_ = true;
     connectionChanged(context().connected());
-    QProgressDialog progress(what, QString(), 0, 0, window_.Window());
-    progress.setObjectName("dlgFlashProgress");
-    progress.setWindowTitle("non-volatile memory");
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.show();
-    QFutureWatcher<void> watcher;
-    QEventLoop loop;
-    connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run(std::move(job)));
-    if (!watcher.isFinished()) loop.exec();
+    RunWithProgress(window_.Window(), what, std::move(job));
     busy_ = false;
     connectionChanged(context().connected());
 }
