@@ -12,7 +12,8 @@
 
 namespace kt::ui {
 namespace {
-constexpr int kColumns = 4; // group boxes side by side
+constexpr int kColumns = 3;      // group boxes side by side
+constexpr int kEditWidth = 104; // [px] wide enough for "-0.000000E+00"
 }
 
 ImageFieldView::ImageFieldView(int generation, QWidget* parent) : QWidget(parent) {
@@ -38,13 +39,14 @@ ImageFieldView::ImageFieldView(int generation, QWidget* parent) : QWidget(parent
             form = new QFormLayout(box);
             form->setContentsMargins(4, 2, 4, 2);
             form->setVerticalSpacing(1);
-            grid->addWidget(box, boxes / kColumns, boxes % kColumns, Qt::AlignTop);
+            grid->addWidget(box, boxes / kColumns, boxes % kColumns, Qt::AlignTop | Qt::AlignLeft);
             ++boxes;
         }
         const QString name = QString::fromStdString(field.name);
         auto* edit = new QLineEdit(box);
         edit->setObjectName(name);
         edit->setReadOnly(true);
+        edit->setMaximumWidth(kEditWidth);
         edit->setToolTip(name);
         QString label = name.mid(2);
         label.chop(3);
@@ -56,6 +58,7 @@ ImageFieldView::ImageFieldView(int generation, QWidget* parent) : QWidget(parent
         }
     }
     grid->setRowStretch(boxes / kColumns + 1, 1);
+    grid->setColumnStretch(kColumns, 1);
 }
 
 void ImageFieldView::Show(const protocol::FlashImage& image, unsigned firmwareVersion) {

@@ -123,8 +123,12 @@ MacroPanel::MacroPanel(AppContext& context, std::function<void(const QString&)> 
                                     new ChoiceDelegate({"<", ">"}, grid_));
     grid_->horizontalHeader()->setSectionResizeMode(MacroTableModel::CommandColumn,
                                                     QHeaderView::Stretch);
-    grid_->setColumnWidth(MacroTableModel::CaptionColumn, 150);
+    grid_->setColumnWidth(MacroTableModel::CaptionColumn, 220);
     grid_->setColumnWidth(MacroTableModel::SendColumn, 24);
+    for (int column : {MacroTableModel::CheckedColumn, MacroTableModel::TimeColumn,
+                       MacroTableModel::ParamColumn, MacroTableModel::ConditionColumn,
+                       MacroTableModel::ValueColumn})
+        grid_->setColumnWidth(column, 76);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     split->addWidget(fileList_);
     split->addWidget(grid_);
