@@ -30,11 +30,11 @@ ResetResult ResetAndIdentify(protocol::TKT7200Adv& device, protocol::BusStatus& 
         return result;
     }
     result.identified = device.Identify(bus, ch1, ch2);
-    result.message = result.identified
-                         ? "The controller restarted and answers again: " + device.deviceInfo +
-                               ", " + device.firmwareText
-                         : "The controller answers again, but cannot be identified: " +
-                               device.lastError;
+    result.message =
+        result.identified
+            ? "The controller restarted and answers again: " + device.deviceInfo + ", " +
+                  device.firmwareText
+            : "The controller answers again, but cannot be identified: " + device.lastError;
     return result;
 }
 

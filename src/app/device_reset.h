@@ -12,8 +12,8 @@
 namespace kt::app {
 
 struct ResetResult {
-    bool answered = false;   // the controller answered again within the limit
-    bool identified = false; // and identification succeeded
+    bool answered = false;                // the controller answered again within the limit
+    bool identified = false;              // and identification succeeded
     std::chrono::milliseconds silence{0}; // from the reset until the first answer
     std::string message;                  // what to tell the user
 };

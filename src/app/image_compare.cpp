@@ -12,7 +12,9 @@ std::string hex(unsigned value, int digits) {
     std::snprintf(text, sizeof text, "%0*X", digits, value);
     return text;
 }
-std::string decimal(unsigned value) { return std::to_string(value); }
+std::string decimal(unsigned value) {
+    return std::to_string(value);
+}
 // "0.0000E+00" with `decimals` digits after the point.
 std::string scientific(float value, int decimals) {
     char text[48];
@@ -45,7 +47,7 @@ private:
 
 } // namespace
 
-std::vector<ImageField> ImageFields(const FlashImage& image) {
+std::vector<ImageField> ImageFields(const FlashImage& image, const LastSetpoints* setpoints) {
     FieldList f(image.generation);
     const bool newer = image.generation == protocol::kGeneration334;
     f.group("Address").add("edAddress", hex(image.address, 2));
@@ -89,7 +91,10 @@ std::vector<ImageField> ImageFields(const FlashImage& image) {
     for (std::size_t ch = 0; ch < 2; ++ch) {
         const int first = int(ch) * 3 + 1;
         f.add("edBoot" + std::to_string(first), decimal(image.boot[ch].mode()))
-            .add("edBoot" + std::to_string(first + 1), decimal(image.boot[ch].program()))
+            .add("edBoot" + std::to_string(first + 1),
+                 setpoints && newer && (image.boot[ch].mode() == 2 || image.boot[ch].mode() == 3)
+                     ? fixed2(setpoints->setpointK[ch])
+                     : decimal(image.boot[ch].program()))
             .add("edBoot" + std::to_string(first + 2), decimal(image.boot[ch].time));
     }
     f.group("Temperature Limit (max,min,time)");
@@ -154,8 +159,9 @@ ImageComparison CompareDumpWithController(std::string_view fileText,
         return result;
     }
     const std::string converted =
-        *fileGeneration == generation ? std::string(fileText)
-                                      : protocol::ConvertDumpText(fileText, *fileGeneration, generation);
+        *fileGeneration == generation
+            ? std::string(fileText)
+            : protocol::ConvertDumpText(fileText, *fileGeneration, generation);
     const auto fileFields = ImageFields(protocol::DecodeDump(converted, generation).image);
     const auto deviceFields = ImageFields(protocol::DecodeDump(controllerDump, generation).image);
     for (std::size_t i = 0; i < fileFields.size() && i < deviceFields.size(); ++i) {

@@ -20,7 +20,15 @@ struct ImageField {
     bool needs340 = false;
 };
 
-std::vector<ImageField> ImageFields(const protocol::FlashImage& image);
+// What the generation-334 view shows in a channel's boot program field (edBoot2 / edBoot5)
+// when the boot mode is T-regulation or PID (2, 3): the setpoint last read from the
+// controller [K], instead of the program number.
+struct LastSetpoints {
+    float setpointK[2] = {0, 0};
+};
+
+std::vector<ImageField> ImageFields(const protocol::FlashImage& image,
+                                    const LastSetpoints* setpoints = nullptr);
 
 struct ComparedField {
     std::string name;
@@ -32,7 +40,7 @@ struct ComparedField {
 
 struct ImageComparison {
     bool ok = false;
-    std::string error; // why the file cannot be compared
+    std::string error;      // why the file cannot be compared
     int generation = 0;     // of the controller; the file is converted to it
     int fileGeneration = 0; // of the file as written
     std::vector<ComparedField> fields;

@@ -10,7 +10,8 @@ namespace kt::app {
 namespace {
 
 TEST(DeviceResetTest, TheControllerIsWaitedForAndIdentifiedAgain) {
-    testing::SimConnection link(sim::SimOptions{.firmware = 334, .speed = 0, .restartSeconds = 0.4});
+    testing::SimConnection link(
+        sim::SimOptions{.firmware = 334, .speed = 0, .restartSeconds = 0.4});
     protocol::BusStatus bus;
     protocol::ChannelStatus ch1, ch2;
     ASSERT_TRUE(link.device.Identify(bus, ch1, ch2));
@@ -29,9 +30,8 @@ TEST(DeviceResetTest, AControllerThatStaysSilentIsReported) {
     testing::SimConnection link(sim::SimOptions{.firmware = 334, .speed = 0, .restartSeconds = 30});
     protocol::BusStatus bus;
     protocol::ChannelStatus ch1, ch2;
-    const ResetResult result =
-        ResetAndIdentify(link.device, bus, ch1, ch2, std::chrono::milliseconds(600),
-                         std::chrono::milliseconds(50));
+    const ResetResult result = ResetAndIdentify(
+        link.device, bus, ch1, ch2, std::chrono::milliseconds(600), std::chrono::milliseconds(50));
     EXPECT_FALSE(result.answered);
     EXPECT_FALSE(result.identified);
     EXPECT_NE(result.message.find("did not answer"), std::string::npos) << result.message;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 namespace kt::app {
 namespace {
@@ -32,7 +33,8 @@ std::vector<std::string> differing(const ImageComparison& comparison) {
 }
 
 TEST(ImageCompareTest, FieldsCarryTheirEditNamesAndDisplayFormats) {
-    const auto fields = ImageFields(protocol::DecodeDump(dumpWith(kGeneration334, 0x0A, 1.25f), kGeneration334).image);
+    const auto fields = ImageFields(
+        protocol::DecodeDump(dumpWith(kGeneration334, 0x0A, 1.25f), kGeneration334).image);
     auto text = [&](const std::string& name) {
         auto found = std::find_if(fields.begin(), fields.end(),
                                   [&](const ImageField& f) { return f.name == name; });
@@ -54,9 +56,25 @@ TEST(ImageCompareTest, FieldsCarryTheirEditNamesAndDisplayFormats) {
                              [](const ImageField& f) { return f.name == "edPGA6333"; }));
 }
 
+TEST(ImageCompareTest, TheBootProgramFieldShowsTheLastSetpointForRegulatingModes) {
+    for (const int generation : {kGeneration333, kGeneration334}) {
+        protocol::FlashImage image = protocol::DecodeImageBytes({}, generation);
+        image.boot[0].flags = 3 | (5 << 3); // PID, program 5
+        image.boot[1].flags = 1 | (6 << 3); // program 6
+        const LastSetpoints last{{301.5f, 280.0f}};
+        const std::string suffix = std::to_string(generation);
+        std::map<std::string, std::string> texts;
+        for (const ImageField& field : ImageFields(image, &last))
+            texts[field.name] = field.text;
+        EXPECT_EQ(texts["edBoot2" + suffix], generation == kGeneration334 ? "301.50" : "5");
+        EXPECT_EQ(texts["edBoot5" + suffix], "6");
+    }
+}
+
 TEST(ImageCompareTest, OnlyTheChangedFieldsAndTheChecksumDiffer) {
     const std::string controller = dumpWith(kGeneration334, 1, 0.3f);
-    EXPECT_TRUE(differing(CompareDumpWithController(controller, controller, kGeneration334)).empty());
+    EXPECT_TRUE(
+        differing(CompareDumpWithController(controller, controller, kGeneration334)).empty());
     const ImageComparison changed =
         CompareDumpWithController(dumpWith(kGeneration334, 5, 0.5f), controller, kGeneration334);
     ASSERT_TRUE(changed.ok) << changed.error;
@@ -82,10 +100,11 @@ TEST(ImageCompareTest, UnsoundFilesAreRefusedWithTheReason) {
         std::string file;
         const char* reason;
     };
-    for (const Case& c : {Case{"0112" + std::string(546, '0'), "no dump"},
-                          Case{badChecksum, "the file: "},
-                          Case{std::string(552, 'x'), "no dump"}}) {
-        const ImageComparison comparison = CompareDumpWithController(c.file, controller, kGeneration334);
+    for (const Case& c :
+         {Case{"0112" + std::string(546, '0'), "no dump"}, Case{badChecksum, "the file: "},
+          Case{std::string(552, 'x'), "no dump"}}) {
+        const ImageComparison comparison =
+            CompareDumpWithController(c.file, controller, kGeneration334);
         EXPECT_FALSE(comparison.ok);
         EXPECT_NE(comparison.error.find(c.reason), std::string::npos) << comparison.error;
     }

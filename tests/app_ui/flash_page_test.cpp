@@ -99,7 +99,8 @@ TEST_F(FlashPageTest, AFileOfAnotherControllerIsWrittenOnlyAfterYes) {
 TEST_F(FlashPageTest, AShortFileIsRefusedAndNothingIsWritten) {
     openVirtualController();
     std::string error;
-    ASSERT_TRUE(common::WriteFileAtomically(file("short.txt"), "0112" + std::string(546, '0'), error));
+    ASSERT_TRUE(
+        common::WriteFileAtomically(file("short.txt"), "0112" + std::string(546, '0'), error));
     setSimKp(0.75f);
     testing::FileDialogAnswer choose(QString::fromStdString(file("short.txt")));
     testing::MessageBoxLog boxes(QMessageBox::Yes);
@@ -124,7 +125,8 @@ TEST_F(FlashPageTest, TheComparisonMarksExactlyTheChangedFields) {
         summary = view->findChild<QLabel*>("lblCompareSummary")->text();
         auto* table = view->findChild<QTableWidget*>("tblFlashCompare");
         for (int row = 0; row < table->rowCount(); ++row)
-            if (table->item(row, 0)->data(Qt::UserRole).toBool()) marked << table->item(row, 0)->text();
+            if (table->item(row, 0)->data(Qt::UserRole).toBool())
+                marked << table->item(row, 0)->text();
         view->reject();
     });
     look.start(5);

@@ -32,8 +32,11 @@ protected:
         find<QAction>("actTerminal")->trigger();
         window->show();
         auto* list = find<QListWidget>("FileListCSV");
-        ASSERT_TRUE(pump([&] { return !list->findItems(QString::fromStdString(name), Qt::MatchExactly).isEmpty(); }));
-        list->setCurrentItem(list->findItems(QString::fromStdString(name), Qt::MatchExactly).first());
+        ASSERT_TRUE(pump([&] {
+            return !list->findItems(QString::fromStdString(name), Qt::MatchExactly).isEmpty();
+        }));
+        list->setCurrentItem(
+            list->findItems(QString::fromStdString(name), Qt::MatchExactly).first());
     }
     QAbstractItemModel* grid() { return find<QTableView>("DBGridEh18")->model(); }
     QString state() { return find<QLabel>("lblMacroState")->text(); }
@@ -109,7 +112,8 @@ TEST_F(MacroPanelTest, StopEndsPlaybackInTheMiddleOfAWaitAndReleasesCycle) {
         press("BtnStop");
     });
     press("BtnPlay");
-    EXPECT_TRUE(seenWhileWaiting.startsWith("Row 1: 4B — waiting,")) << seenWhileWaiting.toStdString();
+    EXPECT_TRUE(seenWhileWaiting.startsWith("Row 1: 4B — waiting,"))
+        << seenWhileWaiting.toStdString();
     EXPECT_EQ(state(), "Stopped: 1 rows played, 0 ended early by their condition");
     EXPECT_FALSE(find<QPushButton>("BtnJumptoLine")->isChecked());
     EXPECT_EQ(find<QTextEdit>("Memo")->toPlainText().count("014A> "), 0);

@@ -28,7 +28,8 @@ TEST_F(ResetActionTest, ResetDeviceAsksThenWaitsForTheControllerAndIdentifiesIt)
         find<QAction>("actResetDevice")->trigger();
     }
     const QString log = find<QTextEdit>("Memo")->toPlainText();
-    EXPECT_TRUE(log.contains("Reset Device: The controller restarted and answers again")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Reset Device: The controller restarted and answers again"))
+        << log.toStdString();
     EXPECT_EQ(context->device().firmwareText, "KT7200 firmware v2.340");
     EXPECT_TRUE(context->connected());
 }

@@ -40,9 +40,9 @@ FlashCompareView::FlashCompareView(const app::ImageComparison& comparison, const
     const QColor changed(255, 214, 170);
     for (int row = 0; row < table->rowCount(); ++row) {
         const app::ComparedField& field = comparison.fields[std::size_t(row)];
-        const QString cells[] = {QString::fromStdString(field.name), QString::fromStdString(field.group),
-                                 QString::fromStdString(field.fileText),
-                                 QString::fromStdString(field.controllerText)};
+        const QString cells[] = {
+            QString::fromStdString(field.name), QString::fromStdString(field.group),
+            QString::fromStdString(field.fileText), QString::fromStdString(field.controllerText)};
         for (int column = 0; column < 4; ++column) {
             auto* item = new QTableWidgetItem(cells[column]);
             if (field.differs) {

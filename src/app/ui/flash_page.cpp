@@ -32,7 +32,9 @@ constexpr int kTab334 = 1;
 constexpr int kTabTable = 2;
 const char* const kFilter = "memory dump (*.txt,*.hex,*.flash) (*.flash *.hex *.txt)";
 
-QString text(const std::string& s) { return QString::fromStdString(s); }
+QString text(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 QString joined(const std::vector<std::string>& lines) {
     QStringList out;
@@ -94,12 +96,12 @@ FlashPage::FlashPage(AppContext& context, MainWindowServices& window)
     connectionChanged(false);
 }
 
-int FlashPage::controllerGeneration() const {
-    return app::ControllerGeneration(const_cast<FlashPage*>(this)->context().device());
+int FlashPage::controllerGeneration() {
+    return app::ControllerGeneration(context().device());
 }
 
-QString FlashPage::controllerFileName() const {
-    QString name = text(const_cast<FlashPage*>(this)->context().device().deviceInfo).trimmed();
+QString FlashPage::controllerFileName() {
+    QString name = text(context().device().deviceInfo).trimmed();
     // The name becomes a file name: nothing in it may lead into another folder.
     for (QChar& c : name)
         if (QString("/\\:*?\"<>|").contains(c) || c.unicode() < 32) c = '_';
@@ -133,7 +135,8 @@ void FlashPage::refresh() {
     device.DecodeFlashImage(kGeneration333);
     device.DecodeFlashImage(kGeneration334);
     view333_->Show(device.DecodedImage(kGeneration333).image, device.firmwareVersion);
-    view334_->Show(device.DecodedImage(kGeneration334).image, device.firmwareVersion);
+    const app::LastSetpoints setpoints{{device.LastSetpoint(0), device.LastSetpoint(1)}};
+    view334_->Show(device.DecodedImage(kGeneration334).image, device.firmwareVersion, &setpoints);
     QStringList lines;
     const std::string& block = device.TableBlock();
     for (std::size_t at = 0; at + protocol::kTableLineLength <= block.size();
@@ -143,12 +146,11 @@ void FlashPage::refresh() {
         lines << line;
     }
     tableMemo_->setPlainText(lines.join("\n"));
-    const int mine = context().connected()
-                         ? (controllerGeneration() == kGeneration333 ? kTab333 : kTab334)
-                         : -1;
+    const int mine =
+        context().connected() ? (controllerGeneration() == kGeneration333 ? kTab333 : kTab334) : -1;
     for (int tab : {kTab333, kTab334})
-        pageControl_->setTabIcon(tab, tab == mine ? style()->standardIcon(QStyle::SP_DialogApplyButton)
-                                                  : QIcon());
+        pageControl_->setTabIcon(
+            tab, tab == mine ? style()->standardIcon(QStyle::SP_DialogApplyButton) : QIcon());
 }
 
 void FlashPage::PageControlFlashChange(int) {
@@ -169,7 +171,8 @@ bool FlashPage::confirmForeignDevice() {
         this,
         [this, &yes] {
             QMessageBox box(QMessageBox::Critical, app::kDeviceIdCaption, app::kDeviceIdMismatch,
-                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, window_.Window());
+                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                            window_.Window());
             box.setWindowFlag(Qt::WindowStaysOnTopHint);
             yes = box.exec() == QMessageBox::Yes;
         },
@@ -177,14 +180,16 @@ bool FlashPage::confirmForeignDevice() {
     return yes;
 }
 
-QString FlashPage::chooseFile(const QString& title, QFileDialog::AcceptMode mode, const QString& name) {
+QString FlashPage::chooseFile(const QString& title, QFileDialog::AcceptMode mode,
+                              const QString& name) {
     if (folder_.isEmpty()) folder_ = text(context().settings().backupFolder);
     QFileDialog dialog(window_.Window(), title, folder_, kFilter);
     dialog.setObjectName("dlgFlashFile");
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
+                                                       : QFileDialog::ExistingFile);
     dialog.selectFile(name);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     const QString file = dialog.selectedFiles().first();
@@ -220,9 +225,8 @@ void FlashPage::actBacupFLASHExecute() {
         chooseFile("Save As (backup)", QFileDialog::AcceptSave, controllerFileName() + ".txt");
     if (file.isEmpty() || !confirmReplace(file)) return;
     app::FlashResult result;
-    runTransfer("Reading the parameter image from the controller…", [&] {
-        result = app::BackupFlash(context().device(), file.toStdString());
-    });
+    runTransfer("Reading the parameter image from the controller…",
+                [&] { result = app::BackupFlash(context().device(), file.toStdString()); });
     refresh();
     if (result.ok()) {
         showState("Backup written to " + file);
@@ -237,7 +241,8 @@ void FlashPage::actBacupFLASHExecute() {
 void FlashPage::actRestoreFLASHExecute() {
     window_.ClearAdvancedSelection();
     if (busy_ || !context().connected()) return;
-    const QString file = chooseFile("Open backup file", QFileDialog::AcceptOpen, controllerFileName());
+    const QString file =
+        chooseFile("Open backup file", QFileDialog::AcceptOpen, controllerFileName());
     if (file.isEmpty() || !QFileInfo::exists(file)) return;
     app::FlashResult result;
     runTransfer("Writing the parameter image into the controller and reading it back…", [&] {
@@ -256,7 +261,9 @@ void FlashPage::actRestoreFLASHExecute() {
                   !details.isEmpty());
         message(app::kRestoreCaption, app::kRestoreDone, false);
         break;
-    case app::FlashOutcome::Refused: showState(text(result.message)); break;
+    case app::FlashOutcome::Refused:
+        showState(text(result.message));
+        break;
     default:
         showState(text(result.message) + (details.isEmpty() ? QString() : "\n" + details), true);
         message(app::kRestoreCaption,
@@ -266,7 +273,8 @@ void FlashPage::actRestoreFLASHExecute() {
 
 void FlashPage::btnOpenFlashClick() {
     if (busy_ || !context().connected()) return;
-    const QString file = chooseFile("Open backup file", QFileDialog::AcceptOpen, controllerFileName());
+    const QString file =
+        chooseFile("Open backup file", QFileDialog::AcceptOpen, controllerFileName());
     if (file.isEmpty()) return;
     app::FlashResult result;
     runTransfer("Reading the controller's image for the comparison…", [&] {
@@ -321,7 +329,7 @@ void FlashPage::RzBitBtn17Click() {
     const QString file = chooseFile("Save As", QFileDialog::AcceptSave, name);
     if (file.isEmpty() || !confirmReplace(file)) return;
     protocol::TKT7200Adv& device = context().device();
-    const std::string content = tab == kTabTable   ? device.TableBlock()
+    const std::string content = tab == kTabTable ? device.TableBlock()
                                 : tab == kTab333 ? device.FlashDump(kGeneration333)
                                                  : device.FlashDump(kGeneration334);
     std::string error;
@@ -333,7 +341,8 @@ void FlashPage::RzBitBtn17Click() {
 
 void FlashPage::btnCompareFlashClick() {
     if (busy_ || !context().connected()) return;
-    const QString file = chooseFile("Compare with controller", QFileDialog::AcceptOpen, controllerFileName());
+    const QString file =
+        chooseFile("Compare with controller", QFileDialog::AcceptOpen, controllerFileName());
     if (file.isEmpty()) return;
     std::string fileText, error;
     if (!common::ReadWholeFile(file.toStdString(), fileText, error)) {
@@ -347,7 +356,8 @@ void FlashPage::btnCompareFlashClick() {
                 [&] { read = device.ReadFlashDump(generation); });
     refresh();
     if (read != 1) {
-        showState("The controller's image could not be read: the link is busy or the port failed", true);
+        showState("The controller's image could not be read: the link is busy or the port failed",
+                  true);
         return;
     }
     const app::ImageComparison comparison =
@@ -369,8 +379,13 @@ FlashPage* flashPage(MainWindowServices& window) {
 }
 
 const MainActionRegistration backupAction{{
-    {"actBacupFLASH", "2.1. Read from device (backup)", "Save the controller's parameter image to a file",
-     ActionGroup::Advanced, 21, true, {}},
+    {"actBacupFLASH",
+     "2.1. Read from device (backup)",
+     "Save the controller's parameter image to a file",
+     ActionGroup::Advanced,
+     21,
+     true,
+     {}},
     nullptr,
     [](AppContext&, MainWindowServices& window) {
         if (FlashPage* page = flashPage(window)) page->actBacupFLASHExecute();
@@ -378,8 +393,13 @@ const MainActionRegistration backupAction{{
 }};
 
 const MainActionRegistration restoreAction{{
-    {"actRestoreFLASH", "2.2. Save into device (restore)", "Write a backup file into the controller",
-     ActionGroup::Advanced, 22, true, {}},
+    {"actRestoreFLASH",
+     "2.2. Save into device (restore)",
+     "Write a backup file into the controller",
+     ActionGroup::Advanced,
+     22,
+     true,
+     {}},
     nullptr,
     [](AppContext&, MainWindowServices& window) {
         if (FlashPage* page = flashPage(window)) page->actRestoreFLASHExecute();
@@ -387,8 +407,13 @@ const MainActionRegistration restoreAction{{
 }};
 
 const MainActionRegistration showAction{{
-    {"actShowFlash", "non-volatile memory", "The controller's parameter image, field by field",
-     ActionGroup::Advanced, 23, false, {}},
+    {"actShowFlash",
+     "non-volatile memory",
+     "The controller's parameter image, field by field",
+     ActionGroup::Advanced,
+     23,
+     false,
+     {}},
     [](AppContext& context, MainWindowServices& window) -> MainPage* {
         return new FlashPage(context, window);
     },

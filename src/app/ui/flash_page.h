@@ -29,9 +29,9 @@ public:
 
     void actBacupFLASHExecute();
     void actRestoreFLASHExecute();
-    void Button1Click();        // "Reload FLASH"
-    void RzBitBtn17Click();     // "Save"
-    void btnOpenFlashClick();   // "load"
+    void Button1Click();         // "Reload FLASH"
+    void RzBitBtn17Click();      // "Save"
+    void btnOpenFlashClick();    // "load"
     void btnCompareFlashClick(); // "Compare with controller"
 
 private:
@@ -41,8 +41,8 @@ private:
     bool confirmForeignDevice();
     QString chooseFile(const QString& title, QFileDialog::AcceptMode mode, const QString& name);
     bool confirmReplace(const QString& file);
-    QString controllerFileName() const;
-    int controllerGeneration() const;
+    QString controllerFileName();
+    int controllerGeneration();
     void refresh();
     void PageControlFlashChange(int tab);
     void connectionChanged(bool connected);

@@ -12,9 +12,9 @@
 
 namespace kt::ui {
 namespace {
-constexpr int kColumns = 3;      // group boxes side by side
+constexpr int kColumns = 3;     // group boxes side by side
 constexpr int kEditWidth = 104; // [px] wide enough for "-0.000000E+00"
-}
+} // namespace
 
 ImageFieldView::ImageFieldView(int generation, QWidget* parent) : QWidget(parent) {
     setObjectName(QString("ImageView%1").arg(generation));
@@ -61,8 +61,9 @@ ImageFieldView::ImageFieldView(int generation, QWidget* parent) : QWidget(parent
     grid->setColumnStretch(kColumns, 1);
 }
 
-void ImageFieldView::Show(const protocol::FlashImage& image, unsigned firmwareVersion) {
-    for (const app::ImageField& field : app::ImageFields(image)) {
+void ImageFieldView::Show(const protocol::FlashImage& image, unsigned firmwareVersion,
+                          const app::LastSetpoints* setpoints) {
+    for (const app::ImageField& field : app::ImageFields(image, setpoints)) {
         auto found = edits_.find(QString::fromStdString(field.name));
         if (found != edits_.end()) found->second->setText(QString::fromStdString(field.text));
     }

@@ -81,7 +81,9 @@ private:
     QTimer wakeUp_;
 };
 
-QString text(const std::string& s) { return QString::fromStdString(s); }
+QString text(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 } // namespace
 
@@ -125,9 +127,9 @@ MacroPanel::MacroPanel(AppContext& context, std::function<void(const QString&)> 
                                                     QHeaderView::Stretch);
     grid_->setColumnWidth(MacroTableModel::CaptionColumn, 220);
     grid_->setColumnWidth(MacroTableModel::SendColumn, 24);
-    for (int column : {MacroTableModel::CheckedColumn, MacroTableModel::TimeColumn,
-                       MacroTableModel::ParamColumn, MacroTableModel::ConditionColumn,
-                       MacroTableModel::ValueColumn})
+    for (int column :
+         {MacroTableModel::CheckedColumn, MacroTableModel::TimeColumn, MacroTableModel::ParamColumn,
+          MacroTableModel::ConditionColumn, MacroTableModel::ValueColumn})
         grid_->setColumnWidth(column, 76);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     split->addWidget(fileList_);
@@ -175,7 +177,9 @@ MacroPanel::MacroPanel(AppContext& context, std::function<void(const QString&)> 
         item->setObjectName(name);
         connect(item, &QAction::triggered, this, handler);
     };
-    auto current = [this] { return grid_->currentIndex().isValid() ? grid_->currentIndex().row() : 0; };
+    auto current = [this] {
+        return grid_->currentIndex().isValid() ? grid_->currentIndex().row() : 0;
+    };
     addItem("Clear command", "Clearcommand1", [this, current] { model_->ClearCommand(current()); });
     addItem("Check all", "Checkedall1", [this] { model_->SetAllChecked(true); });
     addItem("Unchek all", "Unchekall1", [this] { model_->SetAllChecked(false); });
@@ -185,12 +189,14 @@ MacroPanel::MacroPanel(AppContext& context, std::function<void(const QString&)> 
         const bool rows = model_->rowCount() > 0;
         for (QAction* item : popup_->actions())
             // A file whose last row was deleted must still be able to get one back.
-            item->setEnabled(!playing_ && (rows || (item->objectName() == "miInsertRow" && !file_.empty())));
+            item->setEnabled(!playing_ &&
+                             (rows || (item->objectName() == "miInsertRow" && !file_.empty())));
     });
     connect(grid_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { popup_->popup(grid_->viewport()->mapToGlobal(at)); });
 
-    connect(comandDirectory_, &QLineEdit::editingFinished, this, &MacroPanel::ComandDirectoryChange);
+    connect(comandDirectory_, &QLineEdit::editingFinished, this,
+            &MacroPanel::ComandDirectoryChange);
     connect(browse, &QToolButton::clicked, this, [this] {
         const QString folder =
             QFileDialog::getExistingDirectory(this, "Select Directory", comandDirectory_->text());
@@ -199,7 +205,8 @@ MacroPanel::MacroPanel(AppContext& context, std::function<void(const QString&)> 
     connect(fileList_, &QListWidget::currentRowChanged, this, &MacroPanel::FileListCSVChange);
     connect(remove, &QPushButton::clicked, this, &MacroPanel::BtnDeleteClick);
     connect(create, &QAction::triggered, this, &MacroPanel::Createemptyfile1Click);
-    connect(convert, &QAction::triggered, this, &MacroPanel::Convertoldformatfileinitonewcsvfile1Click);
+    connect(convert, &QAction::triggered, this,
+            &MacroPanel::Convertoldformatfileinitonewcsvfile1Click);
     connect(btnPlay_, &QPushButton::clicked, this, &MacroPanel::BtnPlayClick);
     connect(btnStop_, &QPushButton::clicked, this, &MacroPanel::BtnStopClick);
     connect(btnCycle_, &QPushButton::toggled, this, [this](bool down) { control_.cycle = down; });
@@ -212,7 +219,9 @@ MacroPanel::MacroPanel(AppContext& context, std::function<void(const QString&)> 
     connectionChanged(context.connected());
 }
 
-MacroPanel::~MacroPanel() { control_.stopRequested = true; }
+MacroPanel::~MacroPanel() {
+    control_.stopRequested = true;
+}
 
 void MacroPanel::showEvent(QShowEvent* event) {
     // The settings are read after the pages are built: the folder is taken when first shown.
@@ -235,8 +244,8 @@ void MacroPanel::ComandDirectoryChange() {
     std::error_code error;
     if (!folder.empty()) std::filesystem::create_directories(folder, error);
     if (error)
-        showState("The folder " + comandDirectory_->text() + " cannot be created: " +
-                      text(error.message()),
+        showState("The folder " + comandDirectory_->text() +
+                      " cannot be created: " + text(error.message()),
                   true);
     context_.settings().macroPath = folder.string();
     refreshFileList();
@@ -301,12 +310,14 @@ void MacroPanel::BtnDeleteClick() {
     QString select = name;
     if (box.exec() == QMessageBox::Yes) {
         std::error_code error;
-        std::filesystem::remove(file_.empty() ? std::filesystem::path(comandDirectory_->text().toStdString()) /
-                                                    name.toStdString()
-                                              : file_,
-                                error);
+        std::filesystem::remove(
+            file_.empty()
+                ? std::filesystem::path(comandDirectory_->text().toStdString()) / name.toStdString()
+                : file_,
+            error);
         if (error) {
-            QMessageBox::warning(this, "Delete", "The file cannot be deleted: " + text(error.message()));
+            QMessageBox::warning(this, "Delete",
+                                 "The file cannot be deleted: " + text(error.message()));
         } else {
             select.clear();
         }
@@ -341,7 +352,8 @@ void MacroPanel::Convertoldformatfileinitonewcsvfile1Click() {
     const app::MacroConversionResult result =
         app::ConvertOldCommandFile(ini.toStdString(), comandDirectory_->text().toStdString());
     if (!result.ok) {
-        QMessageBox box(QMessageBox::Critical, "Failure", text(result.error), QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::Critical, "Failure", text(result.error), QMessageBox::Ok,
+                        this);
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
         box.exec();
         return;
@@ -364,13 +376,12 @@ void MacroPanel::BtnPlayClick() {
     control_.cycle = btnCycle_->isChecked();
     WindowMacroClock clock(control_, [this](std::chrono::milliseconds left) { showWait(left); });
     const std::vector<app::MacroRow> rows = model_->Rows();
-    const app::MacroPlaybackReport report =
-        app::PlayMacro(rows, control_, ApplicationMacroWait(context_), clock,
-                       [this](const std::string& line) {
-                           model_->SetActiveRow(static_cast<int>(control_.currentRow.load()));
-                           showState(QString("Row %1: %2").arg(control_.currentRow + 1).arg(text(line)));
-                           send_(text(line));
-                       });
+    const app::MacroPlaybackReport report = app::PlayMacro(
+        rows, control_, ApplicationMacroWait(context_), clock, [this](const std::string& line) {
+            model_->SetActiveRow(static_cast<int>(control_.currentRow.load()));
+            showState(QString("Row %1: %2").arg(control_.currentRow + 1).arg(text(line)));
+            send_(text(line));
+        });
     if (!alive) return;
     playing_ = false;
     model_->SetActiveRow(-1);
@@ -392,7 +403,8 @@ void MacroPanel::BtnStopClick() {
 
 void MacroPanel::showWait(std::chrono::milliseconds left) {
     const std::size_t row = control_.currentRow;
-    const QString line = row < model_->Rows().size() ? text(model_->Rows()[row].command) : QString();
+    const QString line =
+        row < model_->Rows().size() ? text(model_->Rows()[row].command) : QString();
     showState(QString("Row %1: %2 — waiting, %3 s left")
                   .arg(row + 1)
                   .arg(line)

@@ -11,11 +11,15 @@ namespace {
 
 constexpr int kMaxText = 80; // characters of CAPTION and COMMAND
 
-const char* const kHeaders[] = {"CAPTION", "", "COMMAND", "CHECKED", "TIME", "PARAM", "CONDITION",
-                                "VALUE"};
+const char* const kHeaders[] = {"CAPTION", "",      "COMMAND",   "CHECKED",
+                                "TIME",    "PARAM", "CONDITION", "VALUE"};
 
-QString chartText(bool chart2) { return chart2 ? "Chart 2" : "Chart 1"; }
-QString conditionText(bool above) { return above ? ">" : "<"; }
+QString chartText(bool chart2) {
+    return chart2 ? "Chart 2" : "Chart 1";
+}
+QString conditionText(bool above) {
+    return above ? ">" : "<";
+}
 
 } // namespace
 
@@ -32,7 +36,8 @@ void MacroTableModel::SetActiveRow(int row) {
     activeRow_ = row;
     for (int changed : {before, row})
         if (changed >= 0 && changed < rowCount())
-            emit dataChanged(index(changed, 0), index(changed, ColumnCount - 1), {Qt::BackgroundRole});
+            emit dataChanged(index(changed, 0), index(changed, ColumnCount - 1),
+                             {Qt::BackgroundRole});
 }
 
 void MacroTableModel::InsertRowBefore(int row) {
@@ -85,14 +90,22 @@ QVariant MacroTableModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::TextAlignmentRole && index.column() == SendColumn) return Qt::AlignCenter;
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
     switch (index.column()) {
-    case CaptionColumn: return QString::fromStdString(row.caption);
-    case SendColumn: return role == Qt::DisplayRole ? QVariant("+") : QVariant();
-    case CommandColumn: return QString::fromStdString(row.command);
-    case TimeColumn: return row.timeMs;
-    case ParamColumn: return chartText(row.param);
-    case ConditionColumn: return conditionText(row.condition);
-    case ValueColumn: return row.value;
-    default: return {};
+    case CaptionColumn:
+        return QString::fromStdString(row.caption);
+    case SendColumn:
+        return role == Qt::DisplayRole ? QVariant("+") : QVariant();
+    case CommandColumn:
+        return QString::fromStdString(row.command);
+    case TimeColumn:
+        return row.timeMs;
+    case ParamColumn:
+        return chartText(row.param);
+    case ConditionColumn:
+        return conditionText(row.condition);
+    case ValueColumn:
+        return row.value;
+    default:
+        return {};
     }
 }
 
@@ -121,8 +134,12 @@ bool MacroTableModel::setData(const QModelIndex& index, const QVariant& value, i
     } else {
         const QString text = value.toString().trimmed();
         switch (index.column()) {
-        case CaptionColumn: row.caption = value.toString().left(kMaxText).toStdString(); break;
-        case CommandColumn: row.command = text.left(kMaxText).toStdString(); break;
+        case CaptionColumn:
+            row.caption = value.toString().left(kMaxText).toStdString();
+            break;
+        case CommandColumn:
+            row.command = text.left(kMaxText).toStdString();
+            break;
         case TimeColumn: {
             const int ms = text.toInt(&ok);
             ok = ok && ms >= 0;
@@ -144,7 +161,8 @@ bool MacroTableModel::setData(const QModelIndex& index, const QVariant& value, i
             if (ok) row.value = parsed;
             break;
         }
-        default: ok = false;
+        default:
+            ok = false;
         }
     }
     if (!ok) return false;

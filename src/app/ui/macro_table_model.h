@@ -14,8 +14,17 @@ class MacroTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     // Grid columns in order; `SendColumn` holds the "+" that sends the row at once.
-    enum Column { CaptionColumn, SendColumn, CommandColumn, CheckedColumn, TimeColumn,
-                  ParamColumn, ConditionColumn, ValueColumn, ColumnCount };
+    enum Column {
+        CaptionColumn,
+        SendColumn,
+        CommandColumn,
+        CheckedColumn,
+        TimeColumn,
+        ParamColumn,
+        ConditionColumn,
+        ValueColumn,
+        ColumnCount
+    };
 
     explicit MacroTableModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
 
