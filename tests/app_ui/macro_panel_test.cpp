@@ -2,6 +2,7 @@
 // saved to the file, playback whose wait a chart value ends early, Stop in the middle of a
 // wait, and deleting a file only after the question.
 
+#include "file_dialog_answer.h"
 #include "message_box_log.h"
 #include "ui_fixture.h"
 
@@ -10,6 +11,7 @@
 #include "monitor/ui/macro_wait_link.h"
 
 #include <QAction>
+#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -133,6 +135,37 @@ TEST_F(MacroPanelTest, AFileIsDeletedOnlyAfterYes) {
     }
     EXPECT_FALSE(std::filesystem::exists(folder() / "gone.csv"));
     EXPECT_EQ(find<QListWidget>("FileListCSV")->count(), 0);
+}
+
+TEST_F(MacroPanelTest, NewFilesAndConvertedIniFilesLandInTheMacroFolder) {
+    showFile("first.csv", "CAPTION,COMMAND,CHECKED,TIME,PARAM,CONDITION,VALUE\n,4B,0,0,0,0,0\n");
+    QTimer typeName;
+    QObject::connect(&typeName, &QTimer::timeout, [&] {
+        auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!input) return;
+        EXPECT_EQ(input->windowTitle(), "Create a new file");
+        input->setTextValue("fresh");
+        QMetaObject::invokeMethod(input, "accept");
+    });
+    typeName.start(5);
+    find<QAction>("Createemptyfile1")->trigger();
+    typeName.stop();
+    EXPECT_EQ(find<QListWidget>("FileListCSV")->currentItem()->text(), "fresh.csv");
+    EXPECT_EQ(grid()->rowCount(), 1);
+
+    const std::string ini = dataFolder + "old.ini";
+    std::string error;
+    ASSERT_TRUE(common::WriteFileAtomically(
+        ini, "[General]\nFrameCount=3\n[Send line]\nEdit1=4B\nEdit_Comm1=identity\n", error));
+    {
+        testing::FileDialogAnswer choose(QString::fromStdString(ini));
+        find<QAction>("Convertoldformatfileinitonewcsvfile1")->trigger();
+    }
+    EXPECT_EQ(find<QListWidget>("FileListCSV")->currentItem()->text(), "old.csv");
+    ASSERT_EQ(grid()->rowCount(), 3);
+    EXPECT_EQ(grid()->index(0, 2).data().toString(), "4B");
+    EXPECT_EQ(grid()->index(0, 3).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_TRUE(std::filesystem::exists(folder() / "old.csv"));
 }
 
 } // namespace
