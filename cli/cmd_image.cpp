@@ -1,10 +1,12 @@
-// kt7200 image FILE | --device: the fields of a parameter image, from a dump file (no
-// controller needed) or read from the controller.
+// kt7200 image FILE | --device | --compare FILE: the fields of a parameter image, from a
+// dump file (no controller needed) or read from the controller; or the fields in which a
+// dump file differs from the controller's image, what a restore of it would change.
 
 #include "cli_command.h"
 #include "cli_values.h"
 #include "flash_link.h"
 
+#include "app/image_compare.h"
 #include "common/atomic_file.h"
 #include "common/json_text.h"
 #include "protocol/flash_image.h"
@@ -103,8 +105,54 @@ void print(CliContext& context, const Fields& fields) {
     out << "}\n";
 }
 
+int runCompare(CliContext& context, const std::string& file) {
+    std::string text, error;
+    if (!common::ReadWholeFile(file, text, error)) {
+        context.err() << "kt7200: " << error << "\n";
+        return kExitFailed;
+    }
+    protocol::TKT7200Adv* device = FlashController(context);
+    if (!device) return kExitFailed;
+    const int generation = protocol::GenerationOfFirmware(device->firmwareVersion);
+    if (device->ReadFlashDump(generation) != 1) {
+        context.err() << "kt7200: the dump read could not be started\n";
+        return kExitFailed;
+    }
+    const app::ImageComparison comparison =
+        app::CompareDumpWithController(text, device->FlashDump(generation), generation);
+    if (!comparison.ok) {
+        context.err() << "kt7200: " << comparison.error << "\n";
+        return kExitFailed;
+    }
+    std::ostream& out = context.out();
+    if (context.options().json) {
+        out << "{\"generation\":" << comparison.generation
+            << ",\"file_generation\":" << comparison.fileGeneration
+            << ",\"differences\":" << comparison.differences << ",\"fields\":[";
+        bool first = true;
+        for (const app::ComparedField& field : comparison.fields) {
+            if (!field.differs) continue;
+            out << (first ? "" : ",") << "{\"name\":" << common::JsonString(field.name)
+                << ",\"group\":" << common::JsonString(field.group)
+                << ",\"file\":" << common::JsonString(field.fileText)
+                << ",\"controller\":" << common::JsonString(field.controllerText) << "}";
+            first = false;
+        }
+        out << "]}\n";
+    } else {
+        for (const app::ComparedField& field : comparison.fields)
+            if (field.differs)
+                out << field.name << " file " << field.fileText << " controller "
+                    << field.controllerText << "\n";
+        out << comparison.differences << " of " << comparison.fields.size()
+            << " fields differ\n";
+    }
+    return kExitOk;
+}
+
 int runImage(CliContext& context, const std::vector<std::string>& args) {
-    if (args.size() != 1) return context.usageError("image needs FILE or --device");
+    if (args.size() == 2 && args[0] == "--compare") return runCompare(context, args[1]);
+    if (args.size() != 1) return context.usageError("image needs FILE, --device or --compare FILE");
     std::string dump;
     int generation = 0;
     if (args[0] == "--device") {
@@ -140,7 +188,10 @@ int runImage(CliContext& context, const std::vector<std::string>& args) {
 }
 
 const CliCommandRegistration registration{
-    {"image", "image FILE|--device  the decoded fields of a parameter image", runImage}};
+    {"image",
+     "image FILE|--device|--compare FILE  the decoded fields of a parameter image, or where a "
+     "file differs from the controller's",
+     runImage}};
 
 } // namespace
 } // namespace kt::cli

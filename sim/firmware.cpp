@@ -88,6 +88,18 @@ void SimFirmware::ResetLocked() {
     }
 }
 
+void SimFirmware::RestartLocked() {
+    ResetLocked();
+    silentUntil_ = std::chrono::steady_clock::now() +
+                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                       std::chrono::duration<double>(options_.restartSeconds));
+}
+
+bool SimFirmware::Restarting() const {
+    std::lock_guard lock(mutex_);
+    return std::chrono::steady_clock::now() < silentUntil_;
+}
+
 double SimFirmware::Now() const {
     std::lock_guard lock(mutex_);
     return device_.now;

@@ -8,6 +8,7 @@
 #include "protocol/telemetry.h"
 #include "serial/wake.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -36,6 +37,7 @@ struct SimOptions {
     double loadOhms = 0;             // [Ohm] resistor on the outputs; 0 open outputs
     // [Ohm] the reference resistors the user connects in turn during an input calibration
     std::vector<double> referenceOhms{10000, 4700};
+    double restartSeconds = 1.0; // [s] real time a reset keeps the controller silent
 };
 
 // What a command handler answers: data bytes and the error bits of the status word.
@@ -114,6 +116,10 @@ public:
 
     // Power-up and reset: every channel idle, telemetry off, auto-start modes armed.
     void ResetLocked();
+    // The reset command: the reply still goes out, then the controller restarts and hears
+    // nothing and sends nothing for restartSeconds.
+    void RestartLocked();
+    bool Restarting() const;
 
 private:
     void finishBusyJobLocked();
@@ -122,6 +128,7 @@ private:
     SimOptions options_;
     DeviceState device_;
     double sinceRegulation_ = 0;
+    std::chrono::steady_clock::time_point silentUntil_{};
     std::map<std::uint8_t, CommandHandler> handlers_;
 };
 

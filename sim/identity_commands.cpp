@@ -53,7 +53,7 @@ void AddIdentityCommands(SimFirmware& fw) {
     });
     fw.AddCommand(0x53, [](SimFirmware& f, ByteReader&) {
         std::lock_guard lock(f.stateLock());
-        f.ResetLocked();
+        f.RestartLocked();
         return Reply{};
     });
     fw.AddCommand(0x4B, [](SimFirmware& f, ByteReader& in) {

@@ -18,6 +18,7 @@ const char* const kSimUsage =
     "  --serial N                   serial number (default 1234)\n"
     "  --speed F                    model seconds per real second (default 1; 0 stops it)\n"
     "  --zmeter-seconds S           silence of a Z measurement or auto-PID (default 20)\n"
+    "  --restart-seconds S          silence after the reset command (default 1)\n"
     "  --absent 1|2                 declare a channel absent (may be repeated)\n"
     "  --no-kt7207                  no digital input-output board\n"
     "  --load OHMS                  resistor on the outputs for DAC tuning (default: open)\n"
@@ -122,6 +123,8 @@ bool ParseSimArguments(const std::vector<std::string>& args, SimArguments& out,
             ok = parseReferences(value, out.options.referenceOhms);
         else if (name == "--zmeter-seconds")
             ok = parseReal(value, out.options.zmeterSeconds, 0.0, 3600.0);
+        else if (name == "--restart-seconds")
+            ok = parseReal(value, out.options.restartSeconds, 0.0, 600.0);
         else if (name == "--absent") {
             unsigned channel = 0;
             ok = parseInt(value, channel, 1, 2);

@@ -56,6 +56,7 @@ void SimServer::serve() {
 }
 
 void SimServer::answer(const wake::Frame& request) {
+    if (firmware_.Restarting()) return;
     if (transfer_.Begin(firmware_, request)) return;
     // The WAKE mode is the firmware's own setting, so a 0x4B write switches it at once.
     auto reply = firmware_.options().wakeMode ? AnswerSymbolic(firmware_, request)

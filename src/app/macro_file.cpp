@@ -232,7 +232,8 @@ bool WriteMacroFile(const std::filesystem::path& path, const std::vector<MacroRo
     return common::WriteFileAtomically(path, FormatMacroCsv(rows), error);
 }
 
-MacroConversionResult ConvertOldCommandFile(const std::filesystem::path& iniPath) {
+MacroConversionResult ConvertOldCommandFile(const std::filesystem::path& iniPath,
+                                            const std::filesystem::path& folder) {
     MacroConversionResult result;
     IniFile ini;
     if (!ini.Load(iniPath, result.error)) return result;
@@ -247,7 +248,7 @@ MacroConversionResult ConvertOldCommandFile(const std::filesystem::path& iniPath
         frameCount = std::clamp(frameCount, 0L, kMaxConvertedRows);
     }
 
-    result.csvPath = iniPath;
+    result.csvPath = folder.empty() ? iniPath : folder / iniPath.filename();
     result.csvPath.replace_extension(".csv");
     std::vector<MacroRow> rows;
     if (std::filesystem::exists(result.csvPath)) {
@@ -268,6 +269,48 @@ MacroConversionResult ConvertOldCommandFile(const std::filesystem::path& iniPath
     if (!WriteMacroFile(result.csvPath, rows, result.error)) return result;
     result.rowsAdded = static_cast<std::size_t>(frameCount);
     result.ok = true;
+    return result;
+}
+
+std::vector<std::string> ListMacroFiles(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::filesystem::path& file = it->path();
+        std::error_code ignored;
+        if (upper(file.extension().string()) == ".CSV" && it->is_regular_file(ignored))
+            names.push_back(file.filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::filesystem::path MacroFileInFolder(const std::filesystem::path& folder,
+                                        const std::string& name, std::string& error) {
+    const std::string bare(trim(name));
+    const std::filesystem::path file(bare);
+    if (bare.empty() || bare == "." || bare == ".." || file.has_parent_path() ||
+        file.is_absolute() || bare.find_first_of("/\\") != std::string::npos) {
+        error = "\"" + name + "\" is no file name: give a name without a folder";
+        return {};
+    }
+    std::filesystem::path path = folder / file;
+    if (!file.has_extension()) path += ".csv";
+    return path;
+}
+
+MacroFileResult AppendEmptyMacroRow(const std::filesystem::path& path) {
+    MacroFileResult result;
+    std::error_code ignored;
+    if (std::filesystem::exists(path, ignored)) {
+        result = OpenMacroFile(path);
+        if (!result.ok) return result;
+    } else {
+        result.ok = true;
+    }
+    result.rows.push_back(MacroRow{});
+    if (!WriteMacroFile(path, result.rows, result.error)) result.ok = false;
     return result;
 }
 

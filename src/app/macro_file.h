@@ -69,8 +69,23 @@ struct MacroConversionResult {
 };
 
 // Converts an old ini command file (section "General" key "FrameCount", section "Send
-// line" keys "Edit<n>" and "Edit_Comm<n>") to a macro file of unchecked rows beside it,
-// named like it with the extension ".csv". Rows already in that file are kept.
-MacroConversionResult ConvertOldCommandFile(const std::filesystem::path& iniPath);
+// line" keys "Edit<n>" and "Edit_Comm<n>") to a macro file of unchecked rows named like it
+// with the extension ".csv", in `folder` (empty: beside the ini file). Rows already in
+// that file are kept.
+MacroConversionResult ConvertOldCommandFile(const std::filesystem::path& iniPath,
+                                            const std::filesystem::path& folder = {});
+
+// The macro folder's files "*.csv" (file names only), sorted.
+std::vector<std::string> ListMacroFiles(const std::filesystem::path& folder);
+
+// The path of a new macro file typed by the user: a bare file name inside `folder`, with
+// ".csv" added when it has no extension. Empty with `error` set for a name that would
+// leave the folder or names nothing.
+std::filesystem::path MacroFileInFolder(const std::filesystem::path& folder,
+                                        const std::string& name, std::string& error);
+
+// Opens `path` (created when missing) and appends one unchecked empty row, as "Create
+// empty file" does. An existing file keeps its rows.
+MacroFileResult AppendEmptyMacroRow(const std::filesystem::path& path);
 
 } // namespace kt::app

@@ -24,15 +24,17 @@ MacroPlaybackReport PlayMacro(const std::vector<MacroRow>& rows, MacroPlaybackCo
     using diagnostics::Log;
     using diagnostics::LogLevel;
     MacroPlaybackReport report;
+    auto stopRequested = [&] {
+        if (!control.stopRequested.exchange(false)) return false;
+        control.cycle = false;
+        report.stopped = true;
+        return true;
+    };
     for (;;) {
         ++report.passes;
         const std::size_t playedBefore = report.played.size();
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (control.stopRequested.exchange(false)) {
-                control.cycle = false;
-                report.stopped = true;
-                return report;
-            }
+            if (stopRequested()) return report;
             const MacroRow& row = rows[i];
             if (row.command.empty() || !row.checked) continue;
 
@@ -46,6 +48,7 @@ MacroPlaybackReport PlayMacro(const std::vector<MacroRow>& rows, MacroPlaybackCo
                                      std::to_string(wait.condition.load()) + " value " +
                                      std::to_string(row.value));
 
+            control.currentRow = i;
             const auto sentAt = clock.Now();
             send(row.command);
             const bool hasCondition = wait.threshold.load() != 0.0f;
@@ -55,6 +58,7 @@ MacroPlaybackReport PlayMacro(const std::vector<MacroRow>& rows, MacroPlaybackCo
             Log(LogLevel::Debug,
                 met ? "macro: the condition ended the wait" : "macro: the time ran out");
             report.played.push_back(MacroRowOutcome{i, met});
+            if (stopRequested()) return report;
         }
         const bool playedNothing = report.played.size() == playedBefore;
         if (playedNothing) control.cycle = false;

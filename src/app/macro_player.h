@@ -30,10 +30,12 @@ struct MacroWaitCondition {
     void OfferValue(int chartIndex, float value);
 };
 
-// What the stop button and the cycle toggle of the page change while a playback runs.
+// What the stop button and the cycle toggle of the page change while a playback runs,
+// and which row the player is at, for the page to show.
 struct MacroPlaybackControl {
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> cycle{false};
+    std::atomic<std::size_t> currentRow{0}; // index into the rows of the row sent last
 };
 
 class MacroClock {
@@ -67,9 +69,10 @@ struct MacroPlaybackReport {
 };
 
 // Plays the rows once, then again while `control.cycle` stays set (at most `maxPasses`
-// passes in all, 0 meaning no limit). The stop request is looked at before each row: it
-// is cleared, the cycle released and the playback ends there. A pass that plays no row
-// ends the cycle, since repeating it would only spin.
+// passes in all, 0 meaning no limit). The stop request is looked at before each row and
+// after each wait: it is cleared, the cycle released and the playback ends there. A clock
+// that ends its wait on a stop request therefore stops the playback mid-wait. A pass that
+// plays no row ends the cycle, since repeating it would only spin.
 MacroPlaybackReport PlayMacro(const std::vector<MacroRow>& rows, MacroPlaybackControl& control,
                               MacroWaitCondition& wait, MacroClock& clock, const MacroSend& send,
                               int maxPasses = 0);

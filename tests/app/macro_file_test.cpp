@@ -154,5 +154,28 @@ TEST_F(MacroFileTest, ConversionDefaultsAndRefusals) {
     EXPECT_EQ(capped.warnings.size(), 1u);
 }
 
+TEST_F(MacroFileTest, NewFileNamesStayInsideTheMacroFolder) {
+    std::string error;
+    EXPECT_EQ(MacroFileInFolder(folder, "new", error), folder / "new.csv");
+    EXPECT_EQ(MacroFileInFolder(folder, " run.csv ", error), folder / "run.csv");
+    for (const char* bad : {"", "..", "../x.csv", "/tmp/x.csv", "sub/x.csv", "a\\b.csv"}) {
+        error.clear();
+        EXPECT_TRUE(MacroFileInFolder(folder, bad, error).empty()) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+}
+
+TEST_F(MacroFileTest, AnEmptyRowIsAppendedAndExistingRowsKept) {
+    ASSERT_TRUE(AppendEmptyMacroRow(folder / "new.csv").ok);
+    write(folder / "old.csv", "CAPTION,COMMAND,CHECKED,TIME\nkeep,4B,-1,10\n");
+    const MacroFileResult appended = AppendEmptyMacroRow(folder / "old.csv");
+    ASSERT_TRUE(appended.ok);
+    const MacroFileResult reread = OpenMacroFile(folder / "old.csv");
+    ASSERT_EQ(reread.rows.size(), 2u);
+    EXPECT_EQ(reread.rows[0].command, "4B");
+    EXPECT_FALSE(reread.rows[1].checked);
+    EXPECT_EQ(ListMacroFiles(folder), (std::vector<std::string>{"new.csv", "old.csv"}));
+}
+
 } // namespace
 } // namespace kt::app

@@ -88,6 +88,15 @@ TEST_F(MacroPlayerTest, CycleEndsWhenReleasedOrAtThePassLimit) {
     EXPECT_EQ(sent.size(), 4u);
 }
 
+TEST_F(MacroPlayerTest, AStopDuringTheLastWaitEndsPlaybackAndIsCleared) {
+    // A clock that gives up its wait on a stop request, as the page's does.
+    onSend = [&](const std::string&) { control.stopRequested = true; };
+    const auto report = play({row("01", true, 60000)});
+    EXPECT_TRUE(report.stopped);
+    EXPECT_EQ(control.currentRow, 0u);
+    EXPECT_FALSE(control.stopRequested) << "no stale request for the next playback";
+}
+
 TEST_F(MacroPlayerTest, CycleWithNothingToPlayDoesNotSpin) {
     control.cycle = true;
     EXPECT_EQ(play({row("04", false, 5), row("", true, 5)}).passes, 1);

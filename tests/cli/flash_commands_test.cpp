@@ -40,6 +40,39 @@ std::string fileText(const fs::path& path) {
     return text.str();
 }
 
+TEST(FlashCommandsTest, CompareListsWhatARestoreWouldChange) {
+    Folder folder;
+    sim::SimServer server(sim::SimOptions{.firmware = 340});
+    const std::string port = server.commandPortPath();
+    const std::string file = (folder.path / "before.txt").string();
+    ASSERT_EQ(tool(port, {"backup", file}).exitCode, 0);
+
+    const auto same = tool(port, {"--json", "image", "--compare", file});
+    ASSERT_EQ(same.exitCode, 0) << same.err;
+    EXPECT_EQ(same.out, "{\"generation\":334,\"file_generation\":334,\"differences\":0,\"fields\":[]}\n");
+
+    ASSERT_EQ(tool(port, {"set", "limits", "1", "250", "330", "3"}).exitCode, 0);
+    const auto changed = tool(port, {"image", "--compare", file});
+    ASSERT_EQ(changed.exitCode, 0) << changed.err;
+    EXPECT_NE(changed.out.find("edT1334 file "), std::string::npos) << changed.out;
+    EXPECT_NE(changed.out.find("controller 330.00"), std::string::npos) << changed.out;
+    EXPECT_EQ(changed.out.find("edPID1334"), std::string::npos) << changed.out;
+
+    std::ofstream(folder.path / "short.txt") << "0112" << std::string(100, '0');
+    const auto refused = tool(port, {"image", "--compare", (folder.path / "short.txt").string()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("the file is no dump"), std::string::npos) << refused.err;
+}
+
+TEST(FlashCommandsTest, ResetWaitsForTheControllerAndIdentifiesItAgain) {
+    sim::SimServer server(sim::SimOptions{.firmware = 340, .restartSeconds = 0.5});
+    const auto reset = tool(server.commandPortPath(), {"--json", "reset"});
+    ASSERT_EQ(reset.exitCode, 0) << reset.err;
+    EXPECT_NE(reset.out.find("\"identified\":true"), std::string::npos) << reset.out;
+    EXPECT_NE(reset.out.find("\"firmware\":\"KT7200 firmware v2.340\""), std::string::npos)
+        << reset.out;
+}
+
 TEST(FlashCommandsTest, BackupChangeRestoreGivesBackTheSettings) {
     Folder folder;
     sim::SimOptions options;

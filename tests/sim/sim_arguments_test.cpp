@@ -22,5 +22,16 @@ TEST(SimArguments, ReferencesAreOneOrMoreResistancesInOrder) {
     }
 }
 
+TEST(SimArguments, RestartSilenceIsSecondsWithinReason) {
+    SimArguments parsed;
+    std::string error;
+    ASSERT_TRUE(ParseSimArguments({"--restart-seconds", "2.5"}, parsed, error)) << error;
+    EXPECT_EQ(parsed.options.restartSeconds, 2.5);
+    for (const char* bad : {"-1", "601", "soon"}) {
+        SimArguments rejected;
+        EXPECT_FALSE(ParseSimArguments({"--restart-seconds", bad}, rejected, error)) << bad;
+    }
+}
+
 } // namespace
 } // namespace kt::sim

@@ -4,6 +4,7 @@
 #include "app/ui/app_context.h"
 #include "protocol/exchange_failure.h"
 #include "app/ui/command_table_report.h"
+#include "app/ui/macro_panel.h"
 #include "app/ui/main_actions.h"
 
 #include <QGroupBox>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -72,18 +74,31 @@ TerminalPage::TerminalPage(AppContext& context, MainWindowServices& window)
     clear->setToolTip("Clear memo");
     auto* status = new QPushButton("Get All Devices Status", terminalGroup_);
     status->setObjectName("RzBitBtn19");
+    auto* reset = new QPushButton("Reset Device", terminalGroup_);
+    reset->setObjectName("RzBitBtn4");
     auto* table = new QPushButton("Show Table", terminalGroup_);
     table->setObjectName("RzBitBtn20");
     buttons->addWidget(clear);
     buttons->addWidget(status);
+    buttons->addWidget(reset);
     buttons->addStretch(1);
     buttons->addWidget(table);
     group->addLayout(buttons);
-    layout->addWidget(terminalGroup_);
+    auto* halves = new QSplitter(Qt::Vertical, this);
+    halves->addWidget(terminalGroup_);
+    halves->addWidget(new MacroPanel(
+        context,
+        [this](const QString& line) {
+            SetCommandLine(line);
+            btSendClick();
+        },
+        halves));
+    layout->addWidget(halves);
 
     connect(btSend_, &QPushButton::clicked, this, &TerminalPage::btSendClick);
     connect(clear, &QPushButton::clicked, memo_, &QTextEdit::clear);
     connect(status, &QPushButton::clicked, this, [this] { window_.RunAction("actGetDevicesStatus"); });
+    connect(reset, &QPushButton::clicked, this, [this] { window_.RunAction("actResetDevice"); });
     connect(table, &QPushButton::clicked, this, &TerminalPage::showTableOfCommands);
     connect(&context, &AppContext::terminalLine, memo_, &QTextEdit::append);
     connect(&context, &AppContext::terminalCleared, memo_, &QTextEdit::clear);
