@@ -160,7 +160,7 @@ void FlashPage::PageControlFlashChange(int) {
 void FlashPage::runTransfer(const QString& what, std::function<void()> job) {
     busy_ = true;
     connectionChanged(context().connected());
-    RunWithProgress(window_.Window(), what, std::move(job));
+    RunWithProgress(window_.Window(), context().device(), "flash transfer", what, std::move(job));
     busy_ = false;
     connectionChanged(context().connected());
 }

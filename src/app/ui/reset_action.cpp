@@ -27,7 +27,8 @@ void resetDevice(AppContext& context, MainWindowServices& window) {
     app::ResetResult result;
     protocol::BusStatus bus;
     protocol::ChannelStatus ch1, ch2;
-    RunWithProgress(window.Window(), "Resetting the controller and waiting for it to answer…",
+    RunWithProgress(window.Window(), context.device(), "restart",
+                    "Resetting the controller and waiting for it to answer…",
                     [&] { result = app::ResetAndIdentify(context.device(), bus, ch1, ch2); });
     window.RunAction("actTerminal");
     context.appendTerminal(QString::fromStdString("Reset Device: " + result.message));
