@@ -21,8 +21,8 @@ TEST(WorkerProgressTest, TheJobIsTheNamedLongOperationAndTheInterfaceThreadIsRef
     // Runs in the progress dialog's event loop while the job waits for it.
     QTimer::singleShot(0, [&] {
         seenByInterface = device.LongOperation();
-        interfaceRefused = !device.ProbeDevice() &&
-                           (device.GetFlags() & protocol::kFlagLongOperation) != 0;
+        interfaceRefused =
+            !device.ProbeDevice() && (device.GetFlags() & protocol::kFlagLongOperation) != 0;
         checked.Set();
     });
     ui::RunWithProgress(nullptr, device, "flash transfer", "Reading…", [&] {

@@ -2,54 +2,34 @@
 
 #include "common/atomic_file.h"
 #include "pty_peer.h"
+#include "run_program.h"
 #include "sim/sim_server.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kt {
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    std::string out;
-};
-
-// Runs kt7200 with the arguments (none may hold a single quote); stderr is dropped.
-CliRun runCli(const std::vector<std::string>& args) {
-    std::string command = KT7200_CLI_PATH;
-    for (const std::string& arg : args)
-        command += " '" + arg + "'";
-    command += " 2>/dev/null";
-    CliRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, got);
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+testing::ProgramResult runCli(const std::vector<std::string>& args) {
+    return testing::RunProgram(KT7200_CLI_PATH, args);
 }
 
 TEST(CliSend, PrintsTheTerminalLogLines) {
     sim::SimServer controller(sim::SimOptions{});
     const std::string port = controller.commandPortPath();
 
-    CliRun settings = runCli({"--port", port, "send", "4B"});
+    testing::ProgramResult settings = runCli({"--port", port, "send", "4B"});
     EXPECT_EQ(settings.exitCode, 0);
     EXPECT_EQ(settings.out, "014B> \n014B< 0 0 1 00 00\n");
 
-    CliRun unknown = runCli({"--port", port, "send", "7F"});
+    testing::ProgramResult unknown = runCli({"--port", port, "send", "7F"});
     EXPECT_EQ(unknown.exitCode, 0);
     EXPECT_EQ(unknown.out, "017F> \n017F< \n");
 
-    CliRun unquoted = runCli({"--port", port, "send", "4B", "zz"});
+    testing::ProgramResult unquoted = runCli({"--port", port, "send", "4B", "zz"});
     EXPECT_EQ(unquoted.exitCode, 1);
     EXPECT_EQ(unquoted.out, "014B> zz --- CMD failed\n");
 }
@@ -58,13 +38,14 @@ TEST(CliSend, SymbolicMode) {
     sim::SimOptions options;
     options.wakeMode = 1;
     sim::SimServer controller(options);
-    CliRun run = runCli({"--port", controller.commandPortPath(), "--symbolic", "send", "4B"});
+    testing::ProgramResult run =
+        runCli({"--port", controller.commandPortPath(), "--symbolic", "send", "4B"});
     EXPECT_EQ(run.out, "014B> \n014B< 00 01 01 00 00\n");
 }
 
 TEST(CliSend, SilentPortReportsRxFailed) {
     testing::PtyPeer silent;
-    CliRun run = runCli({"--port", silent.portPath(), "send", "4B"});
+    testing::ProgramResult run = runCli({"--port", silent.portPath(), "send", "4B"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "014B> \n --- RX failed\n");
 }
@@ -80,7 +61,7 @@ TEST(CliMacro, UpgradesAFourColumnFileAndPlaysItsCheckedRows) {
                                             "skipped,04,0,1\n"
                                             "identifier,03,-1,1\n",
                                             error));
-    CliRun run =
+    testing::ProgramResult run =
         runCli({"--port", controller.commandPortPath(), "macro", file.string(), "--cycle", "2"});
     EXPECT_EQ(run.exitCode, 0);
     const std::string pass = "014B> \n014B< 0 0 1 00 00\n0103> \n0103< 7200 00 00\n";
@@ -107,7 +88,8 @@ TEST(CliMacro, PlaysEveryRowButExitsOneWhenARowFailed) {
                                             "bad parameter,4B zz,-1,1,0,0,\n"
                                             "identifier,03,-1,1,0,0,\n",
                                             error));
-    CliRun run = runCli({"--port", controller.commandPortPath(), "macro", file.string()});
+    testing::ProgramResult run =
+        runCli({"--port", controller.commandPortPath(), "macro", file.string()});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "014B> \n014B< 0 0 1 00 00\n014B> zz --- CMD failed\n"
                        "0103> \n0103< 7200 00 00\n");
@@ -115,11 +97,11 @@ TEST(CliMacro, PlaysEveryRowButExitsOneWhenARowFailed) {
 }
 
 TEST(CliCommands, ListsTheInstalledCatalogue) {
-    CliRun run = runCli({"commands"});
+    testing::ProgramResult run = runCli({"commands"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.out.find("4B\tCommunication\txx c c c\tc c c x x\t"), std::string::npos);
 
-    CliRun missing = runCli({"--catalogue", "/nonexistent.ini", "commands"});
+    testing::ProgramResult missing = runCli({"--catalogue", "/nonexistent.ini", "commands"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.out, "");
 }

@@ -1,52 +1,32 @@
 // kt7200 thermistor read, write and calibrate, run as a program against the virtual
 // controller: what reaches the controller, what reads back, and where a run stops.
 
+#include "run_program.h"
 #include "sim/sim_server.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sys/wait.h>
-
 namespace kt {
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    std::string out;
-};
-
-// Runs kt7200 with the arguments (none may hold a single quote), stdin from /dev/null;
-// stderr is dropped.
-CliRun runCli(const std::vector<std::string>& args) {
-    std::string command = KT7200_CLI_PATH;
-    for (const std::string& arg : args)
-        command += " '" + arg + "'";
-    command += " </dev/null 2>/dev/null";
-    CliRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, got);
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+testing::ProgramResult runCli(const std::vector<std::string>& args) {
+    return testing::RunProgram(KT7200_CLI_PATH, args);
 }
 
 TEST(CliThermistor, WriteIsReadBackAndRecognised) {
     sim::SimServer controller(sim::SimOptions{});
     const std::string port = controller.commandPortPath();
-    const CliRun write = runCli({"--port", port, "--json", "thermistor", "write", "2", "4"});
+    const testing::ProgramResult write =
+        runCli({"--port", port, "--json", "thermistor", "write", "2", "4"});
     EXPECT_EQ(write.exitCode, 0);
     EXPECT_NE(write.out.find("\"ok\":true"), std::string::npos) << write.out;
-    const CliRun read = runCli({"--port", port, "--json", "thermistor", "read", "2"});
+    const testing::ProgramResult read =
+        runCli({"--port", port, "--json", "thermistor", "read", "2"});
     EXPECT_EQ(read.exitCode, 0);
     EXPECT_NE(read.out.find("\"function\":3"), std::string::npos) << read.out;
     EXPECT_NE(read.out.find("\"type\":\"RX62-418 10 kOhm\""), std::string::npos) << read.out;
 
-    const CliRun poly =
+    const testing::ProgramResult poly =
         runCli({"--port", port, "thermistor", "write", "1", "10", "34.7", "0.2031834",
                 "6.715181e-05", "-4.899303e-08", "2.05655e-11", "-3.376398e-15"});
     EXPECT_EQ(poly.exitCode, 0);
@@ -57,7 +37,7 @@ TEST(CliThermistor, WriteIsReadBackAndRecognised) {
 TEST(CliThermistor, UnusablePointsWriteNothing) {
     sim::SimServer controller(sim::SimOptions{});
     const std::string port = controller.commandPortPath();
-    const CliRun write =
+    const testing::ProgramResult write =
         runCli({"--port", port, "thermistor", "write", "1", "10", "--t1", "213.15", "--r1", "5000",
                 "--t2", "293.15", "--r2", "5000", "--t3", "398.15", "--r3", "300"});
     EXPECT_EQ(write.exitCode, 1);
@@ -70,7 +50,7 @@ TEST(CliThermistor, ScriptedManualCalibrationAgainstTheBenchsResistors) {
     options.referenceOhms = {1800, 1000};
     sim::SimServer controller(options);
     const std::string port = controller.commandPortPath();
-    const CliRun run =
+    const testing::ProgramResult run =
         runCli({"--port", port, "--json", "thermistor", "calibrate", "1", "--yes", "--manual",
                 "--type", "1", "--reference", "1800", "--check", "1000"});
     EXPECT_EQ(run.exitCode, 0) << run.out;
@@ -87,7 +67,7 @@ TEST(CliThermistor, ScriptedManualCalibrationAgainstTheBenchsResistors) {
         EXPECT_EQ(ch.terminals, sim::ChannelState::Terminals::Sensor);
     }
     // A reference the bench does not hold fails, and the input still returns to its sensor.
-    const CliRun wrong =
+    const testing::ProgramResult wrong =
         runCli({"--port", port, "thermistor", "calibrate", "1", "--yes", "--manual", "--type", "1",
                 "--reference", "1500", "--check", "1000"});
     EXPECT_EQ(wrong.exitCode, 1);

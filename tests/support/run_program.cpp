@@ -29,6 +29,9 @@ RunningProgram::RunningProgram(const std::string& path, const std::vector<std::s
     // Only async-signal-safe calls between fork and exec: the test may run threads.
     pid_ = fork();
     if (pid_ == 0) {
+        // Nothing to read: a program that would ask on a terminal must see none.
+        const int nothing = open("/dev/null", O_RDONLY);
+        if (nothing >= 0) dup2(nothing, 0);
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
         if (options.user) {
