@@ -25,7 +25,7 @@ namespace {
 
 const char* const kVoltageHint = "Maximal allowable voltage";
 const char* const kNotice =
-    "Please be careful to determine the required settings, refer to the specification of the "
+    "Please be careful to determine the required settings, refer to the datasheet of the "
     "TEC.";
 
 } // namespace
@@ -66,7 +66,7 @@ TfrmLimit::TfrmLimit(AppContext& context, QWidget* parent) : QDialog(parent), co
     auto* notice = new QLabel(kNotice, this);
     notice->setObjectName("lbNotice");
     notice->setWordWrap(true);
-    notice->setToolTip("The TEC's own specification gives its maximal voltage");
+    notice->setToolTip("The TEC's datasheet gives its maximal voltage");
     notice->installEventFilter(this);
     layout->addWidget(notice);
 
