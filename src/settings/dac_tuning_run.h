@@ -42,7 +42,6 @@ public:
 private:
     protocol::TKT7200Adv& device_;
     protocol::ManualResetEvent cancel_;
-    protocol::ManualResetEvent named_;
     std::atomic<bool> finished_{false};
     bool kept_ = false;
     std::string message_;

@@ -1,7 +1,6 @@
 #include "app/ui/worker_progress.h"
 
-#include "protocol/device_link.h"
-#include "protocol/manual_reset_event.h"
+#include "protocol/long_operation_thread.h"
 
 #include <QEventLoop>
 #include <QProgressDialog>
@@ -19,16 +18,10 @@ void RunWithProgress(QWidget* window, protocol::CKt7200Device& device, std::stri
     progress.setMinimumDuration(0);
     progress.show();
     QEventLoop loop;
-    protocol::ManualResetEvent named;
-    std::thread worker([&] {
-        // Not one exchange before the operation carries this thread's name.
-        named.WaitFor(std::chrono::hours(1));
+    std::thread worker = protocol::StartLongOperationThread(device, std::move(operation), [&] {
         job();
-        device.EndLongOperation();
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    device.BeginLongOperation(std::move(operation), worker.get_id());
-    named.Set();
     loop.exec();
     worker.join();
 }
