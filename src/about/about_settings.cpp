@@ -1,0 +1,15 @@
+#include "about/about_settings.h"
+
+namespace kt::about {
+
+AboutSettings AboutSettings::Read(const app::IniFile& ini) {
+    AboutSettings settings;
+    settings.companyName = ini.ReadString("About", "CompanyName", settings.companyName);
+    settings.webSite = ini.ReadString("About", "WebSite", settings.webSite);
+    settings.productPage = ini.ReadString("About", "ProductPage", settings.productPage);
+    settings.supportMail = ini.ReadString("About", "SupportMail", settings.supportMail);
+    settings.publicKey = ini.ReadString("Update", "PublicKey", settings.publicKey);
+    return settings;
+}
+
+} // namespace kt::about
