@@ -9,6 +9,8 @@ AboutSettings AboutSettings::Read(const app::IniFile& ini) {
     settings.productPage = ini.ReadString("About", "ProductPage", settings.productPage);
     settings.supportMail = ini.ReadString("About", "SupportMail", settings.supportMail);
     settings.publicKey = ini.ReadString("Update", "PublicKey", settings.publicKey);
+    const long timeout = ini.ReadInteger("Update", "Timeout", settings.timeoutSeconds);
+    if (timeout >= 1 && timeout <= 600) settings.timeoutSeconds = static_cast<int>(timeout);
     return settings;
 }
 

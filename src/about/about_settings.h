@@ -4,7 +4,8 @@
 // signed with.
 //
 //   [About]  CompanyName, WebSite, ProductPage, SupportMail
-//   [Update] PublicKey (base64 Ed25519 public key)
+//   [Update] PublicKey (base64 Ed25519 public key), Timeout (seconds without data before a
+//            request to the update host is given up)
 
 #include "app/ini_file.h"
 
@@ -21,6 +22,7 @@ struct AboutSettings {
     std::string productPage = "https://www.norwel.example/products/kt7200";
     std::string supportMail = "support@norwel.example";
     std::string publicKey = kReleasePublicKey;
+    int timeoutSeconds = 10;
 
     // Missing or empty keys keep the defaults above.
     static AboutSettings Read(const app::IniFile& ini);

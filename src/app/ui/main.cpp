@@ -1,6 +1,7 @@
 // kt7200-ostra: the desktop program. `--simulate [options]` runs a virtual controller in
 // the program whose two ports appear in the port list like a two-channel converter.
 
+#include "about/ui/about_box.h"
 #include "app/app_settings.h"
 #include "app/install_check.h"
 #include "app/ui/app_context.h"
@@ -76,6 +77,8 @@ int main(int argc, char** argv) {
         QMessageBox::information(nullptr, "KT7200 Ostra",
                                  "Help file not found\n" + QString::fromStdString(context.helpFile()));
     kt::ui::TfrmMainOstra window(context);
+    // Names the main window with the version and looks for an update in the background.
+    kt::ui::TAboutBox::Instance(context, &window)->StartUpdateCheck();
     window.show();
     return application.exec();
 }
