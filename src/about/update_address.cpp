@@ -39,8 +39,9 @@ std::string UpdateBaseAddress(std::string_view setting, std::string& error) {
         }
         base = scheme + base.substr(schemeEnd);
     }
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    if (base.size() <= base.find("://") + 3) {
+    const std::size_t hostStart = base.find("://") + 3;
+    while (base.size() > hostStart && base.back() == '/') base.pop_back();
+    if (base.size() == hostStart) {
         error = "the update host names no host: " + std::string(setting);
         return {};
     }
