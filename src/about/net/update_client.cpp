@@ -98,8 +98,9 @@ void UpdateClient::download(const DownloadRequest& request) {
         finish(DownloadStatus::Failed, "Cannot create the folder " + request.folder);
         return;
     }
-    // The download grows in a hidden file beside its final place, and takes the
-    // installer's name only after its signature has been checked.
+    // The download grows in a temporary file beside its final place (unnamed where the
+    // system allows), and takes the installer's name only after its signature has been
+    // checked.
     partial_ = std::make_unique<QTemporaryFile>(QDir(request.folder).filePath("." + request.fileName + ".XXXXXX"));
     if (!partial_->open()) {
         finish(DownloadStatus::Failed, "Cannot create a file in " + request.folder + ": " + partial_->errorString());
