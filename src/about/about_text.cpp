@@ -49,7 +49,7 @@ std::string AboutHtml(const VersionStrings& strings, const std::string& buildDat
                              {"Description:", strings.FileDescription},
                              {"Comments:", strings.Comments},
                              {"Date:", buildDateTime}});
-    html += "<br>Web site: " + link(settings.webSite, settings.webSite);
+    html += "<br><br>Web site: " + link(settings.webSite, settings.webSite);
     html += "<br>Product page: " + link(settings.productPage, settings.productPage);
     html += "<br><br>Found a bug? Please write to " +
             link("mailto:" + settings.supportMail, settings.supportMail);
