@@ -1,23 +1,19 @@
 #include "about/installer_signature.h"
 #include "common/atomic_file.h"
+#include "test_keys.h"
 
 #include <gtest/gtest.h>
 
 namespace kt::about {
 namespace {
 
-std::string testKey(const char* name) {
-    std::string text, error;
-    EXPECT_TRUE(common::ReadWholeFile(std::string(KT_TEST_KEYS_DIR) + "/" + name, text, error)) << error;
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-}
+using testing::TestKey;
 
 class InstallerSignature : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(InitSignatures()); }
-    const std::string publicKey = testKey("test-release.pub");
-    const std::string secretKey = testKey("test-release.key");
+    const std::string publicKey = TestKey("test-release.pub");
+    const std::string secretKey = TestKey("test-release.key");
     const std::string installer = std::string("!<arch>\ndebian-binary   ") + std::string(4096, '\x5A');
 };
 

@@ -7,6 +7,7 @@
 #include "about/ui/progress_box.h"
 #include "app/ui/help_window.h"
 #include "common/atomic_file.h"
+#include "test_keys.h"
 #include "diagnostics/logger.h"
 
 #include <QDialogButtonBox>
@@ -32,13 +33,6 @@ const QString kFolder = "/downloads/kt7xxx/";
 const QString kInstaller = "KT7200 Ostra 99.0.0.deb";
 const QString kInstallerPath = kFolder + "KT7200%20Ostra%2099.0.0.deb";
 
-std::string testKey(const char* name) {
-    std::string text, error;
-    EXPECT_TRUE(common::ReadWholeFile(std::string(KT_TEST_KEYS_DIR) + "/" + name, text, error)) << error;
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-}
-
 // Files left in a folder, hidden ones included; none when it does not exist.
 std::vector<std::string> filesIn(const std::string& folder) {
     std::vector<std::string> names;
@@ -59,9 +53,9 @@ protected:
         installer = QByteArray(300 * 1024, '\0');
         for (int i = 0; i < installer.size(); ++i) installer[i] = static_cast<char>(i * 7);
         signature = QByteArray::fromStdString(
-            *about::SignContent(installer.toStdString(), testKey("test-release.key")));
+            *about::SignContent(installer.toStdString(), TestKey("test-release.key")));
         context->settings().updateHost = host.base().toStdString();
-        context->settingsFile().Set("Update", "PublicKey", testKey("test-release.pub"));
+        context->settingsFile().Set("Update", "PublicKey", TestKey("test-release.pub"));
         context->settingsFile().Set("Update", "Timeout", "1");
         context->setDesktop([this](const QUrl& url) {
             opened << url;

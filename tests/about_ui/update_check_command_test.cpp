@@ -6,6 +6,7 @@
 
 #include "about/installer_signature.h"
 #include "common/atomic_file.h"
+#include "test_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string testKey(const char* name) {
-    std::string text, error;
-    EXPECT_TRUE(common::ReadWholeFile(std::string(KT_TEST_KEYS_DIR) + "/" + name, text, error)) << error;
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-}
-
 class UpdateCheckCommand : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -33,14 +27,14 @@ protected:
         fs::create_directories(home + "Norwel/KT7200 Ostra");
         std::string error;
         ASSERT_TRUE(common::WriteFileAtomically(home + "Norwel/KT7200 Ostra/KT7200 Ostra.ini",
-                                                "[Update]\nPublicKey=" + testKey("test-release.pub") +
+                                                "[Update]\nPublicKey=" + TestKey("test-release.pub") +
                                                     "\nTimeout=1\n",
                                                 error));
         setenv("XDG_DATA_HOME", home.c_str(), 1);
         host.Serve("/downloads/kt7xxx/software.txt", {"[99.0]\nFILENAME=kt7200-ostra_99.0_amd64.deb\n"});
         host.Serve(installerPath, {installer});
         host.Serve(installerPath + ".sig",
-                   {QByteArray::fromStdString(*about::SignContent(installer.toStdString(), testKey("test-release.key")))});
+                   {QByteArray::fromStdString(*about::SignContent(installer.toStdString(), TestKey("test-release.key")))});
     }
     void TearDown() override {
         unsetenv("XDG_DATA_HOME");
