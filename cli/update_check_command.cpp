@@ -26,7 +26,8 @@ struct UpdateArguments {
     std::string downloadFolder; // empty: check only
 };
 
-bool parseArguments(const std::vector<std::string>& args, UpdateArguments& parsed, std::string& error) {
+bool parseArguments(const std::vector<std::string>& args, UpdateArguments& parsed,
+                    std::string& error) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const bool known = args[i] == "--host" || args[i] == "--download";
         if (!known || i + 1 >= args.size()) {
@@ -98,7 +99,8 @@ int runUpdateCheck(CliContext& context, const std::vector<std::string>& args) {
                              download = result;
                              loop.quit();
                          });
-        client.download({QString::fromStdString(address), QString::fromStdString(arguments.downloadFolder),
+        client.download({QString::fromStdString(address),
+                         QString::fromStdString(arguments.downloadFolder),
                          QString::fromStdString(about::LocalFileName(address)),
                          QString::fromStdString(settings.publicKey)});
         loop.exec();
@@ -119,8 +121,8 @@ int runUpdateCheck(CliContext& context, const std::vector<std::string>& args) {
     if (!downloading || download.status == about::net::DownloadStatus::Ready) return kExitOk;
     context.err() << "kt7200: "
                   << (download.status == about::net::DownloadStatus::SignatureRejected
-                          ? "the download was not signed by the maker (" + download.message.toStdString() +
-                                "); it was deleted"
+                          ? "the download was not signed by the maker (" +
+                                download.message.toStdString() + "); it was deleted"
                           : download.message.toStdString())
                   << "\n";
     return kExitFailed;

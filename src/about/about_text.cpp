@@ -10,11 +10,20 @@ std::string escaped(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -27,7 +36,8 @@ std::string rows(const std::vector<std::pair<const char*, std::string>>& pairs) 
         html += std::string("<tr><td width=\"100\">") + pairs[i].first + "</td><td><b>" +
                 escaped(pairs[i].second) + "</b></td></tr>";
         // The values come in pairs, as the paragraphs of a version sheet.
-        if (i % 2 == 1 && i + 1 < pairs.size()) html += "<tr><td colspan=\"2\" height=\"6\"></td></tr>";
+        if (i % 2 == 1 && i + 1 < pairs.size())
+            html += "<tr><td colspan=\"2\" height=\"6\"></td></tr>";
     }
     return html + "</table>";
 }
@@ -56,9 +66,11 @@ std::string AboutHtml(const VersionStrings& strings, const std::string& buildDat
     if (offeredVersion.empty())
         html += "<br>";
     else
-        html += "<br><br><table cellspacing=\"0\" cellpadding=\"1\"><tr><td width=\"100\">Available "
-                "version:</td><td><a href=\"" + std::string(kUpdateAnchor) + "\"><b>" +
-                escaped(offeredVersion) + "</b></a></td></tr></table>";
+        html +=
+            "<br><br><table cellspacing=\"0\" cellpadding=\"1\"><tr><td width=\"100\">Available "
+            "version:</td><td><a href=\"" +
+            std::string(kUpdateAnchor) + "\"><b>" + escaped(offeredVersion) +
+            "</b></a></td></tr></table>";
     return html;
 }
 

@@ -11,8 +11,8 @@ std::optional<std::vector<unsigned char>> fromBase64(std::string_view text, std:
     std::vector<unsigned char> bytes(size);
     std::size_t length = 0;
     const char* end = nullptr;
-    if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), " \t\r\n",
-                          &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+    if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), " \t\r\n", &length,
+                          &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
         end != text.data() + text.size() || length != size)
         return std::nullopt;
     return bytes;
@@ -48,10 +48,14 @@ SignatureCheck VerifySignature(std::string_view content, std::string_view signat
 
 std::string SignatureCheckText(SignatureCheck check) {
     switch (check) {
-    case SignatureCheck::Valid: return "the signature is valid";
-    case SignatureCheck::Malformed: return "its signature file is not a signature";
-    case SignatureCheck::BadKey: return "the maker's public key in the settings cannot be read";
-    case SignatureCheck::Invalid: return "its signature does not match the maker's key";
+    case SignatureCheck::Valid:
+        return "the signature is valid";
+    case SignatureCheck::Malformed:
+        return "its signature file is not a signature";
+    case SignatureCheck::BadKey:
+        return "the maker's public key in the settings cannot be read";
+    case SignatureCheck::Invalid:
+        return "its signature does not match the maker's key";
     }
     return {};
 }

@@ -40,7 +40,8 @@ std::string UpdateBaseAddress(std::string_view setting, std::string& error) {
         base = scheme + base.substr(schemeEnd);
     }
     const std::size_t hostStart = base.find("://") + 3;
-    while (base.size() > hostStart && base.back() == '/') base.pop_back();
+    while (base.size() > hostStart && base.back() == '/')
+        base.pop_back();
     if (base.size() == hostStart) {
         error = "the update host names no host: " + std::string(setting);
         return {};

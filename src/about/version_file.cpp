@@ -16,24 +16,29 @@ std::string_view trimmed(std::string_view text) {
 
 bool startsWithKey(std::string_view line) {
     return line.size() >= kFileNameKey.size() &&
-           std::equal(kFileNameKey.begin(), kFileNameKey.end(), line.begin(),
-                      [](char key, char c) { return key == std::toupper(static_cast<unsigned char>(c)); });
+           std::equal(kFileNameKey.begin(), kFileNameKey.end(), line.begin(), [](char key, char c) {
+               return key == std::toupper(static_cast<unsigned char>(c));
+           });
 }
 
 } // namespace
 
 bool IsSafeInstallerName(std::string_view name, std::string& why) {
-    if (name.empty()) why = "the name is empty";
+    if (name.empty())
+        why = "the name is empty";
     else if (name.size() > kMaxInstallerNameLength)
         why = "the name is longer than " + std::to_string(kMaxInstallerNameLength) + " characters";
-    else if (name.find_first_of("/\\") != std::string_view::npos) why = "the name holds a path separator";
-    else if (name.find("..") != std::string_view::npos) why = "the name holds \"..\"";
+    else if (name.find_first_of("/\\") != std::string_view::npos)
+        why = "the name holds a path separator";
+    else if (name.find("..") != std::string_view::npos)
+        why = "the name holds \"..\"";
     else if (std::any_of(name.begin(), name.end(), [](char c) {
                  const auto byte = static_cast<unsigned char>(c);
                  return byte < 0x20 || byte == 0x7F;
              }))
         why = "the name holds control characters";
-    else return true;
+    else
+        return true;
     return false;
 }
 

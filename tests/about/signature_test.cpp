@@ -14,7 +14,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(InitSignatures()); }
     const std::string publicKey = TestKey("test-release.pub");
     const std::string secretKey = TestKey("test-release.key");
-    const std::string installer = std::string("!<arch>\ndebian-binary   ") + std::string(4096, '\x5A');
+    const std::string installer =
+        std::string("!<arch>\ndebian-binary   ") + std::string(4096, '\x5A');
 };
 
 TEST_F(InstallerSignature, OnlyTheUntouchedFileUnderTheMakersKeyPasses) {
@@ -29,17 +30,20 @@ TEST_F(InstallerSignature, OnlyTheUntouchedFileUnderTheMakersKeyPasses) {
     EXPECT_EQ(VerifySignature(installer + "x", *signature, publicKey), SignatureCheck::Invalid);
 
     const SigningKeys other = GenerateSigningKeys();
-    EXPECT_EQ(VerifySignature(installer, *signature, other.publicKeyBase64), SignatureCheck::Invalid);
+    EXPECT_EQ(VerifySignature(installer, *signature, other.publicKeyBase64),
+              SignatureCheck::Invalid);
     EXPECT_EQ(VerifySignature(installer, *SignContent(installer, other.secretKeyBase64), publicKey),
               SignatureCheck::Invalid);
 }
 
 TEST_F(InstallerSignature, MalformedSignaturesAndKeysAreToldApart) {
     const std::string signature = *SignContent(installer, secretKey);
-    EXPECT_EQ(VerifySignature(installer, signature.substr(0, 63), publicKey), SignatureCheck::Malformed);
+    EXPECT_EQ(VerifySignature(installer, signature.substr(0, 63), publicKey),
+              SignatureCheck::Malformed);
     EXPECT_EQ(VerifySignature(installer, "", publicKey), SignatureCheck::Malformed);
     EXPECT_EQ(VerifySignature(installer, signature + "\n", publicKey), SignatureCheck::Malformed);
-    for (const std::string& key : {std::string(), std::string("not base64!"), publicKey.substr(0, 40), secretKey})
+    for (const std::string& key :
+         {std::string(), std::string("not base64!"), publicKey.substr(0, 40), secretKey})
         EXPECT_EQ(VerifySignature(installer, signature, key), SignatureCheck::BadKey) << key;
     EXPECT_FALSE(SignContent(installer, "short"));
 }

@@ -12,8 +12,10 @@ namespace kt::testing {
 // `name`: "test-release.pub" or "test-release.key".
 inline std::string TestKey(const char* name) {
     std::string text, error;
-    EXPECT_TRUE(common::ReadWholeFile(std::string(KT_TEST_KEYS_DIR) + "/" + name, text, error)) << error;
-    while (!text.empty() && text.back() == '\n') text.pop_back();
+    EXPECT_TRUE(common::ReadWholeFile(std::string(KT_TEST_KEYS_DIR) + "/" + name, text, error))
+        << error;
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
     return text;
 }
 

@@ -54,7 +54,8 @@ TEST(UpdateAddress, BlanksTravelAsPercent20AndComeBackInTheLocalName) {
 }
 
 TEST(UpdateOffer, AVersionFileWithoutAFileNameStillOffersTheVersion) {
-    for (const char* text : {"[2.0]", "[2.0]\n", "[2.0]\nNAME=a.deb\n", "[2.0]\nthe file is FILENAME=a.deb"}) {
+    for (const char* text :
+         {"[2.0]", "[2.0]\n", "[2.0]\nNAME=a.deb\n", "[2.0]\nthe file is FILENAME=a.deb"}) {
         const UpdateOffer offer = ReadUpdateOffer("1.0", text);
         EXPECT_TRUE(offer.newer) << text;
         EXPECT_EQ(offer.file.installerName, "") << text;
@@ -72,8 +73,9 @@ TEST(UpdateOffer, NamesThatWouldLeaveTheUpdateFolderAreRefused) {
     }
     const std::string longest(kMaxInstallerNameLength, 'a');
     EXPECT_EQ(ReadUpdateOffer("1.0", "[2.0]\nFILENAME=" + longest).file.installerName, longest);
-    EXPECT_EQ(ReadUpdateOffer("1.0", "[2.0]\nFILENAME=kt7200-ostra_0.2.0_amd64.deb").file.installerName,
-              "kt7200-ostra_0.2.0_amd64.deb");
+    EXPECT_EQ(
+        ReadUpdateOffer("1.0", "[2.0]\nFILENAME=kt7200-ostra_0.2.0_amd64.deb").file.installerName,
+        "kt7200-ostra_0.2.0_amd64.deb");
 }
 
 TEST(UpdateAddress, HostsWithoutASchemeUseHttpsAndOnlyHttpOrHttpsAreTaken) {

@@ -7,8 +7,8 @@
 #include "about/ui/progress_box.h"
 #include "app/ui/help_window.h"
 #include "common/atomic_file.h"
-#include "test_keys.h"
 #include "diagnostics/logger.h"
+#include "test_keys.h"
 
 #include <QDialogButtonBox>
 #include <QKeyEvent>
@@ -37,7 +37,8 @@ const QString kInstallerPath = kFolder + "KT7200%20Ostra%2099.0.0.deb";
 std::vector<std::string> filesIn(const std::string& folder) {
     std::vector<std::string> names;
     if (fs::exists(folder))
-        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
     return names;
 }
 
@@ -51,7 +52,8 @@ protected:
     // Points the program at the local host and the test key, and keeps what it opens and logs.
     void configure() {
         installer = QByteArray(300 * 1024, '\0');
-        for (int i = 0; i < installer.size(); ++i) installer[i] = static_cast<char>(i * 7);
+        for (int i = 0; i < installer.size(); ++i)
+            installer[i] = static_cast<char>(i * 7);
         signature = QByteArray::fromStdString(
             *about::SignContent(installer.toStdString(), TestKey("test-release.key")));
         context->settings().updateHost = host.base().toStdString();
@@ -71,7 +73,9 @@ protected:
         UiFixture::TearDown();
     }
 
-    void offer(const QByteArray& versionFile) { host.Serve(kFolder + "software.txt", {versionFile}); }
+    void offer(const QByteArray& versionFile) {
+        host.Serve(kFolder + "software.txt", {versionFile});
+    }
     void serveInstaller(const QByteArray& body, Mode mode = Mode::Answer) {
         host.Serve(kInstallerPath, {body, 200, mode});
         host.Serve(kInstallerPath + ".sig", {signature});
@@ -131,7 +135,8 @@ TEST_F(AboutBoxTest, ANewerSignedInstallerIsOfferedDownloadedWithProgressAndOpen
     auto* progress = find<ui::TfrmProgressBox>("TfrmProgressBox");
     auto* bar = find<QProgressBar>("ProgressBar1");
     int highest = 0;
-    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) { highest = std::max(highest, value); });
+    QObject::connect(bar, &QProgressBar::valueChanged, bar,
+                     [&](int value) { highest = std::max(highest, value); });
     MessageBoxLog messages;
     const DownloadResult result = download(box, [&] {
         EXPECT_TRUE(progress->isVisible());
@@ -196,7 +201,8 @@ TEST_F(AboutBoxTest, AFailedCheckIsOnlyALineInTheLogAfterOneRetry) {
         if (!c.hostDown) {
             EXPECT_EQ(host.Requests(kFolder + "software.txt") - before, 2);
         }
-        EXPECT_EQ(logLines().filter("Update check:").size(), 1) << logLines().join("\n").toStdString();
+        EXPECT_EQ(logLines().filter("Update check:").size(), 1)
+            << logLines().join("\n").toStdString();
     }
 }
 
@@ -210,15 +216,19 @@ TEST_F(AboutBoxTest, AnInstallerWithoutTheMakersSignatureIsDeletedAndReported) {
     tampered[1000] = static_cast<char>(tampered[1000] ^ 0x20);
     const Case cases[] = {
         {"tampered", [&] { serveInstaller(tampered); },
-         "Software update | The download was not signed by the maker: its signature does not match the maker's key."},
+         "Software update | The download was not signed by the maker: its signature does not match "
+         "the maker's key."},
         {"no signature", [&] { host.Serve(kInstallerPath, {installer}); },
-         "Software update | The download was not signed by the maker: its signature could not be fetched (The server "
+         "Software update | The download was not signed by the maker: its signature could not be "
+         "fetched (The server "
          "answered 404 Not Found for "},
-        {"signature of another file", [&] {
+        {"signature of another file",
+         [&] {
              serveInstaller(installer);
              host.Serve(kInstallerPath + ".sig", {signature.left(63)});
          },
-         "Software update | The download was not signed by the maker: its signature file is not a signature."},
+         "Software update | The download was not signed by the maker: its signature file is not a "
+         "signature."},
         {"no installer", [] {}, "Error | The server answered 404 Not Found for "},
     };
     offer("[99.0.0]\nFILENAME=" + kInstaller.toUtf8());

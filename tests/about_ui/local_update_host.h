@@ -37,14 +37,19 @@ public:
         anchor_ = std::make_unique<QObject>();
         anchor_->moveToThread(&thread_);
         thread_.start();
-        QMetaObject::invokeMethod(anchor_.get(), [this] {
-            server_ = new QTcpServer(anchor_.get());
-            server_->listen(QHostAddress::LocalHost, 0);
-            QObject::connect(server_, &QTcpServer::newConnection, anchor_.get(), [this] { accept(); });
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            anchor_.get(),
+            [this] {
+                server_ = new QTcpServer(anchor_.get());
+                server_->listen(QHostAddress::LocalHost, 0);
+                QObject::connect(server_, &QTcpServer::newConnection, anchor_.get(),
+                                 [this] { accept(); });
+            },
+            Qt::BlockingQueuedConnection);
     }
     ~LocalUpdateHost() {
-        QMetaObject::invokeMethod(anchor_.get(), [this] { delete server_; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            anchor_.get(), [this] { delete server_; }, Qt::BlockingQueuedConnection);
         thread_.quit();
         thread_.wait();
     }
@@ -91,7 +96,8 @@ private:
         if (route.mode == Mode::Stall) {
             const qsizetype half = route.body.size() / 2;
             socket.write(head + route.body.left(half));
-            QTimer::singleShot(300, &socket, [&socket, more = route.body.mid(half, 1024)] { socket.write(more); });
+            QTimer::singleShot(
+                300, &socket, [&socket, more = route.body.mid(half, 1024)] { socket.write(more); });
             return;
         }
         socket.write(head + route.body);

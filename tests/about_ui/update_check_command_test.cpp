@@ -26,15 +26,16 @@ protected:
         fs::remove_all(home);
         fs::create_directories(home + "Norwel/KT7200 Ostra");
         std::string error;
-        ASSERT_TRUE(common::WriteFileAtomically(home + "Norwel/KT7200 Ostra/KT7200 Ostra.ini",
-                                                "[Update]\nPublicKey=" + TestKey("test-release.pub") +
-                                                    "\nTimeout=1\n",
-                                                error));
+        ASSERT_TRUE(common::WriteFileAtomically(
+            home + "Norwel/KT7200 Ostra/KT7200 Ostra.ini",
+            "[Update]\nPublicKey=" + TestKey("test-release.pub") + "\nTimeout=1\n", error));
         setenv("XDG_DATA_HOME", home.c_str(), 1);
-        host.Serve("/downloads/kt7xxx/software.txt", {"[99.0]\nFILENAME=kt7200-ostra_99.0_amd64.deb\n"});
+        host.Serve("/downloads/kt7xxx/software.txt",
+                   {"[99.0]\nFILENAME=kt7200-ostra_99.0_amd64.deb\n"});
         host.Serve(installerPath, {installer});
         host.Serve(installerPath + ".sig",
-                   {QByteArray::fromStdString(*about::SignContent(installer.toStdString(), TestKey("test-release.key")))});
+                   {QByteArray::fromStdString(
+                       *about::SignContent(installer.toStdString(), TestKey("test-release.key")))});
     }
     void TearDown() override {
         unsetenv("XDG_DATA_HOME");
@@ -53,11 +54,14 @@ protected:
 
 TEST_F(UpdateCheckCommand, ReportsTheOfferAndDownloadsOnlyASignedInstaller) {
     const std::string folder = home + "downloads/";
-    ProgramResult result = run({"--host", host.base().toStdString(), "--json", "--download", folder});
+    ProgramResult result =
+        run({"--host", host.base().toStdString(), "--json", "--download", folder});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, std::string("{\"current\":\"") + KT_VERSION +
-                              "\",\"available\":\"[99.0]\",\"offered\":true,\"installer\":\"kt7200-ostra_99.0_amd64.deb\","
-                              "\"downloaded\":\"" + folder + "kt7200-ostra_99.0_amd64.deb\"}\n");
+                              "\",\"available\":\"[99.0]\",\"offered\":true,\"installer\":\"kt7200-"
+                              "ostra_99.0_amd64.deb\","
+                              "\"downloaded\":\"" +
+                              folder + "kt7200-ostra_99.0_amd64.deb\"}\n");
     EXPECT_EQ(fs::file_size(folder + "kt7200-ostra_99.0_amd64.deb"), 70000u);
     fs::remove_all(folder);
 
@@ -66,17 +70,20 @@ TEST_F(UpdateCheckCommand, ReportsTheOfferAndDownloadsOnlyASignedInstaller) {
     host.Serve(installerPath, {tampered});
     result = run({"--host", host.base().toStdString(), "--download", folder});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("not signed by the maker (its signature does not match the maker's key); it was deleted"),
-              std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("not signed by the maker (its signature does not match the maker's "
+                              "key); it was deleted"),
+              std::string::npos)
+        << result.err;
     EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST_F(UpdateCheckCommand, SameVersionAndFailuresAreToldApart) {
-    host.Serve("/downloads/kt7xxx/software.txt", {QByteArray("[") + KT_VERSION + "]\nFILENAME=x.deb\n"});
+    host.Serve("/downloads/kt7xxx/software.txt",
+               {QByteArray("[") + KT_VERSION + "]\nFILENAME=x.deb\n"});
     ProgramResult result = run({"--host", host.base().toStdString()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, std::string("current version: ") + KT_VERSION + "\navailable version: [" + KT_VERSION +
-                              "]\nupdate offered: no\n");
+    EXPECT_EQ(result.out, std::string("current version: ") + KT_VERSION + "\navailable version: [" +
+                              KT_VERSION + "]\nupdate offered: no\n");
 
     result = run({"--host", "http://127.0.0.1:1"});
     EXPECT_EQ(result.exitCode, 1);

@@ -24,9 +24,10 @@ constexpr int kMaxRedirects = 5;
 
 // Aborts `reply` once it has brought more than `limit` bytes.
 void limitSize(QNetworkReply* reply, qint64 limit) {
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit](qint64 received, qint64) {
-        if (received > limit) reply->abort();
-    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, limit](qint64 received, qint64) {
+                         if (received > limit) reply->abort();
+                     });
 }
 
 } // namespace
@@ -63,7 +64,9 @@ QString UpdateClient::failureText(QNetworkReply& reply) const {
             .arg(reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(),
                  reply.url().toString());
     if (reply.error() == QNetworkReply::OperationCanceledError)
-        return QString("%1 did not answer within %2 s").arg(reply.url().toString()).arg(timeoutMs_ / 1000.0);
+        return QString("%1 did not answer within %2 s")
+            .arg(reply.url().toString())
+            .arg(timeoutMs_ / 1000.0);
     return reply.url().toString() + ": " + reply.errorString();
 }
 
@@ -101,9 +104,11 @@ void UpdateClient::download(const DownloadRequest& request) {
     // The download grows in a temporary file beside its final place (unnamed where the
     // system allows), and takes the installer's name only after its signature has been
     // checked.
-    partial_ = std::make_unique<QTemporaryFile>(QDir(request.folder).filePath("." + request.fileName + ".XXXXXX"));
+    partial_ = std::make_unique<QTemporaryFile>(
+        QDir(request.folder).filePath("." + request.fileName + ".XXXXXX"));
     if (!partial_->open()) {
-        finish(DownloadStatus::Failed, "Cannot create a file in " + request.folder + ": " + partial_->errorString());
+        finish(DownloadStatus::Failed,
+               "Cannot create a file in " + request.folder + ": " + partial_->errorString());
         return;
     }
     reply_ = get(request.address);
@@ -131,10 +136,12 @@ void UpdateClient::installerFinished() {
     if (!writeError_.isEmpty()) return finish(DownloadStatus::Failed, writeError_);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError)
-        return finish(status >= 400 ? DownloadStatus::HttpError : DownloadStatus::Failed, failureText(*reply));
+        return finish(status >= 400 ? DownloadStatus::HttpError : DownloadStatus::Failed,
+                      failureText(*reply));
     const QByteArray rest = reply->readAll();
     if (partial_->write(rest) != rest.size() || !partial_->flush())
-        return finish(DownloadStatus::Failed, "Cannot write " + partial_->fileName() + ": " + partial_->errorString());
+        return finish(DownloadStatus::Failed,
+                      "Cannot write " + partial_->fileName() + ": " + partial_->errorString());
 
     reply_ = get(request_.address + ".sig");
     limitSize(reply_, kMaxSignatureFileSize);
@@ -152,24 +159,27 @@ void UpdateClient::signatureFinished() {
 
     QFile downloaded(partial_->fileName());
     if (!downloaded.open(QIODevice::ReadOnly))
-        return finish(DownloadStatus::Failed, "Cannot read " + downloaded.fileName() + ": " + downloaded.errorString());
+        return finish(DownloadStatus::Failed,
+                      "Cannot read " + downloaded.fileName() + ": " + downloaded.errorString());
     const QByteArray content = downloaded.readAll();
     const QByteArray signature = reply->readAll();
-    if (!InitSignatures()) return finish(DownloadStatus::SignatureRejected, "the signature cannot be checked");
+    if (!InitSignatures())
+        return finish(DownloadStatus::SignatureRejected, "the signature cannot be checked");
     const SignatureCheck check =
         VerifySignature(std::string_view(content.constData(), content.size()),
                         std::string_view(signature.constData(), signature.size()),
                         request_.publicKey.toStdString());
     if (check != SignatureCheck::Valid)
-        return finish(DownloadStatus::SignatureRejected, QString::fromStdString(SignatureCheckText(check)));
+        return finish(DownloadStatus::SignatureRejected,
+                      QString::fromStdString(SignatureCheckText(check)));
 
     const QString target = QDir(request_.folder).filePath(request_.fileName);
     partial_->close();
     std::error_code error;
     std::filesystem::rename(partial_->fileName().toStdString(), target.toStdString(), error);
     if (error)
-        return finish(DownloadStatus::Failed,
-                      "Cannot move the download to " + target + ": " + QString::fromStdString(error.message()));
+        return finish(DownloadStatus::Failed, "Cannot move the download to " + target + ": " +
+                                                  QString::fromStdString(error.message()));
     partial_->setAutoRemove(false);
     finish(DownloadStatus::Ready, {}, target);
 }

@@ -25,7 +25,7 @@ struct DownloadRequest {
 };
 
 enum class DownloadStatus {
-    Ready,             // signed and in place at `installerPath`
+    Ready, // signed and in place at `installerPath`
     Cancelled,
     HttpError,         // the server's error reply, in `message`
     Failed,            // no connection, no answer, a file that cannot be written

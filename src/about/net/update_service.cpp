@@ -20,13 +20,14 @@ UpdateService::~UpdateService() {
 }
 
 void UpdateService::fetchVersionFile(const QString& address) {
-    QMetaObject::invokeMethod(client_, [client = client_, address] { client->fetchVersionFile(address); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        client_, [client = client_, address] { client->fetchVersionFile(address); },
+        Qt::QueuedConnection);
 }
 
 void UpdateService::download(const DownloadRequest& request) {
-    QMetaObject::invokeMethod(client_, [client = client_, request] { client->download(request); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        client_, [client = client_, request] { client->download(request); }, Qt::QueuedConnection);
 }
 
 void UpdateService::cancel() {

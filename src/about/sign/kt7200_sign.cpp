@@ -41,7 +41,8 @@ int keygen(const std::string& secretFile) {
     const SigningKeys keys = GenerateSigningKeys();
     const mode_t previous = umask(077);
     std::string error;
-    const bool written = kt::common::WriteFileAtomically(secretFile, keys.secretKeyBase64 + "\n", error);
+    const bool written =
+        kt::common::WriteFileAtomically(secretFile, keys.secretKeyBase64 + "\n", error);
     umask(previous);
     if (!written) {
         std::cerr << "kt7200-sign: " << error << "\n";
@@ -56,7 +57,8 @@ int keygen(const std::string& secretFile) {
 int sign(const std::string& secretFile, const std::string& file) {
     std::string secret, content;
     if (!readFile(secretFile, secret) || !readFile(file, content)) return 1;
-    while (!secret.empty() && (secret.back() == '\n' || secret.back() == '\r')) secret.pop_back();
+    while (!secret.empty() && (secret.back() == '\n' || secret.back() == '\r'))
+        secret.pop_back();
     const auto signature = SignContent(content, secret);
     if (!signature) {
         std::cerr << "kt7200-sign: " << secretFile << " holds no secret key\n";

@@ -8,7 +8,13 @@ namespace kt::ui {
 namespace {
 
 const MainActionRegistration aboutAction{{
-    {"actAbout", "About", "Version information and software updates", ActionGroup::None, 0, false, {}},
+    {"actAbout",
+     "About",
+     "Version information and software updates",
+     ActionGroup::None,
+     0,
+     false,
+     {}},
     nullptr,
     [](AppContext& context, MainWindowServices& window) {
         TAboutBox::Instance(context, window.Window())->exec();

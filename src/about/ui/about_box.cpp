@@ -28,7 +28,8 @@ void logUpdate(diagnostics::LogLevel level, const QString& text) {
 } // namespace
 
 TAboutBox* TAboutBox::Instance(AppContext& context, QWidget* mainWindow) {
-    if (auto* box = mainWindow->findChild<TAboutBox*>(QString(), Qt::FindDirectChildrenOnly)) return box;
+    if (auto* box = mainWindow->findChild<TAboutBox*>(QString(), Qt::FindDirectChildrenOnly))
+        return box;
     return new TAboutBox(context, mainWindow);
 }
 
@@ -64,9 +65,12 @@ TAboutBox::~TAboutBox() = default;
 about::net::UpdateService& TAboutBox::service() {
     if (!service_) {
         service_ = new about::net::UpdateService(settings_.timeoutSeconds * 1000, this);
-        connect(service_, &about::net::UpdateService::versionFileFetched, this, &TAboutBox::versionFileFetched);
-        connect(service_, &about::net::UpdateService::progress, progressBox_, &TfrmProgressBox::SetProgress);
-        connect(service_, &about::net::UpdateService::downloadFinished, this, &TAboutBox::installerDownloaded);
+        connect(service_, &about::net::UpdateService::versionFileFetched, this,
+                &TAboutBox::versionFileFetched);
+        connect(service_, &about::net::UpdateService::progress, progressBox_,
+                &TfrmProgressBox::SetProgress);
+        connect(service_, &about::net::UpdateService::downloadFinished, this,
+                &TAboutBox::installerDownloaded);
     }
     return *service_;
 }
@@ -80,8 +84,8 @@ QString TAboutBox::baseAddress() {
 
 void TAboutBox::showAboutText() {
     const std::string offered = offer_.newer ? offer_.file.availableVersion : std::string();
-    text_->setText(QString::fromStdString(
-        about::AboutHtml(strings_, about::BuildDateTime(about::TheBuildStamp()), settings_, offered)));
+    text_->setText(QString::fromStdString(about::AboutHtml(
+        strings_, about::BuildDateTime(about::TheBuildStamp()), settings_, offered)));
 }
 
 void TAboutBox::StartUpdateCheck() {
@@ -92,7 +96,8 @@ void TAboutBox::StartUpdateCheck() {
         emit updateCheckFinished(false);
         return;
     }
-    service().fetchVersionFile(QString::fromStdString(about::VersionFileAddress(base.toStdString())));
+    service().fetchVersionFile(
+        QString::fromStdString(about::VersionFileAddress(base.toStdString())));
 }
 
 void TAboutBox::versionFileFetched(bool ok, const QByteArray& text, const QString& error) {
@@ -106,7 +111,8 @@ void TAboutBox::versionFileFetched(bool ok, const QByteArray& text, const QStrin
         logUpdate(diagnostics::LogLevel::Warning, QString::fromStdString(offer_.file.warning));
     logUpdate(diagnostics::LogLevel::Info,
               QString::fromStdString("available " + offer_.file.availableVersion + ", running " +
-                                     strings_.FileVersion + (offer_.newer ? ": offered" : ": nothing to offer")));
+                                     strings_.FileVersion +
+                                     (offer_.newer ? ": offered" : ": nothing to offer")));
     showAboutText();
     if (offer_.newer) showOfferInStatusBar();
     emit updateCheckFinished(offer_.newer);
@@ -124,7 +130,8 @@ void TAboutBox::showOfferInStatusBar() {
         window->statusBar()->addPermanentWidget(hint);
     }
     hint->setText("<a href=\"about\">Version " +
-                  QString::fromStdString(offer_.file.availableVersion).toHtmlEscaped() + " is available</a>");
+                  QString::fromStdString(offer_.file.availableVersion).toHtmlEscaped() +
+                  " is available</a>");
 }
 
 void TAboutBox::labelAnchorClick(const QString& link) {
@@ -144,7 +151,8 @@ void TAboutBox::startDownload() {
     }
     const QString base = baseAddress();
     if (base.isEmpty()) return;
-    const std::string address = about::InstallerAddress(base.toStdString(), offer_.file.installerName);
+    const std::string address =
+        about::InstallerAddress(base.toStdString(), offer_.file.installerName);
     const QString folder = QString::fromStdString(context_.dataFolder()) + "update/";
     const QString fileName = QString::fromStdString(about::LocalFileName(address));
     installerPath_ = QDir(folder).filePath(fileName);
@@ -165,7 +173,8 @@ void TAboutBox::installerDownloaded(const about::net::DownloadResult& result) {
         // Handed to the desktop's package installer, which asks the user; never run here.
         if (!context_.openOnDesktop(QUrl::fromLocalFile(result.installerPath)))
             QMessageBox::warning(this, "Software update",
-                                 "No program on this desktop opens the installer\n" + result.installerPath +
+                                 "No program on this desktop opens the installer\n" +
+                                     result.installerPath +
                                      "\nInstall it with your package manager.");
         break;
     case DownloadStatus::Cancelled:
