@@ -5,6 +5,9 @@
 #include "app/install_check.h"
 #include "app/ui/app_context.h"
 #include "app/ui/main_window.h"
+#include "diagnostics/diagnostic_log.h"
+#include "diagnostics/fatal_signal.h"
+#include "diagnostics/ui/error_handler.h"
 #include "sim/sim_arguments.h"
 
 #include <QApplication>
@@ -34,10 +37,22 @@ void finishOrDropInstallation(const kt::app::InstallCheck& check) {
     }
 }
 
+// "CodeSite.Enabled" sends the diagnostic messages to a file in the data folder from the
+// start, the port scan of the first window included.
+void startDiagnosticLogWhenEnabled(const std::string& dataFolder) {
+    kt::app::IniFile ini;
+    std::string error;
+    const std::string settingsPath = dataFolder + kt::app::kSettingsFileName;
+    ini.Load(settingsPath, error);
+    if (!kt::app::AppSettings::Read(ini, dataFolder).diagnosticLogEnabled) return;
+    if (kt::diagnostics::StartDiagnosticLog(dataFolder + kt::diagnostics::kDiagnosticLogName))
+        kt::diagnostics::Log(kt::diagnostics::LogLevel::Info, "settings file " + settingsPath);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
+    kt::ui::OstraApplication application(argc, argv);
     QApplication::setApplicationName("KT7200 Ostra");
     QApplication::setApplicationVersion(KT_VERSION);
 
@@ -66,6 +81,9 @@ int main(int argc, char** argv) {
         QMessageBox::critical(nullptr, "KT7200 Ostra", QString::fromStdString(error));
         return 1;
     }
+    kt::ui::ErrorHandler errorHandler(application, dataFolder);
+    kt::diagnostics::InstallFatalSignalHandler(errorHandler.logPath(), KT_VERSION);
+    startDiagnosticLogWhenEnabled(dataFolder);
     const std::string programFolder = QApplication::applicationDirPath().toStdString() + "/";
     kt::ui::AppContext context(dataFolder, programFolder, kt::serial::SystemPortEnumerator());
     context.catalogue().Load(programFolder + "CmdFormat.ini");

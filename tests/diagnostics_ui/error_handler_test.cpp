@@ -1,0 +1,183 @@
+#include "diagnostics/ui/error_handler.h"
+
+#include "test_files.h"
+
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <system_error>
+
+namespace kt::ui {
+namespace {
+
+using kt::testing::FreshFolder;
+using kt::testing::ReadText;
+
+// A button whose click handler fails the way the test says: the trigger lives in the test,
+// never in the program.
+class FailingButton : public QPushButton {
+public:
+    FailingButton(const QString& name, QWidget* parent) : QPushButton("Fail", parent) {
+        setObjectName(name);
+    }
+    std::function<void()> fail = [] { throw std::runtime_error("the click handler failed"); };
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { fail(); }
+};
+
+// A form with a button on the page of a tab widget.
+struct TestForm {
+    QWidget form;
+    QTabWidget* pages = new QTabWidget(&form);
+    QWidget* page = new QWidget;
+    FailingButton* button = new FailingButton("btFail", page);
+
+    TestForm() {
+        form.setObjectName("frmCrash");
+        pages->setObjectName("pcPages");
+        page->setObjectName("TabCOM");
+        pages->addTab(new QWidget, "Main");
+        pages->addTab(page, "Port Params");
+        pages->setCurrentIndex(1);
+        (new QVBoxLayout(&form))->addWidget(pages);
+        form.show();
+        button->setFocus();
+    }
+    void click() {
+        const QPointF at(3, 3);
+        QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &press);
+    }
+};
+
+class ErrorHandlerTest : public ::testing::Test {
+protected:
+    OstraApplication& application() { return *static_cast<OstraApplication*>(qApp); }
+    std::filesystem::path folder =
+        FreshFolder(std::string("crash-") +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::path logPath = folder / kCrashLogName;
+};
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t found = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+    return found;
+}
+
+TEST_F(ErrorHandlerTest, AnExceptionInAClickHandlerLeavesAFullReportAndAScreenshot) {
+    ErrorHandler handler(application(), folder.string(), {"1.2.3", "GCC"});
+    TestForm test;
+    test.click();
+
+    const std::string log = ReadText(logPath);
+    for (const char* line :
+         {" \nERROR INFORMATION\n", "        Handler: Qt Exception\n",
+          "          ERROR: the click handler failed\n", " Exception type: std::runtime_error\n",
+          "OBJECT THROWING EXCEPTION\n", "    Calling Obj: btFail (QPushButton)\n",
+          "       -> Owner: TabCOM (QWidget)\n", "     -> Showing: True\n", "FORM\n",
+          "           Form: frmCrash (QWidget)\n", "-> Active Cntrl: btFail (QPushButton)\n",
+          "       -> Owner: Application\n", "APPLICATION STATE\n",
+          "       Severity: Unhandled exception\n", "        Version: 1.2.3\n", "SYSTEM\n",
+          "      Thread ID: ", "  Computer Name: ", "   Current Path: ", " Avail Page Mem: "})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\nin\n" << log;
+
+    const std::string screenshot = ReadText(handler.screenshotPath());
+    EXPECT_EQ(handler.screenshotPath(), (folder / "ScreenShot.jpg").string());
+    ASSERT_GE(screenshot.size(), 3u);
+    EXPECT_EQ(screenshot.substr(0, 3), "\xFF\xD8\xFF") << "a JPEG image";
+
+    // The program goes on: the next failure is the next report, the cursor is back.
+    test.click();
+    EXPECT_EQ(count(ReadText(logPath), "ERROR INFORMATION\n"), 2u);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ErrorHandlerTest, EveryKindOfExceptionIsNamed) {
+    struct Case {
+        std::function<void()> fail;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {[] { throw std::system_error(std::make_error_code(std::errc::permission_denied), "open"); },
+         {" Exception type: std::system_error\n", "ERROR DETAILS\n",
+          "     Error Code: 13 (generic)\n"}},
+        {[] { throw std::out_of_range("index 7"); },
+         {"          ERROR: index 7\n", " Exception type: std::out_of_range\n"}},
+        {[] { throw 42; }, {"          ERROR: unknown exception\n", " Exception type: int\n"}},
+    };
+    ErrorHandler handler(application(), folder.string());
+    TestForm test;
+    for (const Case& c : cases) {
+        // A log removed while the program runs starts again under its name.
+        std::filesystem::remove(logPath);
+        test.button->fail = c.fail;
+        test.click();
+        const std::string log = ReadText(logPath);
+        for (const std::string& line : c.lines) EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    }
+}
+
+TEST_F(ErrorHandlerTest, AFocusedTabBarNamesTheCurrentPage) {
+    ErrorHandler handler(application(), folder.string());
+    TestForm test;
+    test.pages->tabBar()->setFocus();
+    test.click();
+    EXPECT_NE(ReadText(logPath).find("         -> Tab: Port Params\n"), std::string::npos)
+        << ReadText(logPath);
+}
+
+TEST_F(ErrorHandlerTest, AFatalReportEndsTheProgramAfterWriting) {
+    ErrorHandler handler(application(), folder.string());
+    QTimer::singleShot(0, [&] {
+        handler.Report(nullptr, std::make_exception_ptr(std::runtime_error("no way on")), false,
+                       nullptr, diagnostics::kSeverityFatal);
+    });
+    QTimer watchdog;
+    watchdog.callOnTimeout([] { QCoreApplication::exit(0); });
+    watchdog.start(10000);
+    EXPECT_EQ(QApplication::exec(), EXIT_FAILURE);
+    const std::string log = ReadText(logPath);
+    EXPECT_EQ(log.rfind("*** FATAL EXCEPTION - Attempting to log system's state ***\n", 0), 0u);
+    EXPECT_NE(log.find("       Severity: * FATAL *\n"), std::string::npos);
+}
+
+TEST_F(ErrorHandlerTest, AReplacedHandlerIsNotedAndThePreviousOneComesBack) {
+    {
+        ErrorHandler handler(application(), folder.string());
+        EXPECT_EQ(application().CurrentExceptionHandler(), &handler);
+    }
+    EXPECT_EQ(application().CurrentExceptionHandler(), nullptr);
+    EXPECT_EQ(count(ReadText(logPath), "was disabled"), 0u);
+
+    ErrorHandler outer(application(), folder.string());
+    {
+        ErrorHandler inner(application(), folder.string());
+        application().SetExceptionHandler(nullptr);
+    }
+    EXPECT_EQ(application().CurrentExceptionHandler(), &outer);
+    EXPECT_NE(ReadText(logPath).find(
+                  "*** Class ErrorHandler was disabled.  An error MAY have occured in it. ***\n"),
+              std::string::npos);
+}
+
+TEST_F(ErrorHandlerTest, ALogFolderThatCannotBeWrittenCostsNothingButTheReport) {
+    const auto missing = folder / "missing";
+    ErrorHandler handler(application(), missing.string());
+    TestForm test;
+    test.click();
+    test.click();
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+} // namespace
+} // namespace kt::ui
