@@ -55,19 +55,9 @@ struct Line {
     }
 };
 
-void writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-}
-
 void writeLine(int fd, Line& line) {
     line.add("\n");
-    writeAll(fd, line.text, line.length);
+    WriteAll(fd, line.text, line.length);
 }
 
 void writeLine(int fd, const char* text) {
@@ -165,7 +155,8 @@ void writeShortReport(int fd, int signal, const siginfo_t* info) {
     writeLine(fd, error);
     writeEntry(fd, "Exception type", signalName(signal));
     writeLine(fd, kTitleErrorDetails);
-    if (signal != SIGABRT && info) {
+    // Only a fault the kernel raised has an address; a signal sent by a process has none.
+    if (info && info->si_code > 0) {
         Line address = entry("Fault Address");
         address.add("0x");
         address.addNumber(reinterpret_cast<std::uintptr_t>(info->si_addr), 16);

@@ -8,6 +8,16 @@
 
 namespace kt::diagnostics {
 
+void WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
 std::string RotatedLogPath(const std::string& path) {
     return path + ".1";
 }
@@ -52,16 +62,7 @@ void LogFile::WriteLine(std::string_view line) {
     std::string text(line);
     text += '\n';
     std::lock_guard lock(mutex_);
-    if (fd_ < 0) return;
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd_, data, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
+    if (fd_ >= 0) WriteAll(fd_, text.data(), text.size());
 }
 
 } // namespace kt::diagnostics

@@ -3,6 +3,7 @@
 // lose in a crash), and kept to a bounded size: when it has reached its limit, the next
 // record first moves it to "<path>.1" (one older generation, replacing the one before).
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -12,6 +13,10 @@ namespace kt::diagnostics {
 
 // Size at which a log moves to its older generation [bytes].
 constexpr std::uint64_t kLogRotationBytes = 1024 * 1024;
+
+// Writes all of `data` to `fd`, going on after interruptions; stops at an error. Safe in a
+// signal handler.
+void WriteAll(int fd, const char* data, std::size_t size);
 
 // The older generation's path.
 std::string RotatedLogPath(const std::string& path);

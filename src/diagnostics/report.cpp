@@ -1,17 +1,10 @@
 #include "diagnostics/report.h"
 
+#include "common/hex_text.h"
 #include "diagnostics/report_layout.h"
-
-#include <sstream>
 
 namespace kt::diagnostics {
 namespace {
-
-std::string hex(std::uintptr_t value) {
-    std::ostringstream out;
-    out << "0x" << std::hex << std::uppercase << value;
-    return out.str();
-}
 
 const char* trueFalse(bool value) {
     return value ? "True" : "False";
@@ -22,7 +15,7 @@ void writeObject(LogFile& log, const ReportedObject& object) {
     log.WriteLine(kTitleObject);
     log.WriteLine(EntryLine("Calling Obj", described));
     log.WriteLine(EntryLine("-> Class Name", object.className));
-    log.WriteLine(EntryLine("-> Address", hex(object.address)));
+    log.WriteLine(EntryLine("-> Address", common::HexAddress(object.address)));
     log.WriteLine(EntryLine("Component", described));
     log.WriteLine(EntryLine("-> Class", object.className));
     if (object.owner) log.WriteLine(EntryLine("-> Owner", *object.owner));

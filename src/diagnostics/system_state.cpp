@@ -1,5 +1,7 @@
 #include "diagnostics/system_state.h"
 
+#include "common/hex_text.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -16,12 +18,6 @@
 
 namespace kt::diagnostics {
 namespace {
-
-std::string hex(std::uintptr_t value) {
-    std::ostringstream out;
-    out << "0x" << std::hex << std::uppercase << value;
-    return out.str();
-}
 
 // A "Name:   1234 kB" value of /proc/meminfo [KB].
 std::optional<std::uint64_t> memInfoKb(const std::string& name) {
@@ -132,8 +128,8 @@ std::vector<ReportEntry> SystemEntries(int lastError) {
     entries.emplace_back("Current Path", currentPath());
     entries.emplace_back("Processor", processor());
     const auto [lowest, highest] = addressRange();
-    entries.emplace_back("Min Address", hex(lowest));
-    entries.emplace_back("Max Address", hex(highest));
+    entries.emplace_back("Min Address", common::HexAddress(lowest));
+    entries.emplace_back("Max Address", common::HexAddress(highest));
     const std::uint64_t total = memInfoKb("MemTotal").value_or(0);
     const std::uint64_t available = memInfoKb("MemAvailable").value_or(0);
     const std::uint64_t load = total ? (total - std::min(available, total)) * 100 / total : 0;
