@@ -1,11 +1,13 @@
 #include "diagnostics/ui/error_handler.h"
 
 #include "test_files.h"
+#include "wait_until.h"
 
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -134,6 +136,33 @@ TEST_F(ErrorHandlerTest, AFocusedTabBarNamesTheCurrentPage) {
     test.click();
     EXPECT_NE(ReadText(logPath).find("         -> Tab: Port Params\n"), std::string::npos)
         << ReadText(logPath);
+}
+
+TEST_F(ErrorHandlerTest, AnExceptionInAWorkersEventLoopIsReportedWithoutTheWindows) {
+    struct FailingWorker : QObject {
+        bool event(QEvent* event) override {
+            if (event->type() == QEvent::User) throw std::runtime_error("worker failed");
+            return QObject::event(event);
+        }
+    };
+    ErrorHandler handler(application(), folder.string());
+    TestForm test;
+    QThread thread;
+    FailingWorker worker;
+    worker.setObjectName("poller");
+    worker.moveToThread(&thread);
+    thread.start();
+    QCoreApplication::postEvent(&worker, new QEvent(QEvent::User));
+    EXPECT_TRUE(kt::testing::WaitUntil(
+        [&] { return ReadText(logPath).find(" Avail Page Mem: ") != std::string::npos; }));
+    thread.quit();
+    thread.wait();
+
+    const std::string log = ReadText(logPath);
+    EXPECT_NE(log.find("          ERROR: worker failed\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("    Calling Obj: poller (QObject)\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("FORM\n"), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(handler.screenshotPath()));
 }
 
 TEST_F(ErrorHandlerTest, AFatalReportEndsTheProgramAfterWriting) {

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QThread>
 #include <QWidget>
 
 #include <cerrno>
@@ -67,6 +68,10 @@ QWidget* formOf(QObject* receiver) {
     return nullptr;
 }
 
+bool onInterfaceThread() {
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
 class WaitCursor {
 public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -106,9 +111,20 @@ void ErrorHandler::Report(QObject* sender, std::exception_ptr error, bool show, 
                           int severity) {
     const int lastError = errno;
     errno = 0;
-    saveScreenshot();
     diagnostics::ReportInput input;
     input.exception = diagnostics::DescribeException(error);
+    input.severity = severity;
+    if (!onInterfaceThread()) {
+        // A worker's event loop: the screen, the windows and the cursor belong to the
+        // interface thread, so this report names the exception and the object only.
+        if (sender) input.sender = reportedObject(*sender);
+        std::lock_guard lock(reporting_);
+        diagnostics::WriteReport(log_, input, info_, lastError);
+        if (severity == diagnostics::kSeverityFatal)
+            QMetaObject::invokeMethod(&application_, [] { QCoreApplication::exit(EXIT_FAILURE); });
+        return;
+    }
+    saveScreenshot();
     if (show) {
         QApplication::beep();
         QMessageBox::critical(control, QApplication::applicationName(),
@@ -118,13 +134,17 @@ void ErrorHandler::Report(QObject* sender, std::exception_ptr error, bool show, 
         WaitCursor hourglass;
         if (sender) input.sender = reportedObject(*sender);
         if (control) input.form = reportedForm(*control);
-        input.severity = severity;
+        std::lock_guard lock(reporting_);
         diagnostics::WriteReport(log_, input, info_, lastError);
     }
     if (severity == diagnostics::kSeverityFatal) QCoreApplication::exit(EXIT_FAILURE);
 }
 
 void ErrorHandler::HandleException(QObject* receiver, std::exception_ptr error) {
+    if (!onInterfaceThread()) {
+        Report(receiver, error, false, nullptr, diagnostics::kSeverityUnhandled);
+        return;
+    }
     // Out while it reports: an exception in the report itself must not come back here.
     application_.SetExceptionHandler(previous_);
     Report(receiver, error, false, formOf(receiver), diagnostics::kSeverityUnhandled);

@@ -7,6 +7,7 @@
 #include "diagnostics/report.h"
 #include "diagnostics/ui/ostra_application.h"
 
+#include <mutex>
 #include <string>
 
 class QWidget;
@@ -29,7 +30,8 @@ public:
     ErrorHandler& operator=(const ErrorHandler&) = delete;
 
     // Writes the report of `error`, thrown while `sender` handled an event with `control`
-    // the window in front. `show` also beeps and shows the message; severity
+    // the window in front. From a worker thread only the exception and the object are
+    // reported (no screenshot, form or cursor). `show` also beeps and shows the message; severity
     // kSeverityFatal ends the program's event loop after writing.
     void Report(QObject* sender, std::exception_ptr error, bool show, QWidget* control,
                 int severity);
@@ -46,6 +48,7 @@ private:
     std::string folder_;
     diagnostics::ApplicationInfo info_;
     diagnostics::LogFile log_;
+    std::mutex reporting_; // one report at a time, from the interface thread or a worker
     ExceptionHandler* previous_;
 };
 

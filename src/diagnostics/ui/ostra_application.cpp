@@ -13,8 +13,8 @@ bool OstraApplication::notify(QObject* receiver, QEvent* event) {
         return QApplication::notify(receiver, event);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        if (handler_) {
-            handler_->HandleException(receiver, error);
+        if (ExceptionHandler* handler = handler_) {
+            handler->HandleException(receiver, error);
         } else {
             const diagnostics::ReportedException described = diagnostics::DescribeException(error);
             std::cerr << applicationName().toStdString() << ": " << described.typeName << ": "
@@ -25,9 +25,7 @@ bool OstraApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 ExceptionHandler* OstraApplication::SetExceptionHandler(ExceptionHandler* handler) {
-    ExceptionHandler* previous = handler_;
-    handler_ = handler;
-    return previous;
+    return handler_.exchange(handler);
 }
 
 } // namespace kt::ui

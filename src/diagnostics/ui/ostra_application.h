@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include <atomic>
 #include <exception>
 
 namespace kt::ui {
@@ -28,7 +29,8 @@ public:
     ExceptionHandler* CurrentExceptionHandler() const { return handler_; }
 
 private:
-    ExceptionHandler* handler_ = nullptr;
+    // Read by the event loops of worker threads too.
+    std::atomic<ExceptionHandler*> handler_{nullptr};
 };
 
 } // namespace kt::ui
