@@ -3,7 +3,6 @@
 #include "test_files.h"
 #include "wait_until.h"
 
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -22,17 +21,26 @@ namespace {
 using kt::testing::FreshFolder;
 using kt::testing::ReadText;
 
-// A button whose click handler fails the way the test says: the trigger lives in the test,
-// never in the program.
+// The event that makes the test's button fail.
+constexpr QEvent::Type kFailEvent = QEvent::User;
+
+// A button whose handler of the test's own event fails the way the test says: the trigger
+// lives in the test, never in the program. (A synthetic mouse click would do as well, but Qt
+// built without exceptions leaks the click's bookkeeping when one passes through it, which
+// the sanitizer build reports.)
 class FailingButton : public QPushButton {
 public:
     FailingButton(const QString& name, QWidget* parent) : QPushButton("Fail", parent) {
         setObjectName(name);
     }
-    std::function<void()> fail = [] { throw std::runtime_error("the click handler failed"); };
+    std::function<void()> fail = [] { throw std::runtime_error("the button handler failed"); };
 
 protected:
-    void mousePressEvent(QMouseEvent*) override { fail(); }
+    bool event(QEvent* event) override {
+        if (event->type() != kFailEvent) return QPushButton::event(event);
+        fail();
+        return true;
+    }
 };
 
 // A form with a button on the page of a tab widget.
@@ -54,10 +62,8 @@ struct TestForm {
         button->setFocus();
     }
     void click() {
-        const QPointF at(3, 3);
-        QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(button, &press);
+        QEvent fail(kFailEvent);
+        QApplication::sendEvent(button, &fail);
     }
 };
 
@@ -76,7 +82,7 @@ std::size_t count(const std::string& text, const std::string& part) {
     return found;
 }
 
-TEST_F(ErrorHandlerTest, AnExceptionInAClickHandlerLeavesAFullReportAndAScreenshot) {
+TEST_F(ErrorHandlerTest, AnExceptionInAButtonsHandlerLeavesAFullReportAndAScreenshot) {
     ErrorHandler handler(application(), folder.string(), {"1.2.3", "GCC"});
     TestForm test;
     test.click();
@@ -84,7 +90,7 @@ TEST_F(ErrorHandlerTest, AnExceptionInAClickHandlerLeavesAFullReportAndAScreensh
     const std::string log = ReadText(logPath);
     for (const char* line :
          {" \nERROR INFORMATION\n", "        Handler: Qt Exception\n",
-          "          ERROR: the click handler failed\n", " Exception type: std::runtime_error\n",
+          "          ERROR: the button handler failed\n", " Exception type: std::runtime_error\n",
           "OBJECT THROWING EXCEPTION\n", "    Calling Obj: btFail (QPushButton)\n",
           "       -> Owner: TabCOM (QWidget)\n", "     -> Showing: True\n", "FORM\n",
           "           Form: frmCrash (QWidget)\n", "-> Active Cntrl: btFail (QPushButton)\n",
