@@ -104,9 +104,7 @@ const char* signalText(int signal) {
 // "YYYY-MM-DD hh:mm:ss UTC" from the clock, by arithmetic alone (localtime is not safe
 // here).
 void addUtcTime(Line& line) {
-    timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const std::int64_t seconds = now.tv_sec;
+    const std::int64_t seconds = std::time(nullptr);
     std::int64_t days = seconds / 86400;
     const std::int64_t daySeconds = seconds % 86400;
     // Civil date from days since 1970-01-01 (proleptic Gregorian calendar).
