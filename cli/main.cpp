@@ -3,6 +3,7 @@
 
 #include "cli_command.h"
 #include "cli_context.h"
+#include "diagnostics/fatal_signal.h"
 
 #include <charconv>
 #include <iostream>
@@ -91,6 +92,8 @@ CliCommandRegistration::CliCommandRegistration(CliCommand command) {
 
 int main(int argc, char** argv) {
     using namespace kt::cli;
+    // A crash leaves its short report on stderr, beside the messages of the run.
+    kt::diagnostics::InstallFatalSignalHandler("", KT_VERSION);
     std::vector<std::string> args(argv + 1, argv + argc);
     for (const auto& arg : args)
         if (arg == "--help" || arg == "-h") {

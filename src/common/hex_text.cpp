@@ -30,4 +30,13 @@ std::string HexString(const std::uint8_t* data, std::size_t length) {
     return text;
 }
 
+std::string HexAddress(std::uintptr_t value) {
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), HexDigit(static_cast<unsigned>(value & 0xF)));
+        value >>= 4;
+    } while (value != 0);
+    return "0x" + digits;
+}
+
 } // namespace kt::common

@@ -17,5 +17,7 @@ char HexDigit(unsigned value);
 std::optional<std::uint8_t> ParseHexByte(std::string_view text);
 // Bytes as upper-case hexadecimal without separators: "C0034B".
 std::string HexString(const std::uint8_t* data, std::size_t length);
+// An address as "0x" and upper-case digits without leading zeros: "0x7FFC10".
+std::string HexAddress(std::uintptr_t value);
 
 } // namespace kt::common

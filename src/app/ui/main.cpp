@@ -2,10 +2,14 @@
 // the program whose two ports appear in the port list like a two-channel converter.
 
 #include "about/ui/about_box.h"
+#include "about/build_stamp.h"
 #include "app/app_settings.h"
 #include "app/install_check.h"
 #include "app/ui/app_context.h"
 #include "app/ui/main_window.h"
+#include "diagnostics/diagnostic_log.h"
+#include "diagnostics/fatal_signal.h"
+#include "diagnostics/ui/error_handler.h"
 #include "sim/sim_arguments.h"
 
 #include <QApplication>
@@ -35,10 +39,29 @@ void finishOrDropInstallation(const kt::app::InstallCheck& check) {
     }
 }
 
+// "CodeSite.Enabled" sends the diagnostic messages to a file in the data folder from the
+// start, the port scan of the first window included.
+void startDiagnosticLogWhenEnabled(const std::string& dataFolder) {
+    kt::app::IniFile ini;
+    std::string error;
+    const std::string settingsPath = dataFolder + kt::app::kSettingsFileName;
+    ini.Load(settingsPath, error);
+    if (!kt::app::AppSettings::Read(ini, dataFolder).diagnosticLogEnabled) return;
+    if (kt::diagnostics::StartDiagnosticLog(dataFolder + kt::diagnostics::kDiagnosticLogName))
+        kt::diagnostics::Log(kt::diagnostics::LogLevel::Info, "settings file " + settingsPath);
+}
+
+// The version a crash report names: the release and, in a build from a git tree, the commit.
+std::string buildVersionText() {
+    const kt::about::BuildStamp stamp = kt::about::TheBuildStamp();
+    if (stamp.gitDescription.empty()) return stamp.version;
+    return stamp.version + " (" + stamp.gitDescription + ")";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
+    kt::ui::OstraApplication application(argc, argv);
     QApplication::setApplicationName("KT7200 Ostra");
     QApplication::setApplicationVersion(KT_VERSION);
 
@@ -67,6 +90,10 @@ int main(int argc, char** argv) {
         QMessageBox::critical(nullptr, "KT7200 Ostra", QString::fromStdString(error));
         return 1;
     }
+    const std::string versionText = buildVersionText();
+    kt::ui::ErrorHandler errorHandler(application, dataFolder, {versionText});
+    kt::diagnostics::InstallFatalSignalHandler(errorHandler.logPath(), versionText);
+    startDiagnosticLogWhenEnabled(dataFolder);
     const std::string programFolder = QApplication::applicationDirPath().toStdString() + "/";
     kt::ui::AppContext context(dataFolder, programFolder, kt::serial::SystemPortEnumerator());
     context.catalogue().Load(programFolder + "CmdFormat.ini");
