@@ -124,13 +124,13 @@ void ConnectionModel::describeSlot(protocol::PortSlot& slot, const PortRow& row,
     slot.wakeMode = row.WakeMode != 0;
 }
 
-serial::OwnedPort ConnectionModel::openLikeOpen(const PortRow& row,
-                                                std::uint32_t serialBaud) const {
+serial::OwnedPort ConnectionModel::openLikeOpen(const PortRow& row, std::uint32_t serialBaud,
+                                                std::uint32_t bareBaud) const {
     // Without stored settings for the port the defaults apply at 19200 baud; with them,
     // the stored settings at the chosen baud rate.
     const serial::LineRecords stored = serial::workingRecords();
     if (!lineSettingsShown_ || BaudRateIndex(stored.lineSettings.BaudRate) < 0)
-        return serial::openOwnedPort(row.DevPath.c_str(), 19200, nullptr, nullptr);
+        return serial::openOwnedPort(row.DevPath.c_str(), bareBaud, nullptr, nullptr);
     DCB lineSettings = stored.lineSettings;
     lineSettings.BaudRate = serialBaud;
     return serial::openOwnedPort(row.DevPath.c_str(), serialBaud, &lineSettings, &stored.timeouts);

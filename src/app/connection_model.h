@@ -96,7 +96,8 @@ public:
     //
     // Asks the controller at `address` on the current row's port for its communication
     // settings: on the row's own handle when it is open, else on the port opened for the
-    // probe at `serialBaud` with the working records and closed again. A controller that
+    // probe at `serialBaud` (with the port's stored settings when it has them) and closed
+    // again. A controller that
     // answers gives the row its interface ("Firmware") and address.
     bool ProbePortAddress(std::uint8_t address, std::uint16_t advAddress, std::uint32_t serialBaud);
     struct AddressOutcome {
@@ -107,9 +108,9 @@ public:
     // command interface), probed, and when a controller answers and the row is the open
     // command interface, given to the controller object and identified.
     AddressOutcome SelectDeviceAddress(std::uint8_t address, std::uint32_t serialBaud);
-    // The current row's port for a walk of its RS-485 line: its own handle when it is open
-    // (`opened` stays empty), else opened as "Open" would at `serialBaud` into `opened`.
-    // Null when it would not open (serial::lastError() says why).
+    // The current row's port for a walk of its RS-485 line: its own handle when it is the open
+    // command interface (`opened` stays empty), else opened as "Open" would at `serialBaud`
+    // into `opened`. Null when it would not open (serial::lastError() says why).
     HANDLE PortForWalk(std::uint32_t serialBaud, serial::OwnedPort& opened) const;
     // Makes the controller found at `address` by a walk the current row's command connection:
     // the row is ticked and opened as "Open" does, or re-addressed when it is open already.
@@ -125,9 +126,10 @@ private:
     // Gives an opened port to the controller's slot 0 or 1.
     void handOver(int index, protocol::PortSlot& slot);
     static void markClosed(PortRow& row);
-    // The selector's baud rate with the stored settings, or 19200 and the defaults when the
-    // port has none: the line set-up "Open" uses.
-    serial::OwnedPort openLikeOpen(const PortRow& row, std::uint32_t serialBaud) const;
+    // The selector's baud rate with the stored settings, or `bareBaud` and the defaults
+    // when the port has none ("Open" uses 19200 then).
+    serial::OwnedPort openLikeOpen(const PortRow& row, std::uint32_t serialBaud,
+                                   std::uint32_t bareBaud = 19200) const;
     // SetAddress and Identify on the open command interface, as after "Open".
     void identifyCommand(OpenOutcome& outcome);
 

@@ -12,10 +12,7 @@ bool ConnectionModel::ProbePortAddress(std::uint8_t address, std::uint16_t advAd
     serial::OwnedPort opened;
     HANDLE port = row->Handle;
     if (!port) {
-        DCB lineSettings = serial::workingRecords().lineSettings;
-        lineSettings.BaudRate = serialBaud;
-        const COMMTIMEOUTS timeouts = serial::workingRecords().timeouts;
-        opened = serial::openOwnedPort(row->DevPath.c_str(), serialBaud, &lineSettings, &timeouts);
+        opened = openLikeOpen(*row, serialBaud, serialBaud);
         port = opened.get();
     }
     if (!port) return false;
@@ -47,7 +44,9 @@ ConnectionModel::AddressOutcome ConnectionModel::SelectDeviceAddress(std::uint8_
 HANDLE ConnectionModel::PortForWalk(std::uint32_t serialBaud, serial::OwnedPort& opened) const {
     const PortRow* row = table_.currentRow();
     if (!row || row->State == kPortBusy) return nullptr;
-    if (row->Handle) return row->Handle;
+    // An open port is walked only as the command interface: the free-running reader owns
+    // the other one's input.
+    if (row->Handle) return row->CommandInterface == 1 ? row->Handle : nullptr;
     opened = openLikeOpen(*row, serialBaud);
     if (opened) PurgeCOM(opened);
     return opened.get();

@@ -10,6 +10,9 @@ namespace {
 constexpr BYTE kReadCommSettings = 0x4B;
 constexpr BYTE kReadDeviceInfo = 0x05;
 constexpr std::size_t kStatusBytes = 2;
+// Frames of other controllers or other requests read past while waiting for a reply, so a
+// line that never stops talking cannot hold a probe forever.
+constexpr int kForeignFramesPassed = 4;
 
 struct Reply {
     BYTE length = 0;
@@ -22,12 +25,16 @@ std::optional<Reply> exchange(HANDLE port, std::uint8_t address, BYTE command,
     const BYTE request[2] = {BYTE(advAddress >> 8), BYTE(advAddress)};
     PurgeCOM(port);
     if (!TxFrame(port, address, command, sizeof request, request)) return std::nullopt;
-    Reply reply;
-    BYTE replyAddress = 0, replyCommand = 0;
-    if (!RxFrame(port, byteTimeoutMs, &replyAddress, &replyCommand, &reply.length, reply.data))
-        return std::nullopt;
-    if (replyAddress != address || replyCommand != command) return std::nullopt;
-    return reply;
+    // A late reply of another controller may still be on its way: it is passed over, and the
+    // wait for this one goes on.
+    for (int frame = 0; frame < kForeignFramesPassed + 1; ++frame) {
+        Reply reply;
+        BYTE replyAddress = 0, replyCommand = 0;
+        if (!RxFrame(port, byteTimeoutMs, &replyAddress, &replyCommand, &reply.length, reply.data))
+            return std::nullopt;
+        if (replyAddress == address && replyCommand == command) return reply;
+    }
+    return std::nullopt;
 }
 
 } // namespace

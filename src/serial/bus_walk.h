@@ -42,8 +42,8 @@ struct ControllerAnswer {
 
 // Sends a communication settings read to `address` with `advAddress` as its data and waits
 // `byteTimeoutMs` for each reply byte. An answer counts only when it is a good frame from
-// that very address with that command, so a late reply from another controller is never
-// taken for this one.
+// that very address with that command: a late reply from another controller is read past,
+// never taken for this one.
 std::optional<ControllerAnswer> ProbeAddress(HANDLE port, std::uint8_t address,
                                              std::uint16_t advAddress, DWORD byteTimeoutMs);
 

@@ -24,7 +24,7 @@ BusWalkDialog::BusWalkDialog(HANDLE port, protocol::CKt7200Device& device,
     progress_->setObjectName("pbBusWalk");
     progress_->setRange(options.from, options.to);
     progress_->setValue(options.from);
-    progress_->setFormat("Address %v of %m");
+    progress_->setFormat(QString("Address %v of %1").arg(options.to));
     found_ = new QTableWidget(0, 3, this);
     found_->setObjectName("tblFoundDevices");
     found_->setHorizontalHeaderLabels({"Address", "Interface", "Device"});
