@@ -32,14 +32,18 @@ int runAddress(CliContext& context, const std::vector<std::string>& args) {
         return kExitFailed;
     }
     const HANDLE port = device->GetPortSlot(0).handle;
-    const auto answer = serial::ProbeAddress(port, *address, static_cast<std::uint16_t>(options.advAddress),
-                                             serial::kAddressProbeTimeoutMs);
+    const auto answer =
+        serial::ProbeAddress(port, *address, static_cast<std::uint16_t>(options.advAddress),
+                             serial::kAddressProbeTimeoutMs);
     std::string identity;
-    if (answer) identity = serial::ReadIdentityText(port, *address, static_cast<std::uint16_t>(options.advAddress));
+    if (answer)
+        identity = serial::ReadIdentityText(port, *address,
+                                            static_cast<std::uint16_t>(options.advAddress));
     if (options.json) {
-        context.out() << "{\"previous\":" << options.address << ",\"address\":" << unsigned(*address)
-                      << ",\"verified\":" << (answer ? "true" : "false")
-                      << ",\"interface\":" << common::JsonString(answer ? answer->interfaceName : "")
+        context.out() << "{\"previous\":" << options.address
+                      << ",\"address\":" << unsigned(*address)
+                      << ",\"verified\":" << (answer ? "true" : "false") << ",\"interface\":"
+                      << common::JsonString(answer ? answer->interfaceName : "")
                       << ",\"identity\":" << common::JsonString(identity) << "}\n";
     } else if (answer) {
         context.out() << "address " << unsigned(*address) << ": " << answer->interfaceName
@@ -52,8 +56,9 @@ int runAddress(CliContext& context, const std::vector<std::string>& args) {
 }
 
 const CliCommandRegistration registration{
-    {"address", "address N  give the controller at --address the network address N (1..127) "
-                "and check that it answers there",
+    {"address",
+     "address N  give the controller at --address the network address N (1..127) "
+     "and check that it answers there",
      runAddress}};
 
 } // namespace

@@ -88,8 +88,9 @@ int runScan(CliContext& context, const std::vector<std::string>& args) {
 }
 
 const CliCommandRegistration registration{
-    {"scan", "scan [--from N] [--to N] [--timeout MS]  list the controllers on the RS-485 line "
-             "(addresses 1..127, 100 ms a silent address)",
+    {"scan",
+     "scan [--from N] [--to N] [--timeout MS]  list the controllers on the RS-485 line "
+     "(addresses 1..127, 100 ms a silent address)",
      runScan}};
 
 } // namespace

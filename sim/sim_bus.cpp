@@ -35,7 +35,8 @@ std::optional<std::vector<std::uint8_t>> SimBus::Answer(const wake::Frame& reque
             continue;
         }
         line->resize(std::max(line->size(), bytes.size()), 0xFF);
-        for (std::size_t i = 0; i < bytes.size(); ++i) (*line)[i] &= bytes[i];
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            (*line)[i] &= bytes[i];
     }
     return line;
 }

@@ -22,7 +22,9 @@ void* entryPoint(Library library) {
     return reinterpret_cast<void*>(GetProcAddress(library, kWizardEntryPoint));
 }
 
-void closeLibrary(Library library) { FreeLibrary(library); }
+void closeLibrary(Library library) {
+    FreeLibrary(library);
+}
 
 std::string lastLibraryError() {
     char text[512] = {};
@@ -34,11 +36,17 @@ std::string lastLibraryError() {
 using Library = void*;
 
 // An absolute path: dlopen then takes that very file and never searches.
-Library openLibrary(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
+Library openLibrary(const std::string& path) {
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
 
-void* entryPoint(Library library) { return dlsym(library, kWizardEntryPoint); }
+void* entryPoint(Library library) {
+    return dlsym(library, kWizardEntryPoint);
+}
 
-void closeLibrary(Library library) { dlclose(library); }
+void closeLibrary(Library library) {
+    dlclose(library);
+}
 
 std::string lastLibraryError() {
     const char* text = dlerror();
@@ -63,14 +71,19 @@ std::wstring WideText(const std::string& utf8) {
     std::wstring out;
     for (std::size_t i = 0; i < utf8.size();) {
         const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        const int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+        const int extra = lead < 0x80    ? 0
+                          : lead >= 0xF0 ? 3
+                          : lead >= 0xE0 ? 2
+                          : lead >= 0xC0 ? 1
+                                         : -1;
         if (extra < 0 || i + static_cast<std::size_t>(extra) >= utf8.size()) {
             out += L'\uFFFD';
             ++i;
             continue;
         }
         char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) code = (code << 6) | (utf8[i + k] & 0x3F);
+        for (int k = 1; k <= extra; ++k)
+            code = (code << 6) | (utf8[i + k] & 0x3F);
         out += static_cast<wchar_t>(code);
         i += static_cast<std::size_t>(extra) + 1;
     }

@@ -47,7 +47,8 @@ std::optional<ControllerAnswer> ProbeAddress(HANDLE port, std::uint8_t address,
     answer.address = address;
     // Interface, WAKE mode and baud code before a status word that reports no error.
     const bool settings = reply->length == 3 + kStatusBytes && reply->data[4] == 0;
-    answer.interfaceName = settings ? InterfaceFromSettingsReply(reply->data[0]) : kInterfaceUnknown;
+    answer.interfaceName =
+        settings ? InterfaceFromSettingsReply(reply->data[0]) : kInterfaceUnknown;
     return answer;
 }
 

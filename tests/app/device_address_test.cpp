@@ -9,9 +9,9 @@ namespace {
 
 TEST(DeviceAddressTest, OnlyWholeNumbersFrom1To127AreAddresses) {
     const std::pair<const char*, int> cases[] = {
-        {"1", 1},    {"127", 127}, {" 42 ", 42}, {"0", -1},  {"128", -1}, {"255", -1},
-        {"", -1},    {"  ", -1},   {"abc", -1},  {"5a", -1}, {"5.0", -1}, {"-5", -1},
-        {"+5", -1},  {"0x10", -1}, {"99999999999", -1},
+        {"1", 1},    {"127", 127}, {" 42 ", 42}, {"0", -1},    {"128", -1},
+        {"255", -1}, {"", -1},     {"  ", -1},   {"abc", -1},  {"5a", -1},
+        {"5.0", -1}, {"-5", -1},   {"+5", -1},   {"0x10", -1}, {"99999999999", -1},
     };
     for (const auto& [text, expected] : cases) {
         const auto address = ParseDeviceAddressInput(text);

@@ -8,9 +8,10 @@ namespace kt::app {
 namespace {
 
 TEST(FirmwareWizardTest, TheLibraryIsLookedForOnlyBesideTheProgramAndInItsInstalledPlace) {
-    EXPECT_EQ(WizardLibraryCandidates("/opt/kt/bin"),
-              (std::vector<std::string>{"/opt/kt/bin/dll/libKT7200FirmwareUpdate.so",
-                                        "/opt/kt/lib/kt7200-ostra/dll/libKT7200FirmwareUpdate.so"}));
+    EXPECT_EQ(
+        WizardLibraryCandidates("/opt/kt/bin"),
+        (std::vector<std::string>{"/opt/kt/bin/dll/libKT7200FirmwareUpdate.so",
+                                  "/opt/kt/lib/kt7200-ostra/dll/libKT7200FirmwareUpdate.so"}));
     EXPECT_EQ(WizardLibraryCandidates("/usr/bin/").back(),
               "/usr/lib/kt7200-ostra/dll/libKT7200FirmwareUpdate.so");
 }

@@ -78,10 +78,14 @@ TEST_F(ConnectionToolsTest, AddressInputIsCheckedProbedAndStored) {
         int addressAfter;
     };
     const Case cases[] = {
-        {"0", "Input ERROR! | You entered an invalid value. Enter an integer value from 1 to 127.", 0},
-        {"128", "Input ERROR! | You entered an invalid value. Enter an integer value from 1 to 127.", 0},
-        {"abc", "Input ERROR! | You entered an invalid value. Enter an integer value from 1 to 127.", 0},
-        {"", "Input ERROR! | You entered an invalid value. Enter an integer value from 1 to 127.", 0},
+        {"0", "Input ERROR! | You entered an invalid value. Enter an integer value from 1 to 127.",
+         0},
+        {"128",
+         "Input ERROR! | You entered an invalid value. Enter an integer value from 1 to 127.", 0},
+        {"abc",
+         "Input ERROR! | You entered an invalid value. Enter an integer value from 1 to 127.", 0},
+        {"", "Input ERROR! | You entered an invalid value. Enter an integer value from 1 to 127.",
+         0},
         {nullptr, "", 0},
         {"7", "Warning | Device not found!", 7},
         {"3", "", 3},
@@ -135,7 +139,8 @@ std::unique_ptr<WhileModal> onWalkDialog(std::set<int>& shown,
 std::vector<QString> foundAddresses(ui::BusWalkDialog& dialog) {
     auto* table = dialog.findChild<QTableWidget*>("tblFoundDevices");
     std::vector<QString> addresses;
-    for (int i = 0; i < table->rowCount(); ++i) addresses.push_back(table->item(i, 0)->text());
+    for (int i = 0; i < table->rowCount(); ++i)
+        addresses.push_back(table->item(i, 0)->text());
     return addresses;
 }
 

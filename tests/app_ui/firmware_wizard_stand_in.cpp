@@ -5,11 +5,9 @@
 #include <cstdlib>
 #include <cwchar>
 
-extern "C" __attribute__((visibility("default"))) int _ShowWizard(void* window,
-                                                                  const wchar_t* downloadAddress,
-                                                                  const wchar_t* portName,
-                                                                  int first, int second,
-                                                                  const wchar_t* helpPath) {
+extern "C" __attribute__((visibility("default"))) int
+_ShowWizard(void* window, const wchar_t* downloadAddress, const wchar_t* portName, int first,
+            int second, const wchar_t* helpPath) {
     const char* path = std::getenv("KT_WIZARD_RECORD");
     if (!path) return 1;
     std::FILE* record = std::fopen(path, "w");

@@ -18,7 +18,8 @@ serial::OwnedPort openAt19200(const std::string& path) {
 
 std::vector<unsigned> addressesOf(const std::vector<ControllerAnswer>& found) {
     std::vector<unsigned> addresses;
-    for (const ControllerAnswer& answer : found) addresses.push_back(answer.address);
+    for (const ControllerAnswer& answer : found)
+        addresses.push_back(answer.address);
     return addresses;
 }
 
@@ -34,9 +35,12 @@ TEST(BusWalkTest, FindsExactlyTheControllersOfTheLineWithTheirIdentities) {
     ASSERT_EQ(addressesOf(result.found), (std::vector<unsigned>{1, 5, 17}));
     for (const ControllerAnswer& answer : result.found)
         EXPECT_EQ(answer.interfaceName, "RS485 (network)") << int(answer.address);
-    EXPECT_NE(result.found[0].identity.find("#S300-"), std::string::npos) << result.found[0].identity;
-    EXPECT_NE(result.found[1].identity.find("#S301-"), std::string::npos) << result.found[1].identity;
-    EXPECT_NE(result.found[2].identity.find("#S302-"), std::string::npos) << result.found[2].identity;
+    EXPECT_NE(result.found[0].identity.find("#S300-"), std::string::npos)
+        << result.found[0].identity;
+    EXPECT_NE(result.found[1].identity.find("#S301-"), std::string::npos)
+        << result.found[1].identity;
+    EXPECT_NE(result.found[2].identity.find("#S302-"), std::string::npos)
+        << result.found[2].identity;
     ASSERT_EQ(tried.size(), 127u) << "every address is reported before it is probed";
     EXPECT_EQ(tried.front(), 1u);
     EXPECT_EQ(tried.back(), 127u);

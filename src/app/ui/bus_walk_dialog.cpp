@@ -72,12 +72,12 @@ BusWalkDialog::BusWalkDialog(HANDLE port, protocol::CKt7200Device& device,
         const serial::BusWalkResult result = serial::WalkBus(
             port, options,
             [this](std::uint8_t address) {
-                QMetaObject::invokeMethod(this, [this, address] { tried(address); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, address] { tried(address); }, Qt::QueuedConnection);
             },
             stop);
-        QMetaObject::invokeMethod(this, [this, result] { finished(result); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, result] { finished(result); }, Qt::QueuedConnection);
     });
 }
 
@@ -107,10 +107,10 @@ void BusWalkDialog::finished(const serial::BusWalkResult& result) {
                           : result.found.size() == 1
                               ? QString("1 device found")
                               : QString("%1 devices found").arg(result.found.size());
-    status_->setText(result.cancelled ? count + " before the scan was cancelled."
-                                      : count + QString(" at addresses %1 to %2.")
-                                                    .arg(options_.from)
-                                                    .arg(options_.to));
+    status_->setText(
+        result.cancelled
+            ? count + " before the scan was cancelled."
+            : count + QString(" at addresses %1 to %2.").arg(options_.from).arg(options_.to));
     if (!result.cancelled) progress_->setValue(options_.to);
     cancel_->setEnabled(false);
     close_->setEnabled(true);
@@ -134,8 +134,7 @@ void BusWalkDialog::reject() {
 
 std::optional<serial::ControllerAnswer> BusWalkDialog::Picked() const {
     const int row = found_->currentRow();
-    if (result() != QDialog::Accepted || row < 0 ||
-        row >= static_cast<int>(result_.found.size()))
+    if (result() != QDialog::Accepted || row < 0 || row >= static_cast<int>(result_.found.size()))
         return std::nullopt;
     return result_.found[static_cast<std::size_t>(row)];
 }
