@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr); // before the server's thread starts
 
     try {
-        kt::sim::SimServer server(parsed.options, parsed.faults);
+        kt::sim::SimServer server(parsed.options, parsed.faults, parsed.bus);
         // Lets port discovery in other programs list the two ports as one converter.
         kt::serial::VirtualControllerRegistration registration(server.commandPortPath(),
                                                                server.freeRunPortPath());

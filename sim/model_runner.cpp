@@ -10,9 +10,9 @@ namespace {
 constexpr auto kPass = std::chrono::milliseconds(5);
 }
 
-ModelRunner::ModelRunner(SimFirmware& firmware, const PtyPair& freeRun, double speed,
-                         WireClock* wireClock)
-    : firmware_(firmware), freeRun_(freeRun), speed_(speed), wireClock_(wireClock),
+ModelRunner::ModelRunner(const std::vector<std::unique_ptr<SimFirmware>>& controllers,
+                         const PtyPair& freeRun, double speed, WireClock* wireClock)
+    : controllers_(controllers), freeRun_(freeRun), speed_(speed), wireClock_(wireClock),
       thread_([this] { run(); }) {}
 
 ModelRunner::~ModelRunner() {
@@ -32,8 +32,9 @@ void ModelRunner::run() {
         const auto now = Clock::now();
         const double elapsed = std::chrono::duration<double>(now - last).count();
         last = now;
-        if (speed_ > 0) firmware_.Advance(elapsed * speed_);
-        if (auto line = firmware_.TakeFreeRunLine()) writeLine(*line);
+        if (speed_ > 0)
+            for (const auto& controller : controllers_) controller->Advance(elapsed * speed_);
+        if (auto line = controllers_.front()->TakeFreeRunLine()) writeLine(*line);
     }
 }
 

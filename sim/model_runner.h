@@ -8,16 +8,20 @@
 #include "wire_time.h"
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace kt::sim {
 
 class ModelRunner {
 public:
-    // Lines go to the free-running pseudo-terminal, paced by `wireClock` at the baud rate
-    // the client set on it when one is given.
-    ModelRunner(SimFirmware& firmware, const PtyPair& freeRun, double speed, WireClock* wireClock);
+    // Every controller's model moves; the first controller's lines go to the free-running
+    // pseudo-terminal (on a bus the others share the command line only), paced by
+    // `wireClock` at the baud rate the client set on it when one is given.
+    ModelRunner(const std::vector<std::unique_ptr<SimFirmware>>& controllers,
+                const PtyPair& freeRun, double speed, WireClock* wireClock);
     ~ModelRunner();
     ModelRunner(const ModelRunner&) = delete;
     ModelRunner& operator=(const ModelRunner&) = delete;
@@ -27,7 +31,7 @@ private:
     void writeLine(const std::string& line);
     void writeBytes(std::span<const std::uint8_t> bytes);
 
-    SimFirmware& firmware_;
+    const std::vector<std::unique_ptr<SimFirmware>>& controllers_;
     const PtyPair& freeRun_;
     double speed_;
     WireClock* wireClock_;

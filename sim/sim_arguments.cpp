@@ -1,5 +1,7 @@
 #include "sim_arguments.h"
 
+#include "sim_bus.h"
+
 #include <charconv>
 #include <cstdlib>
 
@@ -9,6 +11,10 @@ const char* const kSimUsage =
     "usage: kt7200-sim [options]\n"
     "  --firmware 332|333|334|340   firmware generation (default 334)\n"
     "  --address N                  network address 0..127 (default 1)\n"
+    "  --bus A,B,...                several controllers on one RS-485 line at these\n"
+    "                               addresses (1..127), each with its own state; serial\n"
+    "                               numbers count up from --serial in the order given;\n"
+    "                               the free-running port carries the first one's lines\n"
     "  --adv HEX                    extended address (default 0200)\n"
     "  --interface rs232|rs485      interface the controller reports (default rs232)\n"
     "  --wake bin|sym               WAKE mode: binary, or symbolic (data as hexadecimal\n"
@@ -100,6 +106,8 @@ bool ParseSimArguments(const std::vector<std::string>& args, SimArguments& out,
             ok = parseInt(value, out.options.firmware, 300, 999);
         else if (name == "--address")
             ok = parseInt(value, out.options.address, 0, 127);
+        else if (name == "--bus")
+            ok = ParseBusAddresses(value, out.bus);
         else if (name == "--adv")
             ok = parseInt(value, out.options.advAddress, 0, 0xFFFF, 16);
         else if (name == "--interface") {

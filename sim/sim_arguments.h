@@ -2,6 +2,7 @@
 
 #include "sim_server.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@ namespace kt::sim {
 struct SimArguments {
     SimOptions options;
     FaultOptions faults;
+    std::vector<std::uint8_t> bus; // several controllers at these addresses (SimBus)
     std::string portsFile; // when set, the two port paths are written there, one a line
 };
 

@@ -1,7 +1,5 @@
 #include "sim_server.h"
 
-#include "symbolic_wake.h"
-
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -11,10 +9,12 @@
 
 namespace kt::sim {
 
-SimServer::SimServer(SimOptions options, FaultOptions faults)
-    : firmware_(options), faults_(faults),
+SimServer::SimServer(SimOptions options, FaultOptions faults,
+                     std::vector<std::uint8_t> busAddresses)
+    : bus_(options, busAddresses), faults_(faults),
       wireClock_(faults.wireClock ? *faults.wireClock : realTime_), random_(faults.seed),
-      runner_(firmware_, freeRun_, options.speed, faults.wireTime ? &wireClock_ : nullptr) {
+      runner_(bus_.controllers(), freeRun_, options.speed,
+              faults.wireTime ? &wireClock_ : nullptr) {
     if (pipe2(stopPipe_, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
     thread_ = std::thread([this] { serve(); });
 }
@@ -42,7 +42,7 @@ void SimServer::serve() {
         if (got <= 0) continue;
         for (ssize_t i = 0; i < got; ++i) {
             if (transfer_.Active()) {
-                const FlashTransfer::Step step = transfer_.Feed(firmware_, buffer[i]);
+                const FlashTransfer::Step step = transfer_.Feed(*transferring_, buffer[i]);
                 send(step.reply);
                 if (step.consumed) continue;
             }
@@ -56,11 +56,12 @@ void SimServer::serve() {
 }
 
 void SimServer::answer(const wake::Frame& request) {
-    if (firmware_.Restarting()) return;
-    if (transfer_.Begin(firmware_, request)) return;
-    // The WAKE mode is the firmware's own setting, so a 0x4B write switches it at once.
-    auto reply = firmware_.options().wakeMode ? AnswerSymbolic(firmware_, request)
-                                              : firmware_.Handle(request);
+    for (const auto& controller : bus_.controllers()) {
+        if (controller->Restarting() || !transfer_.Begin(*controller, request)) continue;
+        transferring_ = controller.get();
+        return;
+    }
+    auto reply = bus_.Answer(request);
     if (!reply) return;
     std::uniform_real_distribution<double> chance(0.0, 1.0);
     if (faults_.dropProbability > 0 && chance(random_) < faults_.dropProbability) return;
@@ -69,8 +70,7 @@ void SimServer::answer(const wake::Frame& request) {
     std::uniform_int_distribution<int> noise(0, 0xBF); // never FEND
     for (unsigned i = 0; i < faults_.noiseBytes; ++i)
         bytes.push_back(std::uint8_t(noise(random_)));
-    auto frame =
-        wake::encodeFrame(reply->address, reply->command, reply->data.data(), reply->data.size());
+    std::vector<std::uint8_t>& frame = *reply;
     if (faults_.corruptProbability > 0 && chance(random_) < faults_.corruptProbability)
         frame.back() ^= 0x01;
     bytes.insert(bytes.end(), frame.begin(), frame.end());

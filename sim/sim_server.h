@@ -6,6 +6,7 @@
 #include "firmware.h"
 #include "flash_transfer.h"
 #include "model_runner.h"
+#include "sim_bus.h"
 #include "pty_pair.h"
 #include "wire_time.h"
 
@@ -29,14 +30,17 @@ struct FaultOptions {
 
 class SimServer {
 public:
-    SimServer(SimOptions options, FaultOptions faults = {});
+    // `busAddresses`: several controllers on the one command port (see SimBus).
+    SimServer(SimOptions options, FaultOptions faults = {},
+              std::vector<std::uint8_t> busAddresses = {});
     ~SimServer();
     SimServer(const SimServer&) = delete;
     SimServer& operator=(const SimServer&) = delete;
 
     const std::string& commandPortPath() const { return command_.slavePath(); }
     const std::string& freeRunPortPath() const { return freeRun_.slavePath(); }
-    SimFirmware& firmware() { return firmware_; }
+    SimFirmware& firmware() { return bus_.primary(); }
+    SimBus& bus() { return bus_; }
 
     // Frames received so far, broken frames included in the second count.
     std::uint64_t framesServed() const { return served_.load(); }
@@ -50,7 +54,8 @@ private:
     void writeAll(std::span<const std::uint8_t> bytes);
     bool stopRequested() const;
 
-    SimFirmware firmware_;
+    SimBus bus_;
+    SimFirmware* transferring_ = nullptr; // the controller a raw transfer belongs to
     FaultOptions faults_;
     SteadyWireClock realTime_;
     WireClock& wireClock_;

@@ -124,6 +124,25 @@ void ConnectionModel::describeSlot(protocol::PortSlot& slot, const PortRow& row,
     slot.wakeMode = row.WakeMode != 0;
 }
 
+serial::OwnedPort ConnectionModel::openLikeOpen(const PortRow& row, std::uint32_t serialBaud,
+                                                std::uint32_t bareBaud) const {
+    // Without stored settings for the port the defaults apply at 19200 baud; with them,
+    // the stored settings at the chosen baud rate.
+    const serial::LineRecords stored = serial::workingRecords();
+    if (!lineSettingsShown_ || BaudRateIndex(stored.lineSettings.BaudRate) < 0)
+        return serial::openOwnedPort(row.DevPath.c_str(), bareBaud, nullptr, nullptr);
+    DCB lineSettings = stored.lineSettings;
+    lineSettings.BaudRate = serialBaud;
+    return serial::openOwnedPort(row.DevPath.c_str(), serialBaud, &lineSettings, &stored.timeouts);
+}
+
+void ConnectionModel::identifyCommand(OpenOutcome& outcome) {
+    if (!device_.Identify(outcome.bus, outcome.channel1, outcome.channel2))
+        outcome.warnings.push_back(device_.lastError);
+    outcome.temperatureOffset = device_.unitCodeHigh * -273.15;
+    outcome.commandConnected = true;
+}
+
 void ConnectionModel::markClosed(PortRow& row) {
     row.bOpened = false;
     row.Busy = false; // a rescan saw it held by us
@@ -164,18 +183,8 @@ OpenOutcome ConnectionModel::OpenSelected(std::uint32_t serialBaud) {
             outcome.warnings.push_back(PortOpenErrorText(row.PortName, serial::lastError()));
             continue;
         }
-        // Without stored settings for the port the defaults apply at 19200 baud; with them,
-        // the stored settings at the chosen baud rate.
-        const serial::LineRecords stored = serial::workingRecords();
         protocol::PortSlot slot;
-        if (!lineSettingsShown_ || BaudRateIndex(stored.lineSettings.BaudRate) < 0) {
-            slot = protocol::OpenPortSlot(row.DevPath, 19200, false);
-        } else {
-            DCB lineSettings = stored.lineSettings;
-            lineSettings.BaudRate = serialBaud;
-            COMMTIMEOUTS timeouts = stored.timeouts;
-            slot = protocol::OpenPortSlot(row.DevPath, serialBaud, false, &lineSettings, &timeouts);
-        }
+        slot.handle = openLikeOpen(row, serialBaud);
         if (!slot.handle) {
             outcome.warnings.push_back(PortOpenErrorText(row.PortName, serial::lastError()));
             continue;
@@ -199,10 +208,7 @@ OpenOutcome ConnectionModel::OpenSelected(std::uint32_t serialBaud) {
         describeSlot(slot, row, commandAssigned);
         if (row.CommandInterface == 1) {
             handOver(0, slot);
-            if (!device_.Identify(outcome.bus, outcome.channel1, outcome.channel2))
-                outcome.warnings.push_back(device_.lastError);
-            outcome.temperatureOffset = device_.unitCodeHigh * -273.15;
-            outcome.commandConnected = true;
+            identifyCommand(outcome);
         } else {
             handOver(1, slot);
             device_.SetTelemetryOutput(10, 0);

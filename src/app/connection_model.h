@@ -6,7 +6,9 @@
 #include "app/port_settings.h"
 #include "app/port_table.h"
 #include "protocol/kt7200_adv.h"
+#include "serial/bus_walk.h"
 #include "serial/port_discovery.h"
+#include "serial/serial_port.h"
 
 #include <functional>
 #include <string>
@@ -90,6 +92,30 @@ public:
     // Applies new time-outs to the current open port. False with the system's error text.
     bool ApplyTimeouts(const COMMTIMEOUTS& timeouts, std::string& error);
 
+    // The connection tools of the grid menu (connection_tools.cpp).
+    //
+    // Asks the controller at `address` on the current row's port for its communication
+    // settings: on the row's own handle when it is open, else on the port opened for the
+    // probe at `serialBaud` (with the port's stored settings when it has them) and closed
+    // again. A controller that
+    // answers gives the row its interface ("Firmware") and address.
+    bool ProbePortAddress(std::uint8_t address, std::uint16_t advAddress, std::uint32_t serialBaud);
+    struct AddressOutcome {
+        bool found = false;
+        OpenOutcome connection; // commandConnected when the open command port was identified
+    };
+    // The address the user chose for the current row: stored in the row (which becomes the
+    // command interface), probed, and when a controller answers and the row is the open
+    // command interface, given to the controller object and identified.
+    AddressOutcome SelectDeviceAddress(std::uint8_t address, std::uint32_t serialBaud);
+    // The current row's port for a walk of its RS-485 line: its own handle when it is the open
+    // command interface (`opened` stays empty), else opened as "Open" would at `serialBaud`
+    // into `opened`. Null when it would not open (serial::lastError() says why).
+    HANDLE PortForWalk(std::uint32_t serialBaud, serial::OwnedPort& opened) const;
+    // Makes the controller found at `address` by a walk the current row's command connection:
+    // the row is ticked and opened as "Open" does, or re-addressed when it is open already.
+    OpenOutcome ConnectFound(const serial::ControllerAnswer& found, std::uint32_t serialBaud);
+
     // The current row's command connection, for the terminal and the pages.
     const PortRow* commandRow() const;
     PortRow* commandRow();
@@ -100,6 +126,12 @@ private:
     // Gives an opened port to the controller's slot 0 or 1.
     void handOver(int index, protocol::PortSlot& slot);
     static void markClosed(PortRow& row);
+    // The selector's baud rate with the stored settings, or `bareBaud` and the defaults
+    // when the port has none ("Open" uses 19200 then).
+    serial::OwnedPort openLikeOpen(const PortRow& row, std::uint32_t serialBaud,
+                                   std::uint32_t bareBaud = 19200) const;
+    // SetAddress and Identify on the open command interface, as after "Open".
+    void identifyCommand(OpenOutcome& outcome);
 
     protocol::TKT7200Adv& device_;
     SettingsStore& store_;

@@ -14,6 +14,10 @@ std::string PortNameFromFriendlyName(const std::string& friendlyName) {
     return friendlyName.substr(open + 1, close - open - 1);
 }
 
+std::string InterfaceFromSettingsReply(std::uint8_t interfaceCode) {
+    return interfaceCode != 0 ? kInterfaceRs485 : kInterfaceRs232;
+}
+
 std::string ProbePort(HANDLE port, std::uint32_t baud, std::uint8_t address) {
     PurgeCOM(port);
     DCB dcb{};
@@ -37,7 +41,7 @@ std::string ProbePort(HANDLE port, std::uint32_t baud, std::uint8_t address) {
     DWORD got = 0;
     if (!readPort(port, answer, sizeof answer, got) || got != 10 || answer[0] != wake::FEND)
         return kInterfaceUnknown;
-    return answer[4] != 0 ? kInterfaceRs485 : kInterfaceRs232;
+    return InterfaceFromSettingsReply(answer[4]);
 }
 
 namespace {

@@ -60,6 +60,11 @@ void DiscoverPorts(std::vector<SSerInfo>& list, bool dropBusy, std::uint32_t bau
                    std::uint8_t address, const PortEnumerator& source,
                    const std::vector<EnumeratedPort>& extra = {});
 
+// The interface a communication-settings reply (0x4B) reports, judged by its first data
+// byte, the interface code: 0 "RS232", anything else "RS485 (network)". Every probe that
+// records an interface (the port scan, the address probe, the bus walk) uses this one rule.
+std::string InterfaceFromSettingsReply(std::uint8_t interfaceCode);
+
 // Asks for the communication settings at `address` and judges the raw answer.
 std::string ProbePort(HANDLE port, std::uint32_t baud, std::uint8_t address);
 

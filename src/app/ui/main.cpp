@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
     kt::ui::AppContext context(dataFolder, programFolder, kt::serial::SystemPortEnumerator());
     context.catalogue().Load(programFolder + "CmdFormat.ini");
     if (simulate)
-        context.startSimulator(std::make_unique<kt::sim::SimServer>(simulation.options, simulation.faults));
+        context.startSimulator(std::make_unique<kt::sim::SimServer>(
+            simulation.options, simulation.faults, simulation.bus));
 
     if (!QFileInfo::exists(QString::fromStdString(context.helpFile())))
         QMessageBox::information(nullptr, "KT7200 Ostra",

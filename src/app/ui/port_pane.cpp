@@ -1,11 +1,15 @@
 #include "app/ui/port_pane.h"
 
+#include "app/firmware_wizard.h"
 #include "app/ui/app_context.h"
+#include "app/ui/connection_tools_menu.h"
 #include "app/ui/main_page.h"
 #include "app/ui/port_table_model.h"
+#include "diagnostics/logger.h"
 #include "settings/main_window_status.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -66,9 +70,32 @@ PortPane::PortPane(AppContext& context, MainWindowServices& window, QWidget* par
     buttons->addWidget(cbSerialBaud_);
     buttons->addWidget(btRescan_);
     buttons->addStretch(1);
+    mnBt1_ = new QPushButton("...", this);
+    mnBt1_->setObjectName("mnBt1");
+    mnBt1_->setToolTip("Connection tools");
+    mnBt1_->setEnabled(false);
     buttons->addWidget(btOpenCOM_);
     buttons->addWidget(btCloseCOM_);
+    buttons->addWidget(mnBt1_);
     layout->addLayout(buttons);
+
+    btWizard_ = new QPushButton("Firmware Programming Wizard", this);
+    btWizard_->setObjectName("RzBitBtn15");
+    btWizard_->setToolTip("Start Wizard");
+    layout->addWidget(btWizard_);
+
+    auto* tools = new ConnectionToolsMenu(context_, window_, *this);
+    popup1_ = tools;
+    programFolder_ = QCoreApplication::applicationDirPath().toStdString();
+    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid_, &QTableView::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = grid_->indexAt(at);
+        if (index.isValid()) grid_->selectRow(index.row());
+        popup1_->popup(grid_->viewport()->mapToGlobal(at));
+    });
+    connect(mnBt1_, &QPushButton::clicked, this,
+            [this] { popup1_->popup(mnBt1_->mapToGlobal(QPoint(0, mnBt1_->height()))); });
+    connect(btWizard_, &QPushButton::clicked, this, &PortPane::StartFirmwareWizard);
 
     connect(btRescan_, &QPushButton::clicked, this, &PortPane::Rescan);
     connect(btOpenCOM_, &QPushButton::clicked, this, &PortPane::Open);
@@ -154,10 +181,14 @@ void PortPane::Open() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const app::OpenOutcome outcome = connection.OpenSelected(SelectedBaud());
     QApplication::restoreOverrideCursor();
-    model_->Refresh();
-    if (connection.table().current() >= 0) grid_->selectRow(connection.table().current());
+    ShowOpenOutcome(outcome);
+}
+
+void PortPane::ShowOpenOutcome(const app::OpenOutcome& outcome) {
+    app::ConnectionModel& connection = context_.connection();
     if (connection.AnyOpen()) {
         grid_->setEnabled(false);
+        mnBt1_->setEnabled(true);
         lossCheck_->start();
     }
     if (outcome.commandConnected) {
@@ -168,12 +199,38 @@ void PortPane::Open() {
         context_.setConnected(true);
         context_.setTemperatureOffset(outcome.temperatureOffset);
     }
-    currentRowChanged();
+    RefreshRows();
     if (!outcome.warnings.empty()) {
         QStringList lines;
         for (const auto& warning : outcome.warnings) lines << QString::fromStdString(warning);
         QMessageBox::warning(window_.Window(), "Warning", lines.join("\n"));
     }
+}
+
+void PortPane::RefreshRows() {
+    app::ConnectionModel& connection = context_.connection();
+    model_->Refresh();
+    if (connection.table().current() >= 0) grid_->selectRow(connection.table().current());
+    currentRowChanged();
+}
+
+void PortPane::StartFirmwareWizard() {
+    app::ConnectionModel& connection = context_.connection();
+    if (btCloseCOM_->isEnabled() || connection.AnyOpen()) {
+        CloseAll();
+        // The wizard opens the port itself: a close the user called off leaves it to them.
+        if (connection.AnyOpen()) return;
+    }
+    app::WizardCall call;
+    call.window = reinterpret_cast<void*>(window_.Window()->winId());
+    call.downloadAddress = context_.settings().updateHost + app::kFirmwareDownloadFolder;
+    if (const app::PortRow* row = connection.table().currentRow()) call.portName = row->PortName;
+    call.helpPath = context_.helpFile();
+    diagnostics::Log(diagnostics::LogLevel::Info, "firmware wizard: " + call.downloadAddress);
+    const std::string message = app::RunFirmwareWizard(programFolder_, call);
+    if (!message.empty())
+        QMessageBox::critical(window_.Window(), "Error", QString::fromStdString(message));
+    Rescan();
 }
 
 void PortPane::CloseAll() {
@@ -192,6 +249,7 @@ std::vector<std::string> PortPane::closeConnection() {
     if (connection.table().current() >= 0) grid_->selectRow(connection.table().current());
     context_.setConnected(false);
     grid_->setEnabled(true);
+    mnBt1_->setEnabled(false);
     currentRowChanged();
     return errors;
 }

@@ -7,7 +7,10 @@
 #include <QFutureWatcher>
 #include <QGroupBox>
 
+#include <string>
+
 class QComboBox;
+class QMenu;
 class QPushButton;
 class QTableView;
 class QTimer;
@@ -33,6 +36,17 @@ public:
     void CloseAll(); // btCloseCOMClick
     bool Scanning() const;
 
+    // What follows a new command connection (status, unit, the grid and buttons); also
+    // after the connection tools connected or re-addressed the controller.
+    void ShowOpenOutcome(const app::OpenOutcome& outcome);
+    // The grid and buttons after the rows changed (memSerialAfterScroll).
+    void RefreshRows();
+
+    // RzBitBtn15Click: closes the ports, runs the firmware wizard library, rescans.
+    void StartFirmwareWizard();
+    // The folder the wizard library is looked up from: the program's own by default.
+    void SetProgramFolder(std::string folder) { programFolder_ = std::move(folder); }
+
 private:
     void currentRowChanged();
     void applyView(const app::RowView& view);
@@ -52,6 +66,10 @@ private:
     QPushButton* btRescan_ = nullptr;
     QPushButton* btOpenCOM_ = nullptr;
     QPushButton* btCloseCOM_ = nullptr;
+    QPushButton* mnBt1_ = nullptr;
+    QPushButton* btWizard_ = nullptr; // RzBitBtn15
+    QMenu* popup1_ = nullptr;
+    std::string programFolder_;
     QTimer* lossCheck_ = nullptr;
     QFutureWatcher<app::ConnectionModel::ScanResult> scan_;
 };

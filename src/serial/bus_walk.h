@@ -1,0 +1,72 @@
+#pragma once
+// The controllers on an RS-485 line: one probe at a chosen network address, and a walk that
+// probes a range of addresses in turn on one open port.
+
+#include "serial/win32_types.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace kt::serial {
+
+constexpr std::uint16_t kDefaultAdvAddress = 0x0200;
+
+// Per-byte reply time-out of one probe of the walk [ms]. The probe is a communication
+// settings read (0x4B): a request of 7 bytes and a reply of 10 (FEND, address, command,
+// N, three settings bytes, the status word, CRC; up to 15 when bytes are stuffed). With
+// 10 bits a byte, the request and the reply's first byte take on the wire:
+//   9600 baud: 8.3 ms     19200: 4.2 ms     38400: 2.1 ms     57600: 1.4 ms
+//   115200: 0.7 ms
+// and each further reply byte 1.04 ms at 9600 down to 0.09 ms at 115200. A USB adapter
+// adds its latency timer (16 ms by default) once in each direction and the controller
+// answers a settings read within a few milliseconds, so the first byte is due within
+// about 45 ms at 9600 and every other within a few: 100 ms leaves more than twice that at
+// every speed. A silent address costs this time-out once, so a walk of 127 silent
+// addresses ends in about 13 s at any speed, where the single probe's 2000 ms would take
+// more than four minutes.
+constexpr DWORD kWalkProbeTimeoutMs = 100;
+// The single probe of a chosen address waits as long as the terminal does.
+constexpr DWORD kAddressProbeTimeoutMs = 2000;
+
+// A controller that answered a probe.
+struct ControllerAnswer {
+    std::uint8_t address = 0;
+    std::string interfaceName; // "RS232", "RS485 (network)"; "Unknown" when it answered
+                               // without its settings (a refusal, symbolic WAKE mode)
+    std::string identity;      // its device information text; empty when it was not read
+};
+
+// Sends a communication settings read to `address` with `advAddress` as its data and waits
+// `byteTimeoutMs` for each reply byte. An answer counts only when it is a good frame from
+// that very address with that command: a late reply from another controller is read past,
+// never taken for this one.
+std::optional<ControllerAnswer> ProbeAddress(HANDLE port, std::uint8_t address,
+                                             std::uint16_t advAddress, DWORD byteTimeoutMs);
+
+// The device information text (0x05) of the controller at `address`; empty when it gives none.
+std::string ReadIdentityText(HANDLE port, std::uint8_t address, std::uint16_t advAddress);
+
+struct BusWalkOptions {
+    std::uint8_t from = 1;
+    std::uint8_t to = 127;
+    std::uint16_t advAddress = kDefaultAdvAddress;
+    DWORD byteTimeoutMs = kWalkProbeTimeoutMs;
+    bool readIdentity = true;
+};
+
+struct BusWalkResult {
+    std::vector<ControllerAnswer> found; // in address order
+    bool cancelled = false;              // stopped before the last address
+};
+
+// Probes every address of the range on the open `port`. `progress` hears each address
+// before it is probed; a stop request is honoured between two addresses.
+BusWalkResult WalkBus(HANDLE port, const BusWalkOptions& options,
+                      const std::function<void(std::uint8_t address)>& progress = {},
+                      std::stop_token stop = {});
+
+} // namespace kt::serial

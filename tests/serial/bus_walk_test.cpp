@@ -1,0 +1,113 @@
+// The walk of an RS-485 line and the probe of one address, against virtual controllers on
+// one line over real pseudo-terminals.
+
+#include "serial/bus_walk.h"
+#include "serial/serial_port.h"
+#include "sim/sim_server.h"
+
+#include <gtest/gtest.h>
+
+namespace kt {
+namespace {
+
+using serial::ControllerAnswer;
+
+serial::OwnedPort openAt19200(const std::string& path) {
+    return serial::openOwnedPort(path.c_str(), 19200, nullptr, nullptr);
+}
+
+std::vector<unsigned> addressesOf(const std::vector<ControllerAnswer>& found) {
+    std::vector<unsigned> addresses;
+    for (const ControllerAnswer& answer : found)
+        addresses.push_back(answer.address);
+    return addresses;
+}
+
+TEST(BusWalkTest, FindsExactlyTheControllersOfTheLineWithTheirIdentities) {
+    sim::SimServer line({.interface = 1, .serialNumber = 300}, {}, {1, 5, 17});
+    serial::OwnedPort port = openAt19200(line.commandPortPath());
+    ASSERT_TRUE(port);
+    std::vector<unsigned> tried;
+    const serial::BusWalkResult result =
+        serial::WalkBus(port, {}, [&](std::uint8_t address) { tried.push_back(address); });
+
+    EXPECT_FALSE(result.cancelled);
+    ASSERT_EQ(addressesOf(result.found), (std::vector<unsigned>{1, 5, 17}));
+    for (const ControllerAnswer& answer : result.found)
+        EXPECT_EQ(answer.interfaceName, "RS485 (network)") << int(answer.address);
+    EXPECT_NE(result.found[0].identity.find("#S300-"), std::string::npos)
+        << result.found[0].identity;
+    EXPECT_NE(result.found[1].identity.find("#S301-"), std::string::npos)
+        << result.found[1].identity;
+    EXPECT_NE(result.found[2].identity.find("#S302-"), std::string::npos)
+        << result.found[2].identity;
+    ASSERT_EQ(tried.size(), 127u) << "every address is reported before it is probed";
+    EXPECT_EQ(tried.front(), 1u);
+    EXPECT_EQ(tried.back(), 127u);
+}
+
+TEST(BusWalkTest, StopsBetweenTwoAddressesWhenCancelled) {
+    sim::SimServer line({.interface = 1}, {}, {1, 5, 17});
+    serial::OwnedPort port = openAt19200(line.commandPortPath());
+    ASSERT_TRUE(port);
+    std::stop_source stop;
+    unsigned last = 0;
+    const serial::BusWalkResult result = serial::WalkBus(
+        port, {},
+        [&](std::uint8_t address) {
+            last = address;
+            if (address == 8) stop.request_stop();
+        },
+        stop.get_token());
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(last, 8u) << "no address after the cancel is probed";
+    EXPECT_EQ(addressesOf(result.found), (std::vector<unsigned>{1, 5}));
+}
+
+// A controller slower than the walk's time-out answers while the next address is probed:
+// that reply names its own address and must not be credited to the one asked, nor keep the
+// next walk from hearing the controller it asks.
+TEST(BusWalkTest, ALateReplyIsNotTakenForTheNextAddress) {
+    sim::SimServer line({.interface = 1}, {.delayMs = 150}, {1, 2});
+    serial::OwnedPort port = openAt19200(line.commandPortPath());
+    ASSERT_TRUE(port);
+    serial::BusWalkOptions options;
+    options.to = 3;
+    options.readIdentity = false;
+    EXPECT_TRUE(serial::WalkBus(port, options).found.empty());
+
+    options.byteTimeoutMs = 1000;
+    EXPECT_EQ(addressesOf(serial::WalkBus(port, options).found), (std::vector<unsigned>{1, 2}))
+        << "a time-out long enough for the controller finds both";
+}
+
+// The interface is the first data byte of the settings reply, as the port scan judges it; a
+// controller that answers without its settings (symbolic WAKE mode refuses binary data)
+// still answered.
+TEST(BusWalkTest, TheInterfaceComesFromTheReplysFirstDataByte) {
+    struct Case {
+        sim::SimOptions options;
+        const char* interfaceName;
+    };
+    const Case cases[] = {
+        {{.address = 9, .interface = 0}, "RS232"},
+        {{.address = 9, .interface = 1}, "RS485 (network)"},
+        {{.address = 9, .interface = 1, .wakeMode = 1}, "Unknown"},
+    };
+    for (const Case& c : cases) {
+        sim::SimServer controller(c.options);
+        serial::OwnedPort port = openAt19200(controller.commandPortPath());
+        ASSERT_TRUE(port);
+        const auto answer =
+            serial::ProbeAddress(port, 9, serial::kDefaultAdvAddress, serial::kWalkProbeTimeoutMs);
+        ASSERT_TRUE(answer) << c.interfaceName;
+        EXPECT_EQ(answer->address, 9);
+        EXPECT_EQ(answer->interfaceName, c.interfaceName);
+        EXPECT_FALSE(
+            serial::ProbeAddress(port, 10, serial::kDefaultAdvAddress, serial::kWalkProbeTimeoutMs))
+            << "silent at another address";
+    }
+}
+
+} // namespace
+} // namespace kt
