@@ -31,7 +31,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so invisible to dpkg-shlibdeps: the Qt platform plugins (xcb,
 # wayland) without which the window cannot open.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-# A downloaded update is opened with the desktop's default program (xdg-open).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# A downloaded update is opened with the desktop's default program (xdg-open); the update
+# check over HTTPS verifies the host against the system's certificate authorities.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, ca-certificates")
 
 include(CPack)
