@@ -3,6 +3,7 @@
 #include "cli_command.h"
 
 #include "app/port_open_error.h"
+#include "common/program_data.h"
 #include "serial/port_io.h"
 
 #include <cstdio>
@@ -28,22 +29,12 @@ int CliContext::usageError(const std::string& message) {
     return kExitUsage;
 }
 
-namespace {
-
-// The folder of the running program, where the installed CmdFormat.ini lies.
-std::filesystem::path programFolder() {
-    std::error_code failure;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failure);
-    return failure ? std::filesystem::current_path(failure) : self.parent_path();
-}
-
-} // namespace
-
 const app::TCommands& CliContext::catalogue() {
     if (catalogue_) return *catalogue_;
     catalogue_ = std::make_unique<app::TCommands>();
     const std::filesystem::path path = options_.catalogue.empty()
-                                           ? programFolder() / "CmdFormat.ini"
+                                           ? common::ProgramDataPath(
+                                                 common::RunningProgramFolder(), "CmdFormat.ini")
                                            : std::filesystem::path(options_.catalogue);
     const app::CatalogueLoadResult result = catalogue_->Load(path);
     for (const std::string& warning : result.warnings)

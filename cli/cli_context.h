@@ -16,7 +16,7 @@ struct GlobalOptions {
     unsigned address = 1;
     unsigned advAddress = 0x0200;
     bool json = false;
-    std::string catalogue; // empty: CmdFormat.ini beside the program
+    std::string catalogue; // empty: the CmdFormat.ini the program ships with
     bool symbolic = false; // symbolic WAKE mode for the terminal commands
 };
 

@@ -19,7 +19,13 @@ std::vector<CliCommand>& registry() {
 void printUsage(std::ostream& out) {
     out << "usage: kt7200 [--port PATH] [--baud N] [--address N] [--adv HEX] [--json]\n"
            "              [--catalogue FILE] [--symbolic] COMMAND [ARGS]\n\n"
-           "  --catalogue FILE  command catalogue (default: CmdFormat.ini beside the program)\n"
+           "  --port PATH       the controller's command port (e.g. /dev/ttyUSB0)\n"
+           "  --baud N          baud rate of the port (default 19200)\n"
+           "  --address N       network address of the controller, 0..127 (default 1)\n"
+           "  --adv HEX         extended address of the controller (default 0200)\n"
+           "  --json            results as JSON on stdout, where the command has results\n"
+           "  --catalogue FILE  command catalogue (default: the CmdFormat.ini installed with\n"
+           "                    the program, or beside it)\n"
            "  --symbolic        symbolic WAKE mode for send and macro (data as text)\n"
            "\ncommands:\n";
     for (const CliCommand& command : CliCommands()) out << "  " << command.usage << "\n";

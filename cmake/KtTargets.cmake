@@ -9,12 +9,21 @@ set(KT_EXPORTED_SERIAL_FUNCTIONS
 
 include(GNUInstallDirs)
 
-# Files the programs read from their own folder: copied beside every program at build time
-# and installed beside them.
+# The installed layout. The programs derive these folders from their own place in bin/
+# (src/common/program_data.h, the firmware wizard loader), so they are fixed paths: not
+# the configurable data folder nor the multiarch library folder.
+set(KT_INSTALL_DATA_DIR share/kt7200-ostra)
+set(KT_INSTALL_WIZARD_DIR lib/kt7200-ostra/dll)
+
+# Files the programs read: copied beside every program at build time, installed in the
+# data folder.
 set(KT_PROGRAM_DATA_FILES
     ${PROJECT_SOURCE_DIR}/data/CmdFormat.ini
     ${PROJECT_SOURCE_DIR}/data/help.html)
-install(FILES ${KT_PROGRAM_DATA_FILES} DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${KT_PROGRAM_DATA_FILES} DESTINATION ${KT_INSTALL_DATA_DIR})
+# No firmware wizard library ships with the program; its folder does, for the one the
+# user puts there.
+install(DIRECTORY DESTINATION ${KT_INSTALL_WIZARD_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/kt7200-ostra.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/data/kt7200-ostra.svg

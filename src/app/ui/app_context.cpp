@@ -1,5 +1,6 @@
 #include "app/ui/app_context.h"
 
+#include "common/program_data.h"
 #include "serial/virtual_ports.h"
 #include "sim/sim_server.h"
 
@@ -23,6 +24,14 @@ AppContext::~AppContext() {
 
 std::string AppContext::settingsPath() const {
     return dataFolder_ + app::kSettingsFileName;
+}
+
+std::string AppContext::helpFile() const {
+    return common::ProgramDataPath(programFolder_, "help.html").string();
+}
+
+std::string AppContext::catalogueFile() const {
+    return common::ProgramDataPath(programFolder_, "CmdFormat.ini").string();
 }
 
 QString AppContext::temperatureUnitText() const {

@@ -31,7 +31,8 @@ namespace kt::ui {
 class AppContext : public QObject {
     Q_OBJECT
 public:
-    // `dataFolder` holds the settings files; `programFolder` the catalogue.
+    // `dataFolder` holds the settings files; `programFolder` is the program's own folder,
+    // beside which (or in whose installed data folder) the catalogue and the help lie.
     AppContext(std::string dataFolder, std::string programFolder,
                std::unique_ptr<serial::PortEnumerator> enumerator);
     ~AppContext() override;
@@ -39,7 +40,8 @@ public:
     const std::string& dataFolder() const { return dataFolder_; }
     const std::string& programFolder() const { return programFolder_; }
     std::string settingsPath() const;
-    std::string helpFile() const { return programFolder_ + "help.html"; }
+    std::string helpFile() const;
+    std::string catalogueFile() const;
 
     protocol::TKT7200Adv& device() { return device_; }
     app::TCommands& catalogue() { return catalogue_; }

@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     startDiagnosticLogWhenEnabled(dataFolder);
     const std::string programFolder = QApplication::applicationDirPath().toStdString() + "/";
     kt::ui::AppContext context(dataFolder, programFolder, kt::serial::SystemPortEnumerator());
-    context.catalogue().Load(programFolder + "CmdFormat.ini");
+    context.catalogue().Load(context.catalogueFile());
     if (simulate)
         context.startSimulator(std::make_unique<kt::sim::SimServer>(
             simulation.options, simulation.faults, simulation.bus));
