@@ -9,7 +9,7 @@ namespace kt::sim {
 
 struct SimArguments {
     SimOptions options;
-    FaultOptions faults;
+    FaultOptions faults{.lineSpeed = true}; // the program is as strict as the line
     std::string portsFile; // when set, the two port paths are written there, one a line
 };
 

@@ -1,5 +1,6 @@
 #include "sim_server.h"
 
+#include "line_speed.h"
 #include "symbolic_wake.h"
 
 #include <cerrno>
@@ -40,13 +41,14 @@ void SimServer::serve() {
         if (!(fds[0].revents & POLLIN)) continue;
         ssize_t got = ::read(command_.master(), buffer, sizeof buffer);
         if (got <= 0) continue;
-        for (ssize_t i = 0; i < got; ++i) {
+        const std::vector<std::uint8_t> heard = heardFromClient(std::span(buffer, std::size_t(got)));
+        for (std::uint8_t byte : heard) {
             if (transfer_.Active()) {
-                const FlashTransfer::Step step = transfer_.Feed(firmware_, buffer[i]);
-                send(step.reply);
+                const FlashTransfer::Step step = transfer_.Feed(firmware_, byte);
+                send(step.reply, ownBaud());
                 if (step.consumed) continue;
             }
-            auto frame = parser.feed(buffer[i]);
+            auto frame = parser.feed(byte);
             broken_.store(parser.brokenFrames());
             if (!frame) continue;
             ++served_;
@@ -57,6 +59,8 @@ void SimServer::serve() {
 
 void SimServer::answer(const wake::Frame& request) {
     if (firmware_.Restarting()) return;
+    // A settings write changes the UART after its reply has gone out.
+    const unsigned replyBaud = ownBaud();
     if (transfer_.Begin(firmware_, request)) return;
     // The WAKE mode is the firmware's own setting, so a 0x4B write switches it at once.
     auto reply = firmware_.options().wakeMode ? AnswerSymbolic(firmware_, request)
@@ -76,16 +80,28 @@ void SimServer::answer(const wake::Frame& request) {
     bytes.insert(bytes.end(), frame.begin(), frame.end());
 
     if (faults_.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(faults_.delayMs));
-    send(bytes);
+    send(bytes, replyBaud);
 }
 
-void SimServer::send(const std::vector<std::uint8_t>& bytes) {
+std::vector<std::uint8_t> SimServer::heardFromClient(std::span<const std::uint8_t> bytes) const {
+    if (!faults_.lineSpeed) return {bytes.begin(), bytes.end()};
+    return HeardAtSpeed(bytes, command_.baudRate(), ownBaud());
+}
+
+unsigned SimServer::ownBaud() const {
+    return BaudOfCode(firmware_.options().baudCode);
+}
+
+void SimServer::send(const std::vector<std::uint8_t>& sent, unsigned sentBaud) {
+    const unsigned clientBaud = command_.baudRate();
+    const std::vector<std::uint8_t> bytes =
+        faults_.lineSpeed ? HeardAtSpeed(sent, sentBaud, clientBaud) : sent;
     if (!faults_.wireTime) {
         writeAll(bytes);
         return;
     }
     SendAtWireTime(
-        bytes, command_.baudRate(), wireClock_,
+        bytes, clientBaud, wireClock_,
         [this](std::span<const std::uint8_t> due) { writeAll(due); },
         [this] { return stopRequested(); });
 }

@@ -24,6 +24,10 @@ struct FaultOptions {
     unsigned delayMs = 0;           // [ms] before each reply
     bool wireTime = false;          // pace all output at the baud rate the client set
     WireClock* wireClock = nullptr; // what wire time waits on; null: real time
+    // A client at another speed than the baud code hears garbage and is heard as such
+    // (line_speed.h). The kt7200-sim program always runs so; off, the controller hears a
+    // client at any speed, which tests written before it still rely on.
+    bool lineSpeed = false;
     std::uint32_t seed = 1;
 };
 
@@ -45,8 +49,11 @@ public:
 private:
     void serve();
     void answer(const wake::Frame& request);
-    // Replies and raw transfers, at wire time when it is on.
-    void send(const std::vector<std::uint8_t>& bytes);
+    // Replies and raw transfers sent by the controller's UART at `sentBaud`, as the
+    // client's port hears them at the speed it set; at wire time when it is on.
+    void send(const std::vector<std::uint8_t>& sent, unsigned sentBaud);
+    unsigned ownBaud() const; // [baud] of the firmware's baud code now
+    std::vector<std::uint8_t> heardFromClient(std::span<const std::uint8_t> bytes) const;
     void writeAll(std::span<const std::uint8_t> bytes);
     bool stopRequested() const;
 
