@@ -1,6 +1,7 @@
 #include "app/ui/port_pane.h"
 
 #include "app/ui/app_context.h"
+#include "app/ui/connection_recovery_action.h"
 #include "app/ui/main_page.h"
 #include "app/ui/port_table_model.h"
 #include "settings/main_window_status.h"
@@ -10,10 +11,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -63,8 +66,22 @@ PortPane::PortPane(AppContext& context, MainWindowServices& window, QWidget* par
     btCloseCOM_ = new QPushButton("Close", this);
     btCloseCOM_->setObjectName("btCloseCOM");
     btCloseCOM_->setToolTip("Close port");
+    Popup1_ = new QMenu(this);
+    Popup1_->setObjectName("Popup1");
+    mnBt1_ = new QToolButton(this);
+    mnBt1_->setObjectName("mnBt1");
+    mnBt1_->setText("...");
+    mnBt1_->setToolTip("Connection tools");
+    mnBt1_->setMenu(Popup1_);
+    mnBt1_->setPopupMode(QToolButton::InstantPopup);
+    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        Popup1_->popup(grid_->viewport()->mapToGlobal(at));
+    });
+    new ConnectionRecoveryAction(*this, context_, window_, *Popup1_);
     buttons->addWidget(cbSerialBaud_);
     buttons->addWidget(btRescan_);
+    buttons->addWidget(mnBt1_);
     buttons->addStretch(1);
     buttons->addWidget(btOpenCOM_);
     buttons->addWidget(btCloseCOM_);

@@ -8,9 +8,11 @@
 #include <QGroupBox>
 
 class QComboBox;
+class QMenu;
 class QPushButton;
 class QTableView;
 class QTimer;
+class QToolButton;
 
 namespace kt::ui {
 
@@ -52,6 +54,8 @@ private:
     QPushButton* btRescan_ = nullptr;
     QPushButton* btOpenCOM_ = nullptr;
     QPushButton* btCloseCOM_ = nullptr;
+    QMenu* Popup1_ = nullptr; // the grid menu: right click on the grid, or mnBt1
+    QToolButton* mnBt1_ = nullptr;
     QTimer* lossCheck_ = nullptr;
     QFutureWatcher<app::ConnectionModel::ScanResult> scan_;
 };
