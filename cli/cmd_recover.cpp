@@ -9,6 +9,7 @@
 #include "app/app_settings.h"
 #include "app/connection_recovery.h"
 #include "common/json_text.h"
+#include "protocol/baud_code.h"
 #include "protocol/service_access.h"
 
 #include <ostream>
@@ -40,7 +41,7 @@ int runRecover(CliContext& context, const std::vector<std::string>& args) {
         context.out() << "{\"result\":" << result
                       << ",\"done\":" << JsonBool(result == app::kRecoveryDone)
                       << ",\"baud\":" << target
-                      << ",\"baud_code\":" << unsigned(app::RecoveryBaudCode(target))
+                      << ",\"baud_code\":" << unsigned(protocol::BaudCodeOf(target))
                       << ",\"connection\":" << common::JsonString(connection) << "}\n";
     } else if (result == app::kRecoveryDone) {
         context.out() << app::RecoveryReport(target) << "\n";

@@ -1,6 +1,5 @@
 #include "line_speed.h"
 
-#include <array>
 
 namespace kt::sim {
 namespace {
@@ -22,11 +21,6 @@ std::vector<bool> lineLevels(std::span<const std::uint8_t> bytes) {
 }
 
 } // namespace
-
-unsigned BaudOfCode(std::uint8_t baudCode) {
-    constexpr std::array<unsigned, 5> kRates{9600, 19200, 38400, 57600, 115200};
-    return baudCode < kRates.size() ? kRates[baudCode] : 0;
-}
 
 std::vector<std::uint8_t> HeardAtSpeed(std::span<const std::uint8_t> bytes, unsigned sentBaud,
                                        unsigned heardBaud) {

@@ -12,9 +12,6 @@
 
 namespace kt::sim {
 
-// [baud] of the controller's baud codes 0..4 (9600 … 115200); 0 for any other code.
-unsigned BaudOfCode(std::uint8_t baudCode);
-
 // What a receiver at `heardBaud` makes of `bytes` sent back to back at `sentBaud`, the
 // line idle before and after. Deterministic. A speed of 0 (unknown, not a standard rate)
 // at either end hears nothing.

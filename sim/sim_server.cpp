@@ -1,6 +1,7 @@
 #include "sim_server.h"
 
 #include "line_speed.h"
+#include "protocol/baud_code.h"
 #include "symbolic_wake.h"
 
 #include <cerrno>
@@ -89,7 +90,7 @@ std::vector<std::uint8_t> SimServer::heardFromClient(std::span<const std::uint8_
 }
 
 unsigned SimServer::ownBaud() const {
-    return BaudOfCode(firmware_.options().baudCode);
+    return protocol::BaudRateOfCode(firmware_.options().baudCode);
 }
 
 void SimServer::send(const std::vector<std::uint8_t>& sent, unsigned sentBaud) {

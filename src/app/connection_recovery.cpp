@@ -1,5 +1,6 @@
 #include "app/connection_recovery.h"
 
+#include "protocol/baud_code.h"
 #include "protocol/manual_reset_event.h"
 #include "protocol/service_access.h"
 #include "serial/port_io.h"
@@ -32,21 +33,6 @@ bool write(HANDLE port, const RecoveryFrame& frame) {
 }
 
 } // namespace
-
-std::uint8_t RecoveryBaudCode(std::uint32_t baud) {
-    switch (baud) {
-    case 9600:
-        return 0;
-    case 38400:
-        return 2;
-    case 57600:
-        return 3;
-    case 115200:
-        return 4;
-    default:
-        return 1;
-    }
-}
 
 RecoveryFrame AccessFrame(std::string_view accessCode, bool symbolic) {
     if (symbolic) {
@@ -114,7 +100,7 @@ bool ThreadConnection::Start(std::string portPath, std::uint32_t targetBaud,
     speed_ = 0;
     result_ = kRecoveryRunning;
     running_ = true;
-    thread_ = std::thread([this, path = std::move(portPath), code = RecoveryBaudCode(targetBaud),
+    thread_ = std::thread([this, path = std::move(portPath), code = protocol::BaudCodeOf(targetBaud),
                            access = std::move(accessCode), finished = std::move(finished)] {
         const int result = run(path, code, access);
         result_ = result;

@@ -48,10 +48,6 @@ constexpr int kRecoveryCancelled = -2;
 constexpr int kRecoveryPortNotOpened = -99;
 constexpr int kRecoveryDone = 0; // every frame written (the controller is not asked)
 
-// The controller's baud code of `baud`: 0, 2, 3, 4 for 9600, 38400, 57600, 115200 and 1
-// (19200) for any other rate.
-std::uint8_t RecoveryBaudCode(std::uint32_t baud);
-
 struct RecoveryFrame {
     std::uint8_t command = 0;
     std::vector<std::uint8_t> data;
@@ -75,7 +71,8 @@ public:
     ThreadConnection(const ThreadConnection&) = delete;
     ThreadConnection& operator=(const ThreadConnection&) = delete;
 
-    // Starts the worker on `portPath` with the target baud rate's code. `finished` is
+    // Starts the worker on `portPath` with the target baud rate's code (protocol::BaudCodeOf:
+    // 19200's for a rate without one). `finished` is
     // called on the worker's thread with the result once it ends. False when a worker
     // runs already or `accessCode` is not four printable characters without a quote.
     bool Start(std::string portPath, std::uint32_t targetBaud, std::string accessCode,

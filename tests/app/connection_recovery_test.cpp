@@ -2,6 +2,7 @@
 // virtual controller it brings back from another speed and WAKE mode.
 
 #include "app/connection_recovery.h"
+#include "protocol/baud_code.h"
 #include "serial/serial_port.h"
 #include "serial/wake.h"
 #include "sim/pty_pair.h"
@@ -101,11 +102,11 @@ TEST(ConnectionRecoveryTest, WritesEveryFrameInBothFormsAtEachSpeedInOrder) {
               "RS232-BIN-57600");
 }
 
-TEST(ConnectionRecoveryTest, TargetBaudCodeFollowsTheControllersTable) {
+TEST(BaudCodeTest, EveryRateWithoutACodeCountsAs19200) {
     const std::pair<std::uint32_t, std::uint8_t> cases[] = {
         {9600, 0}, {19200, 1}, {38400, 2}, {57600, 3}, {115200, 4}, {4800, 1}, {230400, 1}};
     for (auto [baud, code] : cases)
-        EXPECT_EQ(app::RecoveryBaudCode(baud), code) << baud;
+        EXPECT_EQ(protocol::BaudCodeOf(baud), code) << baud;
 }
 
 TEST(ConnectionRecoveryTest, PortHeldElsewhereEndsWithoutWritingAndCancelEndsAtOnce) {
@@ -149,7 +150,7 @@ TEST(ConnectionRecoveryTest, BringsAControllerAtAnotherSpeedAndWakeModeBackToThe
         const sim::SimOptions now = server.firmware().options();
         EXPECT_EQ(now.interface, 0);
         EXPECT_EQ(now.wakeMode, 0);
-        EXPECT_EQ(now.baudCode, app::RecoveryBaudCode(c.target));
+        EXPECT_EQ(now.baudCode, protocol::BaudCodeOf(c.target));
     }
 }
 
