@@ -9,7 +9,7 @@ namespace kt::sim {
 
 struct SimArguments {
     SimOptions options;
-    FaultOptions faults{.lineSpeed = true}; // the program is as strict as the line
+    FaultOptions faults;
     std::string portsFile; // when set, the two port paths are written there, one a line
 };
 

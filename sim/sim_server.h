@@ -25,9 +25,9 @@ struct FaultOptions {
     bool wireTime = false;          // pace all output at the baud rate the client set
     WireClock* wireClock = nullptr; // what wire time waits on; null: real time
     // A client at another speed than the baud code hears garbage and is heard as such
-    // (line_speed.h). The kt7200-sim program always runs so; off, the controller hears a
-    // client at any speed, which tests written before it still rely on.
-    bool lineSpeed = false;
+    // (line_speed.h), as on a real line. Off only for a test that needs a port at another
+    // speed than the controller's on purpose.
+    bool lineSpeed = true;
     std::uint32_t seed = 1;
 };
 

@@ -142,7 +142,7 @@ TEST(ConnectionRecoveryTest, BringsAControllerAtAnotherSpeedAndWakeModeBackToThe
         options.interface = 1;
         options.speed = 0;
         options.restartSeconds = 0;
-        sim::SimServer server(options, {.lineSpeed = true});
+        sim::SimServer server(options);
         ThreadConnection worker;
         ASSERT_TRUE(worker.Start(server.commandPortPath(), c.target, "7200"));
         worker.Join();

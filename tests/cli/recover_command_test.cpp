@@ -46,7 +46,7 @@ TEST_F(RecoverCommandTest, ControllerAt57600SymbolicAnswersAt19200BinaryAfterwar
     options.wakeMode = 1; // symbolic
     options.speed = 0;
     options.accessCode = "Zq-4";
-    sim::SimServer server(options, {.lineSpeed = true});
+    sim::SimServer server(options);
     const std::string port = server.commandPortPath();
 
     auto before = testing::RunProgram(KT7200_CLI_PATH, {"--port", port, "--baud", "19200", "identify"});

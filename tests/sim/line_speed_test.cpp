@@ -69,12 +69,12 @@ TEST(LineSpeedTest, AClientAtTheWrongSpeedGetsNoAnswer) {
     options.baudCode = 3; // 57600
     options.speed = 0;
     {
-        testing::SimConnection sim(options, {.lineSpeed = true}, 19200);
+        testing::SimConnection sim(options, {}, 19200);
         std::uint8_t interface = 9, wake = 9, baud = 9;
         EXPECT_FALSE(sim.device.ReadCommSettings(interface, wake, baud));
         EXPECT_EQ(sim.server.framesServed(), 0u) << "nothing it heard was a frame";
     }
-    testing::SimConnection sim(options, {.lineSpeed = true}, 57600);
+    testing::SimConnection sim(options);
     std::uint8_t interface = 9, wake = 9, baud = 9;
     ASSERT_TRUE(sim.device.ReadCommSettings(interface, wake, baud));
     EXPECT_EQ(baud, 3);
