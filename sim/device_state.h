@@ -107,6 +107,9 @@ struct DeviceState {
 
     double now = 0; // [s] model time since power-up
 
+    // Opened by command 0x02 with the right access code; a reset closes it again.
+    bool serviceAccess = false;
+
     // Telemetry output.
     std::uint8_t telemetryPeriod = 10; // [0.01 s]
     std::uint16_t telemetryMask = 0;

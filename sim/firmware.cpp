@@ -76,6 +76,7 @@ SimFirmware::SimFirmware(SimOptions options) : options_(options) {
 
 void SimFirmware::ResetLocked() {
     device_.telemetryMask = 0;
+    device_.serviceAccess = false;
     device_.busy = BusyJob::None;
     for (ChannelState& ch : device_.channels) {
         StartMode(ch, device_.parameters, protocol::kModeIdle, 0);

@@ -38,6 +38,8 @@ struct SimOptions {
     // [Ohm] the reference resistors the user connects in turn during an input calibration
     std::vector<double> referenceOhms{10000, 4700};
     double restartSeconds = 1.0; // [s] real time a reset keeps the controller silent
+    // The four characters that open service access (command 0x02); the controller's own.
+    std::string accessCode = "7200";
 };
 
 // What a command handler answers: data bytes and the error bits of the status word.

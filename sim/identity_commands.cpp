@@ -3,6 +3,7 @@
 
 #include "protocol/device_link.h"
 #include "protocol/device_status.h"
+#include "protocol/service_access.h"
 #include "regulation.h"
 
 namespace kt::sim {
@@ -16,6 +17,19 @@ using protocol::RequestBytes;
 constexpr std::uint8_t kLastBootScreen = 3; // "Device Info"
 constexpr std::uint8_t kLastUnit = 1;       // degrees Celsius
 
+// Service access, 0x02: the four characters of the access code and a zero byte. A wrong
+// code is refused like any bad parameter and closes access.
+Reply openServiceAccess(SimFirmware& f, ByteReader& in) {
+    if (in.remaining() != protocol::kAccessCodeLength + 1) return BadRequest();
+    std::string code;
+    for (std::size_t i = 0; i < protocol::kAccessCodeLength; ++i)
+        code.push_back(char(in.get8()));
+    const bool terminated = in.get8() == 0;
+    std::lock_guard lock(f.stateLock());
+    f.device().serviceAccess = terminated && code == f.state().accessCode;
+    return f.device().serviceAccess ? Reply{} : BadRequest();
+}
+
 Reply text(const std::string& value) {
     return Reply{}.putText(value);
 }
@@ -23,6 +37,7 @@ Reply text(const std::string& value) {
 } // namespace
 
 void AddIdentityCommands(SimFirmware& fw) {
+    fw.AddCommand(0x02, openServiceAccess);
     fw.AddCommand(0x03,
                   [](SimFirmware& f, ByteReader&) { return Reply{}.put16(f.options().deviceId); });
     fw.AddCommand(0x04, [](SimFirmware& f, ByteReader&) { return text(f.firmwareText()); });

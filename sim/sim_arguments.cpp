@@ -1,6 +1,7 @@
 #include "sim_arguments.h"
 
 #include "sim_bus.h"
+#include "protocol/service_access.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -19,7 +20,8 @@ const char* const kSimUsage =
     "  --interface rs232|rs485      interface the controller reports (default rs232)\n"
     "  --wake bin|sym               WAKE mode: binary, or symbolic (data as hexadecimal\n"
     "                               text, \"0200 01\"; replies \"00 01 01 00 00\")\n"
-    "  --baud-code 0..4             9600, 19200, 38400, 57600, 115200 (default 1)\n"
+    "  --baud-code 0..4             9600, 19200, 38400, 57600, 115200 (default 1); a client\n"
+    "                               at another speed hears garbage and is heard as such\n"
     "  --unit k|c                   temperature unit option (default k)\n"
     "  --serial N                   serial number (default 1234)\n"
     "  --speed F                    model seconds per real second (default 1; 0 stops it)\n"
@@ -37,6 +39,8 @@ const char* const kSimUsage =
     "  --wire-time                  pace all output (replies, dumps, free-running lines)\n"
     "                               at the baud rate the client set\n"
     "  --seed N                     seed of the fault generator\n"
+    "  --access-code XXXX           the four characters that open service access\n"
+    "                               (command 0x02; default 7200)\n"
     "  --ports-file F               also write the two port paths to F\n"
     "Signals SIGUSR1 and SIGUSR2 toggle the KT7207 board's inputs 1 and 2: each is an edge\n"
     "that starts the program configured for it on that input's channel.\n";
@@ -147,7 +151,10 @@ bool ParseSimArguments(const std::vector<std::string>& args, SimArguments& out,
             ok = parseInt(value, out.faults.delayMs, 0, 600000);
         else if (name == "--seed")
             ok = parseInt(value, out.faults.seed, 0, 0x7FFFFFFF);
-        else if (name == "--ports-file")
+        else if (name == "--access-code") {
+            ok = protocol::IsAccessCode(value);
+            if (ok) out.options.accessCode = value;
+        } else if (name == "--ports-file")
             out.portsFile = value;
         else {
             error = "unknown option " + name;

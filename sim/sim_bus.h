@@ -28,6 +28,7 @@ public:
 
     // The first controller: the one whose free-running output the second port carries.
     SimFirmware& primary() { return *controllers_.front(); }
+    const SimFirmware& primary() const { return *controllers_.front(); }
     const std::vector<std::unique_ptr<SimFirmware>>& controllers() const { return controllers_; }
 
     // The bytes the line carries in answer to `request` (one stuffed reply frame, or the

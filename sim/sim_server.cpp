@@ -1,5 +1,8 @@
 #include "sim_server.h"
 
+#include "line_speed.h"
+#include "protocol/baud_code.h"
+
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -40,13 +43,14 @@ void SimServer::serve() {
         if (!(fds[0].revents & POLLIN)) continue;
         ssize_t got = ::read(command_.master(), buffer, sizeof buffer);
         if (got <= 0) continue;
-        for (ssize_t i = 0; i < got; ++i) {
+        const std::vector<std::uint8_t> heard = heardFromClient(std::span(buffer, std::size_t(got)));
+        for (std::uint8_t byte : heard) {
             if (transfer_.Active()) {
-                const FlashTransfer::Step step = transfer_.Feed(*transferring_, buffer[i]);
-                send(step.reply);
+                const FlashTransfer::Step step = transfer_.Feed(*transferring_, byte);
+                send(step.reply, ownBaud());
                 if (step.consumed) continue;
             }
-            auto frame = parser.feed(buffer[i]);
+            auto frame = parser.feed(byte);
             broken_.store(parser.brokenFrames());
             if (!frame) continue;
             ++served_;
@@ -56,6 +60,8 @@ void SimServer::serve() {
 }
 
 void SimServer::answer(const wake::Frame& request) {
+    // A settings write changes the UART after its reply has gone out.
+    const unsigned replyBaud = ownBaud();
     for (const auto& controller : bus_.controllers()) {
         if (controller->Restarting() || !transfer_.Begin(*controller, request)) continue;
         transferring_ = controller.get();
@@ -76,16 +82,28 @@ void SimServer::answer(const wake::Frame& request) {
     bytes.insert(bytes.end(), frame.begin(), frame.end());
 
     if (faults_.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(faults_.delayMs));
-    send(bytes);
+    send(bytes, replyBaud);
 }
 
-void SimServer::send(const std::vector<std::uint8_t>& bytes) {
+std::vector<std::uint8_t> SimServer::heardFromClient(std::span<const std::uint8_t> bytes) const {
+    if (!faults_.lineSpeed) return {bytes.begin(), bytes.end()};
+    return HeardAtSpeed(bytes, command_.baudRate(), ownBaud());
+}
+
+unsigned SimServer::ownBaud() const {
+    return protocol::BaudRateOfCode(bus_.primary().options().baudCode);
+}
+
+void SimServer::send(const std::vector<std::uint8_t>& sent, unsigned sentBaud) {
+    const unsigned clientBaud = command_.baudRate();
+    const std::vector<std::uint8_t> bytes =
+        faults_.lineSpeed ? HeardAtSpeed(sent, sentBaud, clientBaud) : sent;
     if (!faults_.wireTime) {
         writeAll(bytes);
         return;
     }
     SendAtWireTime(
-        bytes, command_.baudRate(), wireClock_,
+        bytes, clientBaud, wireClock_,
         [this](std::span<const std::uint8_t> due) { writeAll(due); },
         [this] { return stopRequested(); });
 }

@@ -25,6 +25,10 @@ struct FaultOptions {
     unsigned delayMs = 0;           // [ms] before each reply
     bool wireTime = false;          // pace all output at the baud rate the client set
     WireClock* wireClock = nullptr; // what wire time waits on; null: real time
+    // A client at another speed than the baud code hears garbage and is heard as such
+    // (line_speed.h), as on a real line. Off only for a test that needs a port at another
+    // speed than the controller's on purpose.
+    bool lineSpeed = true;
     std::uint32_t seed = 1;
 };
 
@@ -49,8 +53,11 @@ public:
 private:
     void serve();
     void answer(const wake::Frame& request);
-    // Replies and raw transfers, at wire time when it is on.
-    void send(const std::vector<std::uint8_t>& bytes);
+    // Replies and raw transfers sent by the controller's UART at `sentBaud`, as the
+    // client's port hears them at the speed it set; at wire time when it is on.
+    void send(const std::vector<std::uint8_t>& sent, unsigned sentBaud);
+    unsigned ownBaud() const; // [baud] of the first controller's baud code now: a bus shares one speed
+    std::vector<std::uint8_t> heardFromClient(std::span<const std::uint8_t> bytes) const;
     void writeAll(std::span<const std::uint8_t> bytes);
     bool stopRequested() const;
 

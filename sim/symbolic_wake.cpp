@@ -7,16 +7,29 @@ namespace kt::sim {
 
 namespace {
 
-// Blank-separated fields: hexadecimal digits in pairs ("0200 01" -> 02 00 01), or one
+// Blank-separated fields: hexadecimal digits in pairs ("0200 01" -> 02 00 01), one
 // decimal digit as a byte of its own ("0200 0 0 1" -> 02 00 00 00 01, the settings frame
-// that brings a controller back to RS-232). Nothing when a character is neither a digit
-// nor a blank, or a field of several digits is left with one unpaired.
+// that brings a controller back to RS-232), or characters between double quotes as those
+// characters and a zero byte ("0200  \"7200\"", the service access frame). Nothing when a
+// character is neither a digit nor a blank, a quote is not closed, or a field of several
+// digits is left with one unpaired.
 std::optional<std::vector<std::uint8_t>> bytesOfText(const std::vector<std::uint8_t>& text) {
     std::vector<std::uint8_t> bytes;
     std::size_t at = 0;
     while (at < text.size()) {
         if (text[at] == ' ') {
             ++at;
+            continue;
+        }
+        if (text[at] == '"') {
+            std::size_t close = at + 1;
+            while (close < text.size() && text[close] != '"')
+                ++close;
+            if (close == text.size()) return std::nullopt;
+            bytes.insert(bytes.end(), text.begin() + std::ptrdiff_t(at + 1),
+                         text.begin() + std::ptrdiff_t(close));
+            bytes.push_back(0);
+            at = close + 1;
             continue;
         }
         std::size_t end = at;

@@ -1,8 +1,8 @@
 #pragma once
 // The controller's symbolic WAKE mode: request and reply data travel as text instead of
 // bytes. A request is fields separated by blanks: bytes as pairs of hexadecimal digits
-// ("0200 01" is 02 00 01) or a single decimal digit as one byte ("0200 0 0 1" is
-// 02 00 00 00 01). A reply is written in pairs with one blank between ("00 01 01 00 00").
+// ("0200 01" is 02 00 01), a single decimal digit as one byte ("0200 0 0 1" is
+// 02 00 00 00 01) or text in double quotes as its characters and a zero byte. A reply is written in pairs with one blank between ("00 01 01 00 00").
 // The firmware model itself keeps working on bytes.
 
 #include "firmware.h"

@@ -1,5 +1,7 @@
 #include "app/app_settings.h"
 
+#include "protocol/service_access.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -54,6 +56,8 @@ AppSettings AppSettings::Read(const IniFile& ini, const std::string& dataFolder)
     s.macroPath = ini.Value(kProgram, "MacroPath").value_or(commands);
     s.updateHost = ini.Value("Update", "Host").value_or(kDefaultUpdateHost);
     s.backupFolder = ini.Value("FileDirectory", "InitialDir").value_or(commands);
+    if (auto code = ini.Value("Service", "AccessCode"); code && protocol::IsAccessCode(*code))
+        s.serviceAccessCode = *code;
     return s;
 }
 
@@ -61,6 +65,7 @@ void AppSettings::Write(IniFile& ini) const {
     auto flag = [](bool value) { return std::string(value ? "1" : "0"); };
     ini.Set("FileDirectory", "InitialDir", backupFolder);
     ini.Set("Update", "Host", updateHost);
+    ini.Set("Service", "AccessCode", serviceAccessCode);
     ini.Set(kProgram, "CodeSite.Enabled", flag(diagnosticLogEnabled));
     ini.Set(kProgram, "ToolBar.Visible", flag(toolBarVisible));
     ini.Set(kProgram, "GroupBar.Visible", flag(groupBarVisible));
@@ -86,6 +91,14 @@ bool PrepareDataFolder(const std::string& dataFolder, std::string& error) {
         return false;
     }
     return true;
+}
+
+AppSettings ReadAppSettings(const std::string& dataFolder) {
+    IniFile ini;
+    std::string error;
+    const fs::path file = fs::path(dataFolder) / kSettingsFileName;
+    if (std::error_code missing; fs::exists(file, missing)) (void)ini.Load(file, error);
+    return AppSettings::Read(ini, dataFolder);
 }
 
 } // namespace kt::app

@@ -1,6 +1,7 @@
 // Identification after a connection: identity texts, firmware generation, serial number,
 // communication settings and the unit option, each read the way its generation offers it.
 
+#include "protocol/baud_code.h"
 #include "protocol/kt7200_adv.h"
 #include "serial/serial_port.h"
 
@@ -33,24 +34,9 @@ std::optional<std::uint16_t> firmwareVersionOf(const std::string& text) {
         std::string_view(text).substr(dot == std::string::npos ? 0 : dot + 1));
 }
 
-std::uint8_t baudCodeOf(std::uint32_t baudRate) {
-    switch (baudRate) {
-    case 9600:
-        return 0;
-    case 38400:
-        return 2;
-    case 57600:
-        return 3;
-    case 115200:
-        return 4;
-    default:
-        return 1;
-    }
-}
-
 std::string baudRateText(std::uint8_t code) {
-    static constexpr unsigned kRates[] = {9600, 19200, 38400, 57600, 115200};
-    return code < std::size(kRates) ? std::to_string(kRates[code]) : "unknown";
+    const std::uint32_t rate = BaudRateOfCode(code);
+    return rate ? std::to_string(rate) : "unknown";
 }
 
 void copyWorkingRecords(PortSlot& slot) {
@@ -118,7 +104,7 @@ bool TKT7200Adv::Identify(BusStatus& bus, ChannelStatus& ch1, ChannelStatus& ch2
 
     if (firmwareVersion < 333) {
         wakeMode = 0;
-        baudCode = baudCodeOf(slot.baudRate);
+        baudCode = BaudCodeOf(slot.baudRate);
     } else {
         ReadCommSettings(commInterface, wakeMode, baudCode);
     }

@@ -54,6 +54,7 @@ TEST_F(DataFolderTest, SettingsRoundTripAndBadValuesFallBack) {
     settings.serialBaudIndex = 4;
     settings.groupBarVisible = false;
     settings.macroPath = "/tmp/macros, with comma/";
+    settings.serviceAccessCode = "a b1";
     app::IniFile ini;
     settings.Write(ini);
     const app::AppSettings back = app::AppSettings::Read(ini, folder);
@@ -61,12 +62,15 @@ TEST_F(DataFolderTest, SettingsRoundTripAndBadValuesFallBack) {
     EXPECT_EQ(back.serialBaudIndex, 4);
     EXPECT_FALSE(back.groupBarVisible);
     EXPECT_EQ(back.macroPath, "/tmp/macros, with comma/");
+    EXPECT_EQ(back.serviceAccessCode, "a b1");
 
     ini.Set("ProgramParams", "GroupBar.Width", "wide");
     ini.Set("ProgramParams", "cbSerialBaud.ItemIndex", "9");
+    ini.Set("Service", "AccessCode", "12345"); // the controller takes exactly four
     const app::AppSettings fallback = app::AppSettings::Read(ini, folder);
     EXPECT_EQ(fallback.groupBarWidth, 200);
     EXPECT_EQ(fallback.serialBaudIndex, 1);
+    EXPECT_EQ(fallback.serviceAccessCode, app::kDefaultServiceAccessCode);
 }
 
 TEST_F(DataFolderTest, UnfinishedInstallationIsJudgedFromItsLog) {

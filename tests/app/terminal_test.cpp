@@ -39,8 +39,9 @@ TEST(TerminalSend, BinaryModeAgainstTheVirtualController) {
         {"4b", {"014B> ", "014B< 0 0 1 00 00"}},
         {"04", {"0104> ", "0104< \"KT7200 firmware v2.334\" 00 00"}},
         {"4A", {"014A> ", "014A< 11 10 10 00 00"}},
-        {"4B 00 00 02", {"014B> 00 00 02", "014B< 0 0 "}}, // a write answers its status only
-        {"4B", {"014B> ", "014B< 0 0 2 00 00"}},
+        // A write answers its status only; a new speed would end the conversation.
+        {"4B 01 00 01", {"014B> 01 00 01", "014B< 0 0 "}},
+        {"4B", {"014B> ", "014B< 1 0 1 00 00"}},
         // No catalogue section: nothing is encoded, not even the extended address, and
         // the controller's answer (bad parameters) prints as nothing.
         {"7F", {"017F> ", "017F< "}},

@@ -115,20 +115,23 @@ TEST_F(UiFixture, CommunicationPageWritesTheChosenSettings) {
     EXPECT_EQ(find<QLineEdit>("edDevAddress")->text(), "0x01");
     EXPECT_EQ(find<QComboBox>("cbInterfaceBaudRate")->currentText(), "19200");
 
-    find<QComboBox>("cbInterfaceBaudRate")->setCurrentIndex(3);
-    QMetaObject::invokeMethod(find<QObject>("btCommunicationApply"), "click");
-    std::uint8_t interface = 9, wakeMode = 9, baudCode = 9;
-    ASSERT_TRUE(context->device().ReadCommSettings(interface, wakeMode, baudCode));
-    EXPECT_EQ(baudCode, 3);
-    EXPECT_EQ(interface, 0);
-    EXPECT_EQ(find<QComboBox>("cbSerialBaud")->currentText(), "57600");
-    EXPECT_EQ(context->device().GetAddress(), 1) << "the address was not sent";
-
     find<QLineEdit>("edDevAddress")->setText("0x10");
     QMetaObject::invokeMethod(find<QObject>("btCommunicationApply"), "click");
     EXPECT_EQ(context->device().GetAddress(), 0x10);
     find<QAction>("actTerminal")->trigger();
     EXPECT_EQ(find<QLineEdit>("EditAddress")->text(), "10-0200");
+
+    // A new speed last: the controller speaks at it from then on, and the open port is
+    // not changed.
+    find<QAction>("actCommunication")->trigger();
+    find<QComboBox>("cbInterfaceBaudRate")->setCurrentIndex(3);
+    QMetaObject::invokeMethod(find<QObject>("btCommunicationApply"), "click");
+    const sim::SimOptions now = simulator->firmware().options();
+    EXPECT_EQ(now.baudCode, 3);
+    EXPECT_EQ(now.interface, 0);
+    EXPECT_EQ(now.address, 0x10);
+    EXPECT_EQ(find<QComboBox>("cbSerialBaud")->currentText(), "57600");
+    EXPECT_EQ(context->device().GetAddress(), 0x10) << "the address was not sent again";
 }
 
 } // namespace

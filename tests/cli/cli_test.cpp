@@ -133,7 +133,7 @@ TEST(CliTest, AControllerThatVanishesEndsTheCommandWithExitOne) {
     for (const Case& c : cases) {
         sim::FaultOptions faults;
         faults.wireTime = true;
-        auto controller = std::make_unique<sim::SimServer>(sim::SimOptions{}, faults);
+        auto controller = std::make_unique<sim::SimServer>(sim::SimOptions{.baudCode = 0}, faults);
         std::vector<std::string> args = {"--port", controller->commandPortPath(), "--baud", "9600"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         testing::RunningProgram tool(KT7200_CLI_PATH, args);

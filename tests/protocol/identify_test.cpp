@@ -35,7 +35,9 @@ TEST(IdentifyTest, EachFirmwareGenerationIsReadTheWayItOffersIt) {
         options.unit = 1;
         options.serialNumber = 4321;
         options.absentChannels = 0x02;
-        testing::SimConnection sim(options, {}, 57600);
+        // Which source identification takes shows only with a port at another speed than
+        // the one reported, so this controller hears any speed.
+        testing::SimConnection sim(options, {.lineSpeed = false}, 57600);
         TKT7200Adv& device = sim.device;
         BusStatus bus;
         ChannelStatus ch1, ch2;
@@ -73,7 +75,7 @@ TEST(IdentifyTest, AControllerWithoutOptionsDoesNotKeepThoseOfThePreviousOne) {
     older.unit = 1;
     sim::SimServer second(older);
     device.CloseAllPorts();
-    PortSlot slot = OpenPortSlot(second.commandPortPath(), 115200, true);
+    PortSlot slot = OpenPortSlot(second.commandPortPath(), 19200, true);
     ASSERT_NE(slot.handle, nullptr);
     device.SetPortSlots(&slot, nullptr);
     ASSERT_TRUE(device.Identify(bus, ch1, ch2));

@@ -82,7 +82,7 @@ TEST(ControllerWaitTest, DestroyingAWaitMidProbeLeavesNoThread) {
 TEST(ControllerWaitTest, LostLineEndsTheWait) {
     auto server = std::make_unique<sim::SimServer>(silentFor(600));
     protocol::TKT7200Adv device;
-    protocol::PortSlot slot = protocol::OpenPortSlot(server->commandPortPath(), 115200, true);
+    protocol::PortSlot slot = protocol::OpenPortSlot(server->commandPortPath(), 19200, true);
     ASSERT_TRUE(slot.handle);
     device.SetPortSlots(&slot, nullptr);
     ASSERT_TRUE(device.StartZMeasurement(0, kZParameter, kKindZ));

@@ -74,6 +74,7 @@ TEST(WireTimeTest, RepliesDumpsAndFreeRunningLinesTakeTheirTimeOnTheWire) {
     SteppedWireClock clock;
     SimOptions options;
     options.speed = 0;
+    options.baudCode = 0; // 9600, the client's speed
     FaultOptions faults;
     faults.wireTime = true;
     faults.wireClock = &clock;

@@ -11,7 +11,7 @@ namespace kt::testing {
 
 struct SimConnection {
     explicit SimConnection(sim::SimOptions options = {}, sim::FaultOptions faults = {},
-                           std::uint32_t baud = 115200);
+                           std::uint32_t baud = 0); // 0: the controller's own speed
     ~SimConnection();
 
     sim::SimServer server;

@@ -2,6 +2,7 @@
 
 #include "app/firmware_wizard.h"
 #include "app/ui/app_context.h"
+#include "app/ui/connection_recovery_action.h"
 #include "app/ui/connection_tools_menu.h"
 #include "app/ui/main_page.h"
 #include "app/ui/port_table_model.h"
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
@@ -86,6 +88,7 @@ PortPane::PortPane(AppContext& context, MainWindowServices& window, QWidget* par
 
     auto* tools = new ConnectionToolsMenu(context_, window_, *this);
     popup1_ = tools;
+    new ConnectionRecoveryAction(*this, context_, window_, *tools);
     programFolder_ = QCoreApplication::applicationDirPath().toStdString();
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid_, &QTableView::customContextMenuRequested, this, [this](const QPoint& at) {

@@ -1,0 +1,61 @@
+// kt7200 recover: the connection worker. Forces a controller whose serial settings are
+// unknown back to RS-232, binary WAKE mode and the rate of --baud, trying every speed in
+// both WAKE forms; nothing is read back, so success means every frame went out.
+
+#include "cli_command.h"
+#include "cli_context.h"
+#include "cli_values.h"
+
+#include "app/app_settings.h"
+#include "app/connection_recovery.h"
+#include "common/json_text.h"
+#include "protocol/baud_code.h"
+#include "protocol/service_access.h"
+
+#include <ostream>
+
+namespace kt::cli {
+namespace {
+
+int runRecover(CliContext& context, const std::vector<std::string>& args) {
+    // The settings file of the desktop program holds the code, unless it is given here.
+    std::string code =
+        app::ReadAppSettings(app::AppDataFolder(app::kDefaultCompanyName)).serviceAccessCode;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--code" || i + 1 >= args.size())
+            return context.usageError("recover takes [--code XXXX]");
+        code = args[++i];
+        if (!protocol::IsAccessCode(code))
+            return context.usageError("the access code is four printable characters without a quote");
+    }
+    const GlobalOptions& options = context.options();
+    if (options.port.empty()) return context.usageError("recover needs --port");
+
+    const std::uint32_t target = options.baud;
+    app::ThreadConnection worker;
+    if (!worker.Start(options.port, target, code)) return kExitFailed;
+    worker.Join();
+    const int result = worker.Result();
+    const std::string connection = "RS232-BIN-" + std::to_string(target);
+    if (options.json) {
+        context.out() << "{\"result\":" << result
+                      << ",\"done\":" << JsonBool(result == app::kRecoveryDone)
+                      << ",\"baud\":" << target
+                      << ",\"baud_code\":" << unsigned(protocol::BaudCodeOf(target))
+                      << ",\"connection\":" << common::JsonString(connection) << "}\n";
+    } else if (result == app::kRecoveryDone) {
+        context.out() << app::RecoveryReport(target) << "\n";
+    }
+    if (result == app::kRecoveryDone) return kExitOk;
+    context.err() << "kt7200: cannot open " << options.port << "\n";
+    return kExitFailed;
+}
+
+const CliCommandRegistration registration{
+    {"recover",
+     "recover [--code XXXX]  force the controller to RS-232, binary WAKE and --baud from any "
+     "speed (access code: --code, else the desktop setting)",
+     runRecover}};
+
+} // namespace
+} // namespace kt::cli

@@ -1,0 +1,105 @@
+#include "app/ui/connection_recovery_action.h"
+
+#include "app/ui/app_context.h"
+#include "app/ui/main_page.h"
+#include "app/ui/port_pane.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <algorithm>
+#include <iterator>
+
+namespace kt::ui {
+namespace {
+
+constexpr int kProgressRefreshMs = 50;
+
+const app::PortRow* currentRow(AppContext& context) {
+    app::TPortTable& table = context.connection().table();
+    const int current = table.current();
+    if (current < 0 || current >= int(table.rows().size())) return nullptr;
+    return &table.rows()[std::size_t(current)];
+}
+
+} // namespace
+
+ConnectionRecoveryAction::ConnectionRecoveryAction(PortPane& pane, AppContext& context,
+                                                   MainWindowServices& window, QMenu& popup)
+    : QObject(&pane), pane_(pane), context_(context), window_(window) {
+    miTryConnection_ = popup.addAction("set baudrate && command interface");
+    miTryConnection_->setObjectName("miTryConnection");
+    connect(miTryConnection_, &QAction::triggered, this,
+            &ConnectionRecoveryAction::miTryConnectionClick);
+    // A port whose controller answers on RS-232 needs no recovery.
+    connect(&popup, &QMenu::aboutToShow, this, [this] {
+        const app::PortRow* row = currentRow(context_);
+        miTryConnection_->setEnabled(row && row->Firmware.find("RS232") == std::string::npos &&
+                                     !ThreadConnection_.Running());
+    });
+}
+
+void ConnectionRecoveryAction::miTryConnectionClick() {
+    const app::PortRow* row = currentRow(context_);
+    if (!row || ThreadConnection_.Running()) return;
+    if (QMessageBox::question(window_.Window(), "Confirm", "Override connection settings?",
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    targetBaud_ = pane_.SelectedBaud();
+    const bool started = ThreadConnection_.Start(
+        row->DevPath, targetBaud_, context_.settings().serviceAccessCode, [this](int result) {
+            QMetaObject::invokeMethod(
+                this, [this, result] { ThreadConnectionFinish(result); }, Qt::QueuedConnection);
+        });
+    if (started) showProgress();
+}
+
+void ConnectionRecoveryAction::showProgress() {
+    progress_ = new QProgressDialog(window_.Window());
+    progress_->setObjectName("ConnectionProgress");
+    progress_->setWindowTitle("set baudrate && command interface");
+    progress_->setWindowModality(Qt::WindowModal);
+    progress_->setRange(0, int(std::size(app::kRecoverySpeeds)));
+    progress_->setMinimumDuration(0);
+    progress_->setAutoClose(false);
+    progress_->setAutoReset(false);
+    connect(progress_, &QProgressDialog::canceled, this, [this] {
+        ThreadConnection_.Cancel();
+        progress_->setLabelText("Cancelling...");
+    });
+    progressTimer_ = new QTimer(progress_);
+    connect(progressTimer_, &QTimer::timeout, this, [this] {
+        const std::uint32_t speed = ThreadConnection_.CurrentSpeed();
+        if (speed == 0 || progress_->wasCanceled()) return;
+        const auto* tried = std::find(std::begin(app::kRecoverySpeeds),
+                                      std::end(app::kRecoverySpeeds), speed);
+        progress_->setValue(int(tried - std::begin(app::kRecoverySpeeds)));
+        progress_->setLabelText(QString("Trying %1 baud (RS232-BIN-%2)...")
+                                    .arg(speed)
+                                    .arg(targetBaud_));
+    });
+    progressTimer_->start(kProgressRefreshMs);
+    progress_->setLabelText("Opening the port...");
+    progress_->show();
+}
+
+void ConnectionRecoveryAction::ThreadConnectionFinish(int result) {
+    ThreadConnection_.Join();
+    if (progress_) {
+        progress_->deleteLater();
+        progress_ = nullptr;
+        progressTimer_ = nullptr;
+    }
+    if (result != app::kRecoveryDone) return;
+    QMessageBox box(QMessageBox::Information, "Result",
+                    QString::fromStdString(app::RecoveryReport(targetBaud_)), QMessageBox::Ok,
+                    window_.Window());
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+    pane_.Rescan();
+}
+
+} // namespace kt::ui

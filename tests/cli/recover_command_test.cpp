@@ -1,0 +1,87 @@
+// kt7200 recover against a virtual controller at another speed and WAKE mode than the
+// tool's: unreachable before, reached at the chosen speed in binary afterwards.
+
+#include "run_program.h"
+#include "sim/sim_server.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace kt {
+namespace {
+
+// The tool reads the desktop program's settings from its data folder under XDG_DATA_HOME.
+class RecoverCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dataHome_ = ::testing::TempDir() + "kt7200-recover-data/";
+        std::filesystem::remove_all(dataHome_);
+        std::filesystem::create_directories(dataHome_ + "Norwel/KT7200 Ostra");
+        previous_ = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+        setenv("XDG_DATA_HOME", dataHome_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (previous_.empty())
+            unsetenv("XDG_DATA_HOME");
+        else
+            setenv("XDG_DATA_HOME", previous_.c_str(), 1);
+        std::filesystem::remove_all(dataHome_);
+    }
+    void storeAccessCode(const std::string& code) {
+        std::ofstream(dataHome_ + "Norwel/KT7200 Ostra/KT7200 Ostra.ini")
+            << "[Service]\nAccessCode=" << code << "\n";
+    }
+
+    std::string dataHome_;
+    std::string previous_;
+};
+
+TEST_F(RecoverCommandTest, ControllerAt57600SymbolicAnswersAt19200BinaryAfterwards) {
+    storeAccessCode("Zq-4");
+    sim::SimOptions options;
+    options.baudCode = 3; // 57600
+    options.wakeMode = 1; // symbolic
+    options.speed = 0;
+    options.accessCode = "Zq-4";
+    sim::SimServer server(options);
+    const std::string port = server.commandPortPath();
+
+    auto before = testing::RunProgram(KT7200_CLI_PATH, {"--port", port, "--baud", "19200", "identify"});
+    EXPECT_NE(before.exitCode, 0) << "the wrong line speed gets no valid reply";
+
+    auto recovered =
+        testing::RunProgram(KT7200_CLI_PATH, {"recover", "--port", port, "--baud", "19200", "--json"});
+    ASSERT_EQ(recovered.exitCode, 0) << recovered.err;
+    EXPECT_EQ(recovered.out, "{\"result\":0,\"done\":true,\"baud\":19200,\"baud_code\":1,"
+                             "\"connection\":\"RS232-BIN-19200\"}\n");
+    EXPECT_EQ(recovered.err.find("Zq-4"), std::string::npos) << "the code is not shown";
+    {
+        std::lock_guard lock(server.firmware().stateLock());
+        EXPECT_TRUE(server.firmware().device().serviceAccess) << "the stored code was sent";
+    }
+
+    auto after = testing::RunProgram(KT7200_CLI_PATH,
+                                     {"--port", port, "--baud", "19200", "identify", "--json"});
+    ASSERT_EQ(after.exitCode, 0) << after.err;
+    EXPECT_NE(after.out.find("command interface RS232 WAKE-BIN 19200 baud"), std::string::npos)
+        << after.out;
+}
+
+TEST_F(RecoverCommandTest, RefusesABadCodeAndAMissingPort) {
+    const std::vector<std::vector<std::string>> wrong = {
+        {"recover", "--port", "/dev/null", "--code", "toolong"},
+        {"recover", "--port", "/dev/null", "--code", "a\"bc"},
+        {"recover"},
+    };
+    for (const auto& args : wrong)
+        EXPECT_EQ(testing::RunProgram(KT7200_CLI_PATH, args).exitCode, 2) << args.back();
+    auto missing = testing::RunProgram(KT7200_CLI_PATH, {"recover", "--port", "/dev/kt-none"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("cannot open /dev/kt-none"), std::string::npos) << missing.err;
+}
+
+} // namespace
+} // namespace kt
