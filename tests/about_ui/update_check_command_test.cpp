@@ -12,6 +12,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 namespace kt::testing {
 namespace {
@@ -22,7 +25,8 @@ class UpdateCheckCommand : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(about::InitSignatures());
-        home = ::testing::TempDir() + "kt7200-update-check/";
+        // ctest runs this fixture's tests in parallel processes: each needs its own folder.
+        home = ::testing::TempDir() + "kt7200-update-check-" + std::to_string(getpid()) + "/";
         fs::remove_all(home);
         fs::create_directories(home + "Norwel/KT7200 Ostra");
         std::string error;

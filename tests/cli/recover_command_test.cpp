@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 namespace kt {
 namespace {
@@ -17,7 +20,8 @@ namespace {
 class RecoverCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dataHome_ = ::testing::TempDir() + "kt7200-recover-data/";
+        // ctest runs this fixture's tests in parallel processes: each needs its own folder.
+        dataHome_ = ::testing::TempDir() + "kt7200-recover-data-" + std::to_string(getpid()) + "/";
         std::filesystem::remove_all(dataHome_);
         std::filesystem::create_directories(dataHome_ + "Norwel/KT7200 Ostra");
         previous_ = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
