@@ -1,0 +1,77 @@
+// The walk of an RS-485 line against virtual controllers over a pty, their replies paced at
+// the line's speed: what one silent address, one answering controller and a whole walk of
+// 1..127 cost at the slowest usual speed (19200) and the fastest (115200).
+
+#include "protocol/baud_code.h"
+#include "serial/bus_walk.h"
+#include "serial/serial_port.h"
+#include "sim/sim_server.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// A line of three controllers at addresses 1, 5 and 17, at `baudCode`, and a port open on
+// it at the same speed.
+struct PacedLine {
+    explicit PacedLine(std::uint8_t baudCode)
+        : sim({.interface = 1, .baudCode = baudCode}, {.wireTime = true}, {1, 5, 17}),
+          port(kt::serial::openOwnedPort(sim.commandPortPath().c_str(),
+                                         kt::protocol::kBaudCodeRates[baudCode], nullptr,
+                                         nullptr)) {}
+    kt::sim::SimServer sim;
+    kt::serial::OwnedPort port;
+};
+
+void probeOnce(benchmark::State& state, std::uint8_t address, bool answers) {
+    PacedLine line(static_cast<std::uint8_t>(state.range(0)));
+    if (!line.port) {
+        state.SkipWithError("port did not open");
+        return;
+    }
+    std::int64_t wrong = 0;
+    for (auto _ : state) {
+        const auto answer = kt::serial::ProbeAddress(
+            line.port, address, kt::serial::kDefaultAdvAddress, kt::serial::kWalkProbeTimeoutMs);
+        if (answer.has_value() != answers) ++wrong;
+    }
+    state.counters["wrong"] = static_cast<double>(wrong);
+}
+
+void BM_SilentAddress(benchmark::State& state) {
+    probeOnce(state, 2, false);
+}
+BENCHMARK(BM_SilentAddress)
+    ->Arg(1)
+    ->Arg(4)
+    ->Iterations(10)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_AnsweringAddress(benchmark::State& state) {
+    probeOnce(state, 5, true);
+}
+BENCHMARK(BM_AnsweringAddress)
+    ->Arg(1)
+    ->Arg(4)
+    ->Iterations(50)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The whole walk with the identity of each controller found, as the scan dialog runs it.
+void BM_FullWalk(benchmark::State& state) {
+    PacedLine line(static_cast<std::uint8_t>(state.range(0)));
+    if (!line.port) {
+        state.SkipWithError("port did not open");
+        return;
+    }
+    std::size_t found = 0;
+    for (auto _ : state)
+        found = kt::serial::WalkBus(line.port, {}).found.size();
+    state.counters["found"] = static_cast<double>(found);
+}
+BENCHMARK(BM_FullWalk)->Arg(1)->Arg(4)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
