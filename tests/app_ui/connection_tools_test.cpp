@@ -148,8 +148,10 @@ TEST_F(ConnectionToolsTest, TheWalkListsTheLinesControllersAndConnectsToThePicke
     replaceController({.firmware = 340, .interface = 1}, {1, 5, 17});
     std::set<int> shown;
     std::vector<QString> listed;
+    std::string busyWhenDone;
     auto hand = onWalkDialog(shown, nullptr, [&](ui::BusWalkDialog& dialog) {
         listed = foundAddresses(dialog);
+        busyWhenDone = context->device().LongOperation();
         if (const char* folder = std::getenv("KT_SCREENSHOT_DIR"))
             dialog.grab().save(QString(folder) + "/rs485-scan.png");
         dialog.findChild<QTableWidget*>("tblFoundDevices")->selectRow(1);
@@ -159,6 +161,7 @@ TEST_F(ConnectionToolsTest, TheWalkListsTheLinesControllersAndConnectsToThePicke
     item("miScanDevice485")->trigger();
 
     EXPECT_EQ(listed, (std::vector<QString>{"1", "5", "17"}));
+    EXPECT_EQ(busyWhenDone, "") << "the line is free once the result shows";
     EXPECT_GT(shown.size(), 20u) << "the progress moved through the addresses";
     EXPECT_EQ(*shown.rbegin(), 127);
     ASSERT_TRUE(context->connected()) << boxes.Joined();

@@ -94,6 +94,9 @@ void BusWalkDialog::tried(int address) {
 }
 
 void BusWalkDialog::finished(const serial::BusWalkResult& result) {
+    // The worker posts this as its last act but ends the controller's long operation only
+    // after: until it has, a Connect from here would find every exchange refused.
+    if (worker_.joinable()) worker_.join();
     walking_ = false;
     result_ = result;
     for (const serial::ControllerAnswer& answer : result.found) {
