@@ -3,15 +3,18 @@
 // selector's speed, and the rescan finds it there.
 
 #include "app/ui/port_table_model.h"
-#include "protocol/kt7200_adv.h"
 #include "message_box_log.h"
+#include "protocol/kt7200_adv.h"
 #include "ui_fixture.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 
 namespace kt {
 namespace {
@@ -53,10 +56,20 @@ TEST_F(ConnectionRecoveryActionTest, BringsAControllerAt57600SymbolicBackTo19200
     }
     EXPECT_EQ(simulator->firmware().options().baudCode, 3) << "No sends nothing";
 
-    testing::MessageBoxLog yes(QMessageBox::Yes);
+    // Each box is read for a while: the progress dialog must be gone from behind the result,
+    // and its refresh must not outlive it.
+    testing::MessageBoxLog yes(QMessageBox::Yes, std::chrono::milliseconds(300));
     menuItem()->trigger();
-    auto* progress = window->findChild<QProgressDialog*>("ConnectionProgress");
+    QPointer<QProgressDialog> progress = window->findChild<QProgressDialog*>("ConnectionProgress");
     ASSERT_NE(progress, nullptr);
+    bool progressBehindResult = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box->windowTitle() == "Result" && progress && progress->isVisible())
+            progressBehindResult = true;
+    });
+    watch.start(5);
     EXPECT_TRUE(pump([&] { return progress->labelText().startsWith("Trying 9600 baud"); }))
         << progress->labelText().toStdString();
     // Five speeds of 1.4 s each.
@@ -69,6 +82,7 @@ TEST_F(ConnectionRecoveryActionTest, BringsAControllerAt57600SymbolicBackTo19200
     EXPECT_EQ(yes.texts.last(),
               "Result | Congratulations. \nNow you can use the following Adjustment connection: "
               "RS232-BIN-19200");
+    EXPECT_FALSE(progressBehindResult);
     ASSERT_TRUE(pump([&] { return find<QPushButton>("btRescan")->isEnabled(); }));
     // The scan's probe gives a reply 50 ms, too short to judge by on a loaded machine: the
     // controller object asks at 19200 in binary instead.

@@ -4,21 +4,31 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
 
+#include <chrono>
 #include <string>
 
 namespace kt::testing {
 
 class MessageBoxLog {
 public:
-    // Boxes without `answer` are rejected.
-    explicit MessageBoxLog(QMessageBox::StandardButton answer = QMessageBox::Ok) {
-        QObject::connect(&timer_, &QTimer::timeout, [this, answer] {
+    // Boxes without `answer` are rejected. Each box stays up for `readFor` first, as long as a
+    // user takes to read it, so that whatever runs behind it gets its turn.
+    explicit MessageBoxLog(QMessageBox::StandardButton answer = QMessageBox::Ok,
+                           std::chrono::milliseconds readFor = {}) {
+        QObject::connect(&timer_, &QTimer::timeout, [this, answer, readFor] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible()) return;
+            if (box != reading_) {
+                reading_ = box;
+                shownFor_.start();
+            }
+            if (shownFor_.elapsed() < readFor.count()) return;
+            reading_ = nullptr;
             texts << box->windowTitle() + " | " + box->text();
             if (QAbstractButton* button = box->button(answer))
                 button->click();
@@ -34,6 +44,8 @@ public:
 
 private:
     QTimer timer_;
+    QMessageBox* reading_ = nullptr;
+    QElapsedTimer shownFor_;
 };
 
 } // namespace kt::testing

@@ -66,20 +66,22 @@ void ConnectionRecoveryAction::showProgress() {
     progress_->setMinimumDuration(0);
     progress_->setAutoClose(false);
     progress_->setAutoReset(false);
-    connect(progress_, &QProgressDialog::canceled, this, [this] {
+    // The handlers hold the dialog itself: the member is cleared when the worker ends, while
+    // the dialog lives on until its deferred delete.
+    QProgressDialog* dialog = progress_;
+    connect(dialog, &QProgressDialog::canceled, dialog, [this, dialog] {
         ThreadConnection_.Cancel();
-        progress_->setLabelText("Cancelling...");
+        dialog->setLabelText("Cancelling...");
     });
-    progressTimer_ = new QTimer(progress_);
-    connect(progressTimer_, &QTimer::timeout, this, [this] {
+    progressTimer_ = new QTimer(dialog);
+    connect(progressTimer_, &QTimer::timeout, dialog, [this, dialog] {
         const std::uint32_t speed = ThreadConnection_.CurrentSpeed();
-        if (speed == 0 || progress_->wasCanceled()) return;
-        const auto* tried = std::find(std::begin(app::kRecoverySpeeds),
-                                      std::end(app::kRecoverySpeeds), speed);
-        progress_->setValue(int(tried - std::begin(app::kRecoverySpeeds)));
-        progress_->setLabelText(QString("Trying %1 baud (RS232-BIN-%2)...")
-                                    .arg(speed)
-                                    .arg(targetBaud_));
+        if (speed == 0 || dialog->wasCanceled()) return;
+        const auto* tried =
+            std::find(std::begin(app::kRecoverySpeeds), std::end(app::kRecoverySpeeds), speed);
+        dialog->setValue(int(tried - std::begin(app::kRecoverySpeeds)));
+        dialog->setLabelText(
+            QString("Trying %1 baud (RS232-BIN-%2)...").arg(speed).arg(targetBaud_));
     });
     progressTimer_->start(kProgressRefreshMs);
     progress_->setLabelText("Opening the port...");
@@ -89,6 +91,9 @@ void ConnectionRecoveryAction::showProgress() {
 void ConnectionRecoveryAction::ThreadConnectionFinish(int result) {
     ThreadConnection_.Join();
     if (progress_) {
+        // Gone from the screen before the result box; deleted once back in the main loop.
+        progressTimer_->stop();
+        progress_->hide();
         progress_->deleteLater();
         progress_ = nullptr;
         progressTimer_ = nullptr;
