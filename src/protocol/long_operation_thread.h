@@ -1,7 +1,9 @@
 #pragma once
 // A worker thread that is the controller object's long operation `name` from before its
 // first exchange until `work` has returned: a thread that named the operation only once
-// running could lose its first exchange to whatever took the line in between.
+// running could lose its first exchange to whatever took the line in between. `ended`, on
+// the worker thread, comes after the operation has ended: the place to tell the interface
+// thread, which would otherwise find the line still taken when it acts on the news.
 
 #include "protocol/device_link.h"
 
@@ -12,6 +14,6 @@
 namespace kt::protocol {
 
 std::thread StartLongOperationThread(CKt7200Device& device, std::string name,
-                                     std::function<void()> work);
+                                     std::function<void()> work, std::function<void()> ended = {});
 
 } // namespace kt::protocol

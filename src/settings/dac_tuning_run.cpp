@@ -15,14 +15,18 @@ DacTuningRun::DacTuningRun(protocol::TKT7200Adv& device, std::uint8_t ch, StepHa
         [this, wait](std::chrono::milliseconds duration) { return wait(cancel_, duration); });
     device_.SetTuningObserver(
         [onStep](int step, std::string_view line) { onStep(step, std::string(line)); });
-    worker_ = protocol::StartLongOperationThread(device_, "DAC tuning", [this, ch, onFinished] {
-        kept_ = device_.TuneDac(ch);
-        message_ = device_.tuningMessage;
-        device_.SetTuningWait({});
-        device_.SetTuningObserver({});
-        finished_.store(true);
-        if (onFinished) onFinished();
-    });
+    worker_ = protocol::StartLongOperationThread(
+        device_, "DAC tuning",
+        [this, ch] {
+            kept_ = device_.TuneDac(ch);
+            message_ = device_.tuningMessage;
+            device_.SetTuningWait({});
+            device_.SetTuningObserver({});
+        },
+        [this, onFinished] {
+            finished_.store(true);
+            if (onFinished) onFinished();
+        });
 }
 
 DacTuningRun::~DacTuningRun() {

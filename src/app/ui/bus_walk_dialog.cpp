@@ -10,6 +10,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace kt::ui {
 
 BusWalkDialog::BusWalkDialog(HANDLE port, protocol::CKt7200Device& device,
@@ -68,17 +70,22 @@ BusWalkDialog::BusWalkDialog(HANDLE port, protocol::CKt7200Device& device,
 
     tried(options.from);
     std::stop_token stop = stop_.get_token();
-    worker_ = protocol::StartLongOperationThread(device, "RS-485 network scan", [=, this] {
-        const serial::BusWalkResult result = serial::WalkBus(
-            port, options,
-            [this](std::uint8_t address) {
-                QMetaObject::invokeMethod(
-                    this, [this, address] { tried(address); }, Qt::QueuedConnection);
-            },
-            stop);
-        QMetaObject::invokeMethod(
-            this, [this, result] { finished(result); }, Qt::QueuedConnection);
-    });
+    auto result = std::make_shared<serial::BusWalkResult>();
+    worker_ = protocol::StartLongOperationThread(
+        device, "RS-485 network scan",
+        [=, this] {
+            *result = serial::WalkBus(
+                port, options,
+                [this](std::uint8_t address) {
+                    QMetaObject::invokeMethod(
+                        this, [this, address] { tried(address); }, Qt::QueuedConnection);
+                },
+                stop);
+        },
+        [=, this] {
+            QMetaObject::invokeMethod(
+                this, [this, result] { finished(*result); }, Qt::QueuedConnection);
+        });
 }
 
 BusWalkDialog::~BusWalkDialog() {
@@ -94,9 +101,6 @@ void BusWalkDialog::tried(int address) {
 }
 
 void BusWalkDialog::finished(const serial::BusWalkResult& result) {
-    // The worker posts this as its last act but ends the controller's long operation only
-    // after: until it has, a Connect from here would find every exchange refused.
-    if (worker_.joinable()) worker_.join();
     walking_ = false;
     result_ = result;
     for (const serial::ControllerAnswer& answer : result.found) {
