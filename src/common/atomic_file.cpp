@@ -1,5 +1,6 @@
 #include "common/atomic_file.h"
 
+#include <cstdio>
 #include <fstream>
 #include <system_error>
 
@@ -31,7 +32,22 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
     return true;
 }
 
-bool ReadWholeFile(const std::filesystem::path& path, std::string& content, std::string& error) {
+std::string FormatByteSize(std::uintmax_t bytes) {
+    if (bytes < 1024) return std::to_string(bytes) + " bytes";
+    const char* units[] = {"kB", "MB", "GB", "TB"};
+    double size = double(bytes) / 1000;
+    int unit = 0;
+    while (size >= 1000 && unit < 3) {
+        size /= 1000;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", size, units[unit]);
+    return text;
+}
+
+bool ReadWholeFile(const std::filesystem::path& path, std::string& content, std::string& error,
+                   std::uintmax_t limitBytes) {
     // A folder or a device given for a file: one would fail in the middle of the read,
     // the other may block it for good.
     std::error_code ignored;
@@ -44,6 +60,16 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& content, std:
         error = "cannot read " + path.string() + ": it is not a regular file";
         return false;
     }
+    const auto tooLarge = [&](std::uintmax_t size) {
+        error = "cannot read " + path.string() + ": it is too large (" + FormatByteSize(size) +
+                "; a file of this kind is at most " + FormatByteSize(limitBytes) + ")";
+        return false;
+    };
+    if (std::filesystem::is_regular_file(status)) {
+        std::error_code sizeError;
+        const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+        if (!sizeError && size > limitBytes) return tooLarge(size);
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot open " + path.string();
@@ -53,8 +79,11 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& content, std:
     // the stream buffer directly would let the buffer's exception escape instead.
     std::string text;
     char buffer[16384];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+    // The size was checked above, but a file may grow while it is read.
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
         text.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > limitBytes) return tooLarge(text.size());
+    }
     if (in.bad()) {
         error = "cannot read " + path.string();
         return false;

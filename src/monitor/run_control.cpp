@@ -2,7 +2,7 @@
 
 #include "common/number_format.h"
 #include "monitor/chart_parameters.h"
-#include "monitor/typed_number.h"
+#include "common/typed_number.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +11,9 @@ namespace kt::monitor {
 namespace {
 
 using common::FormatFixed;
+using common::FormatUpToTwoDecimals;
+using common::ParseTypedInteger;
+using common::ParseTypedNumber;
 
 constexpr const char* kProgramMessage =
     "You entered an invalid value. Enter an integer value from 0 to 15.";

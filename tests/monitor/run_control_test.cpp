@@ -1,26 +1,11 @@
-// Run-menu input checks and messages, typed numbers with either separator, and the close
-// query's lines.
+// Run-menu input checks and messages, and the close query's lines.
 
 #include "monitor/run_control.h"
-#include "monitor/typed_number.h"
 
 #include <gtest/gtest.h>
 
 namespace kt::monitor {
 namespace {
-
-TEST(TypedNumberTest, BothSeparatorsAndNothingElse) {
-    EXPECT_EQ(ParseTypedNumber("8,5"), 8.5);
-    EXPECT_EQ(ParseTypedNumber(" -8.5 "), -8.5);
-    EXPECT_EQ(ParseTypedNumber("+3"), 3.0);
-    for (const char* bad : {"", "abc", "8,5,1", "8.5V", "nan", "inf", "--1"})
-        EXPECT_EQ(ParseTypedNumber(bad), std::nullopt) << bad;
-    EXPECT_EQ(ParseTypedInteger("15"), 15);
-    EXPECT_EQ(ParseTypedInteger("1.5"), std::nullopt);
-    EXPECT_EQ(FormatUpToTwoDecimals(8.0), "8");
-    EXPECT_EQ(FormatUpToTwoDecimals(-8.5), "-8.5");
-    EXPECT_EQ(FormatUpToTwoDecimals(263.15f - 273.15), "-10");
-}
 
 TEST(RunControlTest, ProgramNumbersFromZeroToFifteen) {
     EXPECT_EQ(CheckProgramNumber("15").value, 15.0);

@@ -83,6 +83,10 @@ signals:
     // controller on its own winds down now, while they are still open.
     void connectionClosing();
     void connectionChanged(bool connected);
+    // A port of the connection hung up while a modal dialog was open. A dialog that talks to
+    // the controller stops its work and closes without a message of its own; the connection
+    // then closes and "Connection lost" (`message`) is shown once no dialog is left.
+    void connectionLost(const QString& message);
     void temperatureUnitChanged(double previousOffset, double offset);
     void terminalLine(const QString& line);
     void terminalCleared();

@@ -260,9 +260,17 @@ std::vector<std::string> PortPane::closeConnection() {
 bool PortPane::closeLostConnection() {
     const std::vector<std::string> lost = context_.connection().LostPorts();
     if (lost.empty()) return true;
-    // Closing destroys windows an open dialog may belong to (the monitor's run menu); what
-    // that dialog sends fails at once, so the close waits until it is answered.
-    if (QApplication::activeModalWidget()) return false;
+    // Closing destroys windows an open dialog may belong to (the monitor's run menu), so the
+    // close waits until no dialog is left; the dialogs that talk to the controller hear of
+    // the loss and end themselves instead of blaming a failed exchange on something else.
+    if (QApplication::activeModalWidget()) {
+        if (!lossAnnounced_) {
+            lossAnnounced_ = true;
+            emit context_.connectionLost(QString::fromStdString(app::LostConnectionMessage(lost)));
+        }
+        return false;
+    }
+    lossAnnounced_ = false;
     const std::vector<std::string> errors = closeConnection();
     QMessageBox::warning(window_.Window(), "Connection lost",
                          QString::fromStdString(app::LostConnectionMessage(lost)));

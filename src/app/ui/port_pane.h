@@ -71,6 +71,8 @@ private:
     QMenu* popup1_ = nullptr;
     std::string programFolder_;
     QTimer* lossCheck_ = nullptr;
+    // The open modal dialog was told of the loss; it is told once.
+    bool lossAnnounced_ = false;
     QFutureWatcher<app::ConnectionModel::ScanResult> scan_;
 };
 

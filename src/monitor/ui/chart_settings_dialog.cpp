@@ -1,6 +1,6 @@
 #include "monitor/ui/chart_settings_dialog.h"
 
-#include "monitor/typed_number.h"
+#include "common/typed_number.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -37,8 +37,8 @@ int ChartSettingsDialog::LineWidth() const {
 }
 
 void ChartSettingsDialog::accept() {
-    const auto low = monitor::ParseTypedNumber(minimum_->text().toStdString());
-    const auto high = monitor::ParseTypedNumber(maximum_->text().toStdString());
+    const auto low = common::ParseTypedNumber(minimum_->text().toStdString());
+    const auto high = common::ParseTypedNumber(maximum_->text().toStdString());
     if (!low || !high || *low >= *high) {
         QMessageBox::critical(this, "Input ERROR!",
                               "Enter two numbers, the minimum below the maximum.");
