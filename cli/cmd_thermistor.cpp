@@ -7,6 +7,7 @@
 #include "thermistor_cli.h"
 
 #include "common/number_format.h"
+#include "common/typed_number.h"
 #include "thermistor/thermistor_page_model.h"
 #include "thermistor/thermistor_table_model.h"
 
@@ -55,7 +56,7 @@ int Curve(CliContext& context, const std::vector<std::string>& args) {
     ShowType(page, *type, from, to);
     for (const CurvePoint& p : page.view.curve)
         context.out() << common::FormatFixed(p.resistanceOhm, 2) << "\t"
-                      << common::FormatFixed(p.temperature, 4) << "\n";
+                      << common::FormatFixed(p.temperatureK, 4) << "\n";
     return kExitOk;
 }
 
@@ -128,11 +129,13 @@ int Table(CliContext& context, const std::vector<std::string>& args) {
 
 int Fit(CliContext& context, const std::vector<std::string>& args) {
     if (args.size() != 6) return context.usageError("fit needs T1 R1 T2 R2 T3 R3");
+    const char* names[] = {"T1", "R1", "T2", "R2", "T3", "R3"};
     std::array<double, 6> v{};
     for (std::size_t i = 0; i < 6; ++i) {
-        const auto value = ParseNumber(args[i]);
-        if (!value || *value <= 0) return context.usageError("not a positive number: " + args[i]);
-        v[i] = *value;
+        const common::TypedValue typed = common::ReadTypedNumber(names[i], args[i]);
+        if (!typed.value) return context.usageError(typed.error);
+        if (*typed.value <= 0) return context.usageError(std::string(names[i]) + ": not above 0");
+        v[i] = *typed.value;
     }
     const ShCoefficients fit = SolveSteinhartHart({v[0], v[2], v[4]}, {v[1], v[3], v[5]});
     if (!std::isfinite(fit.A) || !std::isfinite(fit.B) || !std::isfinite(fit.C)) {

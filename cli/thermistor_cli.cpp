@@ -2,31 +2,19 @@
 
 #include "cli_command.h"
 #include "flash_link.h"
+
+#include "common/typed_number.h"
 #include "thermistor/controller_thermistor_device.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 
 namespace kt::cli {
 
 using namespace kt::thermistor;
 
-// Numbers with "." or "," as the decimal separator.
-std::optional<double> ParseNumber(std::string text) {
-    for (char& c : text)
-        if (c == ',') c = '.';
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 std::optional<int> ParseType(const std::string& text) {
-    const auto value = ParseNumber(text);
-    if (!value || *value != std::trunc(*value) || *value < 0 || *value >= kTypeCount)
-        return std::nullopt;
+    const auto value = common::ParseTypedInteger(text);
+    if (!value || *value < 0 || *value >= kTypeCount) return std::nullopt;
     return static_cast<int>(*value);
 }
 
@@ -61,12 +49,16 @@ bool ParseOptions(CliContext& context, const std::vector<std::string>& args,
             exitCode = context.usageError("unknown option " + args[i]);
             return false;
         }
-        const auto value = i + 1 < args.size() ? ParseNumber(args[i + 1]) : std::nullopt;
-        if (!value) {
-            exitCode = context.usageError("missing or bad number after " + args[i]);
+        if (i + 1 == args.size()) {
+            exitCode = context.usageError(args[i] + " needs a number");
             return false;
         }
-        options.named.emplace_back(args[i], *value);
+        const common::TypedValue typed = common::ReadTypedNumber(args[i], args[i + 1]);
+        if (!typed.value) {
+            exitCode = context.usageError(typed.error);
+            return false;
+        }
+        options.named.emplace_back(args[i], *typed.value);
         ++i;
     }
     return true;

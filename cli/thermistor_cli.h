@@ -14,12 +14,11 @@
 
 namespace kt::cli {
 
-// Numbers with "." or "," as the decimal separator.
-std::optional<double> ParseNumber(std::string text);
 // A type index 0 to 10.
 std::optional<int> ParseType(const std::string& text);
 
-// Positional arguments, --name NUMBER options and --switch flags, in any order.
+// Positional arguments, --name NUMBER options (numbers as typed: "." or "," decimal separator) and
+// --switch flags, in any order.
 struct ThermistorOptions {
     std::vector<std::string> positional;
     std::vector<std::pair<std::string, double>> named;

@@ -7,6 +7,7 @@
 #include "thermistor_cli.h"
 
 #include "common/json_text.h"
+#include "common/typed_number.h"
 #include "thermistor/calibration_wizard.h"
 #include "thermistor/stored_function.h"
 
@@ -47,8 +48,9 @@ std::string PlainText(const std::string& html) {
 
 std::optional<int> ParseChannel(CliContext& context, const ThermistorOptions& options,
                                 std::size_t count, int& exitCode) {
-    const auto channel =
-        options.positional.empty() ? std::nullopt : ParseNumber(options.positional[0]);
+    const auto channel = options.positional.empty()
+                             ? std::nullopt
+                             : common::ParseTypedInteger(options.positional[0]);
     if (options.positional.size() != count || !channel || (*channel != 1 && *channel != 2)) {
         exitCode = context.usageError("the channel is 1 or 2");
         return std::nullopt;
@@ -120,9 +122,10 @@ int ThermistorWrite(CliContext& context, const std::vector<std::string>& args) {
         const char* names[] = {"--t1", "--t2", "--t3", "--r1", "--r2", "--r3"};
         if (polynomial) {
             for (int i = 0; i < 6; ++i) {
-                const auto value = ParseNumber(options.positional[2 + i]);
-                if (!value) return context.usageError("not a number: " + options.positional[2 + i]);
-                page.polynomialFields[i] = float(*value);
+                const common::TypedValue typed =
+                    common::ReadTypedNumber("A" + std::to_string(i), options.positional[2 + i]);
+                if (!typed.value) return context.usageError(typed.error);
+                page.polynomialFields[i] = float(*typed.value);
             }
         } else {
             SThermistorModel& model = page.tables.ThermistorModels[kUserDefinedModel];
@@ -167,6 +170,10 @@ int ThermistorCalibrate(CliContext& context, const std::vector<std::string>& arg
         return exitCode;
     const auto channel = ParseChannel(context, options, 1, exitCode);
     if (!channel) return exitCode;
+    for (const char* name : {"--reference", "--check"})
+        if (const auto ohms = options.get(name);
+            ohms && (*ohms != std::trunc(*ohms) || std::fabs(*ohms) > 1e12))
+            return context.usageError(std::string(name) + ": a whole number of ohms");
     const bool scripted = options.has("--yes");
     if (!scripted && !::isatty(STDIN_FILENO))
         return context.usageError("calibrate asks its questions on a terminal; give --yes with "
@@ -203,8 +210,9 @@ int ThermistorCalibrate(CliContext& context, const std::vector<std::string>& arg
     auto ask = [&](const std::string& question) {
         context.err() << question << " " << std::flush;
         std::string line;
-        if (!std::getline(std::cin, line)) return std::string("c");
-        return line;
+        // The end of the input cancels, wherever the wizard stands.
+        if (!std::getline(std::cin, line)) return std::optional<std::string>();
+        return std::optional<std::string>(line);
     };
     int resistor = 0;
     wizard.Start();
@@ -213,18 +221,29 @@ int ThermistorCalibrate(CliContext& context, const std::vector<std::string>& arg
         steps.push_back(d.caption);
         const std::string text = PlainText(d.text);
         if (d.kind == WizardDialog::Kind::InputBox) {
-            const char* option = resistor++ == 0 ? "--reference" : "--check";
+            // The box asks again after a typo, for the same resistor.
+            if (d.problem.empty()) ++resistor;
+            const char* option = resistor == 1 ? "--reference" : "--check";
             std::string value;
             if (scripted) {
                 const auto ohms = options.get(option);
-                if (!ohms) {
-                    message = std::string("the calibration needs ") + option + " OHMS";
+                if (!ohms || !d.problem.empty()) {
+                    message = !d.problem.empty()
+                                  ? d.problem
+                                  : std::string("the calibration needs ") + option + " OHMS";
                     wizard.Abort();
                     break;
                 }
-                value = std::to_string(long(*ohms));
+                value = std::to_string(static_cast<long long>(*ohms));
             } else {
-                value = ask(text);
+                if (!d.problem.empty()) context.err() << d.problem << "\n";
+                const auto reply = ask(text);
+                if (!reply) {
+                    message = "cancelled at \"" + d.caption + "\"";
+                    wizard.Abort();
+                    break;
+                }
+                value = *reply;
             }
             wizard.Enter(value);
             continue;
@@ -241,14 +260,14 @@ int ThermistorCalibrate(CliContext& context, const std::vector<std::string>& arg
             if (scripted) {
                 answer = options.has("--manual") ? WizardAnswer::Left : WizardAnswer::Ok;
             } else {
-                const std::string reply = ask("[a]utomatic, [m]anual or [c]ancel?");
+                const std::string reply = ask("[a]utomatic, [m]anual or [c]ancel?").value_or("c");
                 answer = reply == "a"   ? WizardAnswer::Ok
                          : reply == "m" ? WizardAnswer::Left
                                         : WizardAnswer::Cancel;
             }
         } else if (!scripted) {
-            answer = ask("Enter to go on, c to cancel:") == "c" ? WizardAnswer::Cancel
-                                                                : WizardAnswer::Ok;
+            answer = ask("Enter to go on, c to cancel:").value_or("c") == "c" ? WizardAnswer::Cancel
+                                                                              : WizardAnswer::Ok;
         }
         if (answer == WizardAnswer::Cancel) message = "cancelled at \"" + d.caption + "\"";
         wizard.Answer(answer);

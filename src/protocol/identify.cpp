@@ -59,6 +59,8 @@ bool TKT7200Adv::Identify(BusStatus& bus, ChannelStatus& ch1, ChannelStatus& ch2
     dump333_ = BlankDump(kGeneration333);
     dump334_ = BlankDump(kGeneration334);
     tableBlock_.assign(kTableBlockBytes, '\0');
+    tableValid_.fill(false);
+    lastTableBlockResult_ = 0;
     DecodeFlashImage(kGeneration333);
     DecodeFlashImage(kGeneration334);
     PortSlot& slot = GetPortSlot(0);

@@ -1,10 +1,9 @@
 #include "thermistor/calibration_wizard.h"
 
 #include "common/number_format.h"
+#include "common/typed_number.h"
 #include "thermistor/stored_function.h"
 
-#include <cctype>
-#include <charconv>
 #include <cmath>
 
 namespace kt::thermistor {
@@ -19,23 +18,7 @@ constexpr const char* kResistorPrompt =
     "Please enter a nominal resistance of the calibration resistor [Ohm]:";
 constexpr const char* kWrongMeasurement =
     "Is not the correct measurement in the calibration, try again!";
-constexpr const char* kNoMeasurement = "No measurement came from the controller.";
 constexpr auto kSettle = std::chrono::milliseconds(100);
-
-// Whole numbers as the input box accepts them: optional blanks around an optional sign
-// and decimal digits.
-std::optional<long> ParseInteger(const std::string& text) {
-    std::size_t begin = 0, end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
-        ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
-        --end;
-    if (begin < end && text[begin] == '+') ++begin;
-    long value = 0;
-    auto [last, ec] = std::from_chars(text.data() + begin, text.data() + end, value);
-    if (begin == end || ec != std::errc() || last != text.data() + end) return std::nullopt;
-    return value;
-}
 
 } // namespace
 
@@ -47,6 +30,16 @@ void CalibrationWizard::ShowDialog(Step step, std::string caption, std::string t
     dialog_.kind = WizardDialog::Kind::Dialog;
     dialog_.caption = std::move(caption);
     dialog_.text = std::move(text);
+    dialog_.problem.clear();
+}
+
+// A calibration goes on only from a step the controller confirmed: a refused reference or a
+// lost gain write would otherwise end in "SUCCESS" with an input calibrated against nothing.
+bool CalibrationWizard::Succeeded(bool ok, int step, const std::string& what) {
+    if (!ok)
+        ShowMessage("Error", "The calibration stopped at step " + std::to_string(step) + " of 5, " +
+                                 what + ": " + device_.LastFailure() + ".");
+    return ok;
 }
 
 void CalibrationWizard::ShowMessage(std::string caption, std::string text) {
@@ -169,10 +162,17 @@ bool CalibrationWizard::WriteFunction() {
 
 void CalibrationWizard::StartManual() {
     const int channel = page_.channel, input = ThermistorInput(channel);
-    device_.WriteCurrentCode(channel, static_cast<std::uint8_t>(page_.CurrentLine.CMD33));
-    device_.WriteGainCode(input, static_cast<std::uint8_t>(page_.CurrentLine.CMD19));
-    device_.AdcCalibrationStep(input, 1);
+    if (!Succeeded(
+            device_.WriteCurrentCode(channel, static_cast<std::uint8_t>(page_.CurrentLine.CMD33)),
+            2, "setting the measurement current") ||
+        !Succeeded(device_.WriteGainCode(input, static_cast<std::uint8_t>(page_.CurrentLine.CMD19)),
+                   2, "setting the amplifier gain"))
+        return;
+    // Set before the step goes out: a step whose answer was lost may still have switched
+    // the input, and leaving calibration is harmless when it did not.
     calibrating_ = true;
+    if (!Succeeded(device_.AdcCalibrationStep(input, 1), 2, "switching the input to calibration"))
+        return;
     ShowShortCircuit();
 }
 
@@ -185,13 +185,15 @@ void CalibrationWizard::ShowShortCircuit() {
 
 void CalibrationWizard::MeasureZero() {
     const int input = ThermistorInput(page_.channel);
-    device_.AdcCalibrationStep(input, 4);
+    if (!Succeeded(device_.AdcCalibrationStep(input, 4), 3, "calibrating the zero point")) return;
     device_.Pause(kSettle);
-    device_.AdcCalibrationStep(input, 3);
+    if (!Succeeded(device_.AdcCalibrationStep(input, 3), 3,
+                   "returning the input to measuring after the zero"))
+        return;
     device_.Pause(kSettle);
     AdcReading reading;
-    // A reading that never came is no zero, whatever its fields held before.
-    if (!device_.ReadAdc(input, reading) || reading.code > kZeroCodeLimit) {
+    if (!Succeeded(device_.ReadAdc(input, reading), 3, "reading the zero point")) return;
+    if (reading.code > kZeroCodeLimit) {
         ShowMessage("Error", "Is not the correct measurement in the calibration zero, try again!");
         return;
     }
@@ -200,12 +202,9 @@ void CalibrationWizard::MeasureZero() {
                    std::to_string(page_.CurrentLine.R) + "</b> ohms <b>(not more)</b>");
 }
 
-bool CalibrationWizard::MeasureResistor(long nominalOhm, double& measuredOhm) {
+std::optional<bool> CalibrationWizard::MeasureResistor(long nominalOhm, double& measuredOhm) {
     AdcReading reading;
-    if (!device_.ReadAdc(ThermistorInput(page_.channel), reading)) {
-        measuredOhm = std::nan("");
-        return false;
-    }
+    if (!device_.ReadAdc(ThermistorInput(page_.channel), reading)) return std::nullopt;
     measuredOhm = reading.value;
     // The reading is compared in whole ohms.
     const double difference = std::fabs(std::trunc(double(reading.value)) - double(nominalOhm));
@@ -247,8 +246,9 @@ const WizardDialog& CalibrationWizard::Answer(WizardAnswer answer) {
         dialog_.leftCaption = "Yes";
         dialog_.leftVisible = false;
         if (answer == WizardAnswer::Ok) {
-            device_.WriteRangeCode(page_.channel, page_.CurrentLine.CMD1D);
-            ShowMessage("SUCCESS", kCongratulation);
+            if (Succeeded(device_.WriteRangeCode(page_.channel, page_.CurrentLine.CMD1D), 2,
+                          "selecting the calibrated measurement line"))
+                ShowMessage("SUCCESS", kCongratulation);
         } else if (answer == WizardAnswer::Left) {
             StartManual();
         } else {
@@ -274,7 +274,6 @@ const WizardDialog& CalibrationWizard::Answer(WizardAnswer answer) {
         break;
     case Step::FirstValue:
     case Step::SecondValue:
-        return Enter("");
     case Step::Message:
     case Step::Done:
         Finish();
@@ -287,23 +286,24 @@ const WizardDialog& CalibrationWizard::Enter(const std::string& text) {
     helpTopic_.reset();
     if (step_ != Step::FirstValue && step_ != Step::SecondValue) return dialog_;
     const bool first = step_ == Step::FirstValue;
-    const auto nominalOhm = ParseInteger(text);
+    const auto nominalOhm = common::ParseTypedInteger(text);
     if (!nominalOhm) {
-        ShowMessage("Error", "'" + text + "' is not a valid integer value");
+        // A slip of the keyboard must not throw away the calibration begun: ask again.
+        dialog_.problem = "'" + text + "' is not a valid integer value";
         return dialog_;
     }
-    if (first)
-        device_.WriteCalibrationResistor(ThermistorInput(page_.channel),
-                                         static_cast<float>(*nominalOhm));
+    const int step = first ? 4 : 5;
+    if (first && !Succeeded(device_.WriteCalibrationResistor(ThermistorInput(page_.channel),
+                                                             static_cast<float>(*nominalOhm)),
+                            step, "storing the calibration resistor"))
+        return dialog_;
     double measured = 0;
-    if (!MeasureResistor(*nominalOhm, measured)) {
-        std::string value;
-        if (std::isnan(measured))
-            value = kNoMeasurement;
-        else if (first)
-            value = "Measurement value: <b>" + common::FormatFixed(measured, 6) + "</b> ohms";
-        else
-            value = "Measurement value: " + common::FormatGeneral(measured) + " ohms";
+    const auto within = MeasureResistor(static_cast<long>(*nominalOhm), measured);
+    if (!Succeeded(within.has_value(), step, "reading the resistor")) return dialog_;
+    if (!*within) {
+        const std::string value =
+            first ? "Measurement value: <b>" + common::FormatFixed(measured, 6) + "</b> ohms"
+                  : "Measurement value: " + common::FormatGeneral(measured) + " ohms";
         ShowMessage("Error", std::string(kWrongMeasurement) + "<br>" + value);
         return dialog_;
     }

@@ -19,7 +19,8 @@ struct WizardDialog {
     enum class Kind { Dialog, InputBox, Finished };
     Kind kind = Kind::Finished;
     std::string caption;
-    std::string text; // HTML; the input box's prompt
+    std::string text;    // HTML; the input box's prompt
+    std::string problem; // why the input box asks again: what was typed was no whole number
     int width = 360, height = 100;
     std::string leftCaption = "Help"; // result "yes"
     bool leftVisible = true;
@@ -39,9 +40,11 @@ public:
 
     // Runs the type change and shows the first dialog.
     const WizardDialog& Start();
-    // A button of the dialog (closing it otherwise counts as Cancel).
+    // A button of the dialog (closing it otherwise counts as Cancel); at the input box any
+    // answer but Enter leaves the wizard.
     const WizardDialog& Answer(WizardAnswer answer);
-    // The input box's text; Cancel gives the empty default text.
+    // The input box's text; Cancel gives the empty default text. Text that is no whole number
+    // asks again, with `dialog().problem` saying why.
     const WizardDialog& Enter(const std::string& text);
 
     // Ends the wizard where it stands (the window closed). An input left in calibration
@@ -75,13 +78,17 @@ private:
 
     void ShowDialog(Step step, std::string caption, std::string text);
     void ShowMessage(std::string caption, std::string text);
+    // False after ending the calibration on a call the controller refused or never answered,
+    // naming the step and `what` was being done.
+    bool Succeeded(bool ok, int step, const std::string& what);
     void Finish();
     bool WriteFunction();
     void LeaveCalibration();
     void StartManual();
     void ShowShortCircuit();
     void MeasureZero();
-    bool MeasureResistor(long nominalOhm, double& measuredOhm);
+    // False on a reading outside the tolerance; none when no reading came.
+    std::optional<bool> MeasureResistor(long nominalOhm, double& measuredOhm);
     std::string ConfirmationText() const;
 
     ThermistorPageModel& page_;

@@ -93,6 +93,47 @@ std::string ThermistorPageModel::channelCaption() const {
     return channel == 0 ? "Channel #1" : "Channel #2";
 }
 
+namespace {
+
+std::string LineText(const SThermistorLine& line) {
+    char code[3];
+    std::snprintf(code, sizeof code, "%02X", line.CMD1D);
+    return "up to " + std::to_string(line.R) + " Ohm, I " + std::to_string(line.I) + ", PGA " +
+           std::to_string(line.PGA) + " (1Dh = " + code + ")";
+}
+
+} // namespace
+
+void ThermistorPageModel::setDevice(ThermistorDevice* device) {
+    device_ = device;
+    lineInForce_.reset();
+}
+
+bool ThermistorPageModel::ReadLineInForce() {
+    lineInForce_.reset();
+    std::uint8_t current = 0, gain = 0;
+    if (!device_ || !device_->ReadCurrentCode(channel, current) ||
+        !device_->ReadGainCode(ThermistorInput(channel), gain))
+        return false;
+    lineInForce_ = LineInForce{channel, static_cast<std::uint8_t>(8 * current + gain)};
+    return true;
+}
+
+std::string ThermistorPageModel::LineInForceText() const {
+    if (!lineInForce_ || lineInForce_->channel != channel)
+        return "Measurement line: not read from the controller";
+    for (const SThermistorLine& line : tables.ThermistorLines)
+        if (line.I != 0 && line.CMD1D == lineInForce_->code)
+            return "Measurement line: " + LineText(line);
+    return "Measurement line: code " + std::to_string(lineInForce_->code) +
+           ", none of the table's lines";
+}
+
+std::string ThermistorPageModel::RecommendedLineText() const {
+    return CurrentLine.I == 0 ? "Recommended line: none fits the range"
+                              : "Recommended line: " + LineText(CurrentLine);
+}
+
 void ThermistorPageModel::SelectType(int type) {
     typeIndex = std::clamp(type, kNoType, kUserDefinedType);
     TypeChange();
@@ -191,7 +232,7 @@ void ThermistorPageModel::ShowPlatinum() {
     lowR_ = PolyResistanceAtMin(static_cast<float>(lowerRange.value), set);
     PickLine(static_cast<float>(highR_));
     for (double r = std::trunc(lowR_); r < highR_; r += 1)
-        view.curve.push_back({r, PolyTemperature(set, float(r)) + double(temperatureOffset)});
+        view.curve.push_back({r, PolyTemperature(set, float(r))});
 }
 
 void ThermistorPageModel::PickSteinhartHartLine(int type, double clampOhm) {
@@ -207,11 +248,11 @@ void ThermistorPageModel::PickSteinhartHartLine(int type, double clampOhm) {
     compute();
 }
 
-void ThermistorPageModel::PlotSteinhartHart(int type, double offset) {
+void ThermistorPageModel::PlotSteinhartHart(int type) {
     const auto& c = tables.TypeCoefficients[type].c;
     const double step = PlotStep(highR_ - lowR_);
     for (double r = lowR_; r < highR_; r += step)
-        view.curve.push_back({r, ShTemperature(c[0], c[1], c[2], float(r)) + offset});
+        view.curve.push_back({r, ShTemperature(c[0], c[1], c[2], float(r))});
 }
 
 void ThermistorPageModel::ShowCatalogue() {
@@ -223,7 +264,7 @@ void ThermistorPageModel::ShowCatalogue() {
                             {pointFields[3], pointFields[4], pointFields[5]});
     PickSteinhartHartLine(typeIndex, 995000);
     Describe(false, tables.TypeCoefficients[typeIndex]);
-    PlotSteinhartHart(typeIndex, temperatureOffset);
+    PlotSteinhartHart(typeIndex);
 }
 
 void ThermistorPageModel::RefreshSteinhartHart() {
@@ -240,7 +281,7 @@ void ThermistorPageModel::RefreshSteinhartHart() {
     PickSteinhartHartLine(kUserDefinedType, 995999);
     Describe(false, tables.TypeCoefficients[kUserDefinedType]);
     view.curve.clear();
-    PlotSteinhartHart(kUserDefinedType, 0);
+    PlotSteinhartHart(kUserDefinedType);
 }
 
 void ThermistorPageModel::RefreshUserPolynomial() {
@@ -355,6 +396,8 @@ bool ThermistorPageModel::ShowCurrentSettings() {
     std::uint8_t function = 0;
     for (int i = 0; i < 6; ++i)
         if (!device_->ReadThermistorCoefficient(channel, i, function, read.c[i])) return false;
+    // Shown as unread when it fails: the function is what this button is for.
+    ReadLineInForce();
 
     if (function == kPolynomialFunction) {
         const float r0 = FindResistanceAt(Conversion::Polynomial(read), 273.15f, 0.01);
@@ -409,6 +452,7 @@ WriteOutcome ThermistorPageModel::ApplyTableLine(const LineChoice& choice) {
     const WriteOutcome outcome =
         device_ ? StoreRangeCode(*device_, channel, choice.code) : WriteOutcome{};
     if (!outcome.ok) return outcome;
+    lineInForce_ = LineInForce{channel, choice.code};
     if (typeIndex > 3) {
         if (choice.lowerLimitK) rangeLimits.lower = *choice.lowerLimitK;
     } else if (choice.upperLimitK) {

@@ -29,7 +29,9 @@ struct SpinField {
 
 struct CurvePoint {
     double resistanceOhm;
-    double temperature; // [K], or the display unit where the page says so
+    // [K] whatever the display unit, so that a unit change moves the curve without
+    // recomputing it
+    double temperatureK;
 };
 
 // What the page shows beside the fields.
@@ -138,8 +140,17 @@ public:
     // the type change.
     WriteOutcome ApplyTableLine(const LineChoice& choice);
 
-    // The controller the page talks to; none while no port is open.
-    void setDevice(ThermistorDevice* device) { device_ = device; }
+    // The line the controller measures the channel with, as it last answered (read with the
+    // current settings, after a line was stored and after a calibration), apart from the
+    // line the range recommends (CurrentLine). False when it could not be read.
+    bool ReadLineInForce();
+    // "Measurement line: …" (the controller's) and "Recommended line: …" (the range's).
+    std::string LineInForceText() const;
+    std::string RecommendedLineText() const;
+
+    // The controller the page talks to; none while no port is open. Forgets the line in
+    // force, which belongs to the controller.
+    void setDevice(ThermistorDevice* device);
     ThermistorDevice* device() const { return device_; }
 
     static constexpr const char* kAmbientQuestion =
@@ -152,13 +163,18 @@ private:
     // Line pick, clamping and curve of a Steinhart and Hart type; false when no line results
     // even after clamping.
     void PickSteinhartHartLine(int type, double clampOhm);
-    void PlotSteinhartHart(int type, double offset);
+    void PlotSteinhartHart(int type);
     void Describe(bool polynomial, const SCoefficientSet& set);
     void LoadPointsFromModel(const SThermistorModel& model);
     void StorePointsIntoUserModel();
 
     ThermistorDevice* device_;
     double lowR_ = 0, highR_ = 0; // [Ω] resistance span of the operating range
+    struct LineInForce {
+        int channel;
+        std::uint8_t code; // CMD1D = 8 · current selection + gain code
+    };
+    std::optional<LineInForce> lineInForce_;
 };
 
 // Two coefficients count as equal within 0.01 % (at least 0.0001).

@@ -36,10 +36,12 @@ std::string ThermistorTableModel::caption() const {
 void ThermistorTableModel::Show(const std::optional<TableValidity>& validity,
                                 const ThermistorTables& tables, float temperatureOffset) {
     gridEnabled_ = false;
+    flagsRead_ = validity.has_value();
     if (!validity) return;
     const bool thermistor = typeIndex > 3;
     for (TableRow& row : rows_) {
-        row.Valid = (*validity)[16 * channel + row.NN - 1];
+        // A separator is no line, whatever its flag says, and can never be marked.
+        row.Valid = !row.CMD1D.empty() && (*validity)[16 * channel + row.NN - 1];
         if (!row.Valid) {
             row.check = 2;
             continue;
@@ -68,9 +70,20 @@ void ThermistorTableModel::MarkCurrentRow() {
     target.check = 1;
 }
 
-std::optional<LineChoice> ThermistorTableModel::Apply(float temperatureOffset) const {
-    const TableRow& row = rows_[current_];
-    if (row.CMD1D.empty()) return std::nullopt;
+ThermistorTableModel::Applied ThermistorTableModel::Apply(float temperatureOffset) const {
+    if (!flagsRead_)
+        return {std::nullopt, "The controller's calibration flags could not be read, so no line "
+                              "is known to be calibrated: nothing was sent."};
+    const TableRow* marked = nullptr;
+    for (const TableRow& row : rows_)
+        if (row.check == 1) marked = &row;
+    if (!marked)
+        return {std::nullopt, "No line is marked: mark one in the first column. Nothing was sent."};
+    // A line without input calibration would measure with an uncalibrated input.
+    if (!marked->Valid || marked->CMD1D.empty())
+        return {std::nullopt, "Line " + std::to_string(marked->NN) +
+                                  " has no input calibration: nothing was sent."};
+    const TableRow& row = *marked;
     LineChoice choice;
     choice.code = static_cast<std::uint8_t>(std::stoul(row.CMD1D, nullptr, 16));
     // The columns show the display unit; the page's range is kept in kelvin, and a row
@@ -83,7 +96,7 @@ std::optional<LineChoice> ThermistorTableModel::Apply(float temperatureOffset) c
         choice.lowerLimitK = kelvin(row.MIN_T);
     else
         choice.upperLimitK = kelvin(row.MAX_T);
-    return choice;
+    return {choice, {}};
 }
 
 void ReadRangeInForce(ThermistorDevice& device, ThermistorTableModel& model) {

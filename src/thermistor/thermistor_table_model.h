@@ -55,12 +55,17 @@ public:
     // Mouse release in the first column or Space on the current row.
     void MarkCurrentRow();
 
-    // "Apply": the line of the current row with its limit in kelvin for the page; none on a
-    // separator row (its empty code is no number, so nothing is sent).
-    std::optional<LineChoice> Apply(float temperatureOffset) const;
+    // "Apply": the marked line with its limit in kelvin for the page, wherever the cursor
+    // stands. Nothing without the controller's calibration flags or a calibrated marked line.
+    struct Applied {
+        std::optional<LineChoice> choice;
+        std::string refusal; // why there is none
+    };
+    Applied Apply(float temperatureOffset) const;
 
 private:
     std::array<TableRow, kRowCount> rows_;
+    bool flagsRead_ = false; // the rows' validity is the controller's, not the defaults
     int current_ = 0;
     bool gridEnabled_ = false;
 };

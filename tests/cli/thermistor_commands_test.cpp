@@ -75,6 +75,52 @@ TEST(CliThermistor, ScriptedManualCalibrationAgainstTheBenchsResistors) {
     EXPECT_FALSE(controller.firmware().device().channels[0].calibrating);
 }
 
+// A reference the controller refuses (0 ohms) used to leave the short on the terminals, which
+// then "measured" the 0 typed: the run said SUCCESS and exited 0.
+TEST(CliThermistor, ARefusedCalibrationStepIsNoSuccess) {
+    sim::SimServer controller(sim::SimOptions{});
+    const testing::ProgramResult run =
+        runCli({"--port", controller.commandPortPath(), "thermistor", "calibrate", "1", "--yes",
+                "--manual", "--type", "4", "--reference", "0", "--check", "0"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out.find("SUCCESS"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("kt7200: The calibration stopped at step 4 of 5, storing the "
+                           "calibration resistor: "),
+              std::string::npos)
+        << run.err;
+    std::lock_guard lock(controller.firmware().stateLock());
+    EXPECT_FALSE(controller.firmware().device().channels[0].calibrating);
+}
+
+// Numbers are read as typed, with "." or "," as the decimal separator; a refused one names
+// its argument.
+TEST(CliThermistor, TypedNumbersAndTheArgumentARefusalNames) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* said; // in the output, or in the message on a refusal
+    } cases[] = {
+        {{"check", "1", "--t", "273,15"}, 0, "273.15 degrees the resistance is 1000 ohms"},
+        {{"check", "+1", "--t", " 273.15"}, 0, "273.15 degrees the resistance is 1000 ohms"},
+        {{"curve", "1", "--from", "1.000,5", "--to", "2000"}, 2, "--from: \"1.000,5\""},
+        {{"curve", "1", "--from", "abc", "--to", "260"}, 2, "--from: \"abc\""},
+        {{"curve", "1", "--to"}, 2, "--to needs a number"},
+        {{"fit", "213,15", "60000", "293.15", "10000", "398.15", "x"}, 2, "R3: \"x\""},
+        {{"fit", "213,15", "-1", "293.15", "10000", "398.15", "600"}, 2, "R1: not above 0"},
+        {{"curve", "1,0"}, 2, "TYPE is an index"},
+        {{"calibrate", "1", "--yes", "--reference", "1800,5"}, 2, "--reference: a whole number"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"thermistor"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const testing::ProgramResult run = runCli(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << ::testing::PrintToString(c.args) << run.err;
+        EXPECT_NE((c.exitCode == 0 ? run.out : run.err).find(c.said), std::string::npos)
+            << c.said << "\n"
+            << run.out << run.err;
+    }
+}
+
 TEST(CliThermistor, CalibrateOutsideATerminalNeedsYes) {
     sim::SimServer controller(sim::SimOptions{});
     EXPECT_EQ(

@@ -141,12 +141,14 @@ TEST_F(WizardTest, ZeroIsAcceptedUpToCode1677) {
         EXPECT_EQ(tail, (std::vector<std::string>{"AdcCalibrationStep 5 4", "Pause 100 0",
                                                   "AdcCalibrationStep 5 3", "Pause 100 0",
                                                   "ReadAdc 5 0"}));
-        if (c.accepted) {
+        if (c.accepted)
             EXPECT_EQ(w.dialog().caption, "ADC input calibration");
-        } else {
+        else if (c.code)
             EXPECT_EQ(w.dialog().text,
                       "Is not the correct measurement in the calibration zero, try again!");
-        }
+        else // a reading that never came is no bad zero
+            EXPECT_EQ(w.dialog().text, "The calibration stopped at step 3 of 5, reading the zero "
+                                       "point: Error in parameters or command format.");
     }
 }
 
@@ -193,13 +195,86 @@ TEST_F(WizardTest, SecondResistorCompletesWithoutAnotherCalibration) {
     EXPECT_TRUE(wizard.finished());
 }
 
-TEST_F(WizardTest, ANonIntegerResistanceEndsTheWizard) {
+TEST_F(WizardTest, ANonIntegerResistanceAsksAgain) {
     ReachFirstResistor();
-    wizard.Enter("10k");
-    EXPECT_EQ(wizard.dialog().text, "'10k' is not a valid integer value");
-    EXPECT_EQ(count("WriteCalibrationResistor 5 10000"), 0);
+    const std::size_t sent = device.calls.size();
+    for (const char* typo : {"10k", "10000,5", ""}) {
+        wizard.Enter(typo);
+        EXPECT_EQ(wizard.dialog().kind, WizardDialog::Kind::InputBox) << typo;
+        EXPECT_EQ(wizard.dialog().problem,
+                  std::string("'") + typo + "' is not a valid integer value");
+        EXPECT_TRUE(wizard.calibrating());
+    }
+    EXPECT_EQ(device.calls.size(), sent);
+    device.readings.push_back({5000000, 10003, 0});
+    wizard.Enter("10000");
+    EXPECT_EQ(wizard.dialog().caption, "Check measurement is correct");
+    EXPECT_TRUE(wizard.dialog().problem.empty());
+}
+
+// Every controller call of the calibration is checked: one that was refused or never
+// answered ends the run with its step and the controller's reason, never with "SUCCESS",
+// and the input goes back to its sensor.
+TEST_F(WizardTest, ARefusedStepEndsTheCalibrationNamingIt) {
+    struct Case {
+        const char* call;
+        bool automatic;
+        const char* step;
+    } cases[] = {
+        {"WriteRangeCode 0 9", true, "step 2 of 5, selecting the calibrated measurement line"},
+        {"WriteCurrentCode 0 1", false, "step 2 of 5, setting the measurement current"},
+        {"WriteGainCode 5 1", false, "step 2 of 5, setting the amplifier gain"},
+        {"AdcCalibrationStep 5 1", false, "step 2 of 5, switching the input to calibration"},
+        {"AdcCalibrationStep 5 4", false, "step 3 of 5, calibrating the zero point"},
+        {"WriteCalibrationResistor 5 10000", false,
+         "step 4 of 5, storing the calibration "
+         "resistor"},
+        {"ReadAdc 5 0", false, "step 3 of 5, reading the zero point"},
+    };
+    for (const Case& c : cases) {
+        device = FakeThermistorDevice{};
+        device.refused = {c.call};
+        SetValid(c.automatic);
+        CalibrationWizard w{page, device};
+        w.Start();
+        w.Answer(WizardAnswer::Ok);
+        if (c.automatic) {
+            w.Answer(WizardAnswer::Ok);
+        } else if (w.dialog().caption == "Short circuit") {
+            device.readings.push_back({100, 0, 0});
+            w.Answer(WizardAnswer::Ok);
+            if (w.dialog().caption == "ADC input calibration") {
+                w.Answer(WizardAnswer::Ok);
+                device.readings.push_back({5000000, 10000, 0});
+                w.Enter("10000");
+            }
+        }
+        EXPECT_EQ(w.dialog().caption, "Error") << c.call;
+        EXPECT_EQ(w.dialog().text, std::string("The calibration stopped at ") + c.step +
+                                       ": Error in parameters or command format.")
+            << c.call;
+        w.Answer(WizardAnswer::Ok);
+        EXPECT_TRUE(w.finished()) << c.call;
+        EXPECT_FALSE(w.calibrating()) << c.call;
+    }
+}
+
+TEST_F(WizardTest, AnUnansweredCheckReadingIsNoSuccess) {
+    ReachFirstResistor();
+    device.readings.push_back({5000000, 10003, 0});
+    wizard.Enter("10000");
+    wizard.Answer(WizardAnswer::Ok);
+    wizard.Enter("4700"); // no reading left: the read fails
+    EXPECT_EQ(wizard.dialog().caption, "Error");
+    EXPECT_EQ(wizard.dialog().text, "The calibration stopped at step 5 of 5, reading the "
+                                    "resistor: Error in parameters or command format.");
+}
+
+TEST_F(WizardTest, AnyAnswerAtTheInputBoxLeavesTheWizard) {
+    ReachFirstResistor();
     wizard.Answer(WizardAnswer::Ok);
     EXPECT_TRUE(wizard.finished());
+    EXPECT_EQ(device.calls.back(), "AdcCalibrationStep 5 3");
 }
 
 TEST_F(WizardTest, CancelInTheManualStepsEndsSilently) {
@@ -215,8 +290,8 @@ TEST_F(WizardTest, CancelInTheManualStepsEndsSilently) {
 // through does not need it.
 TEST_F(WizardTest, EveryEndAfterCalibrationStartedLeavesCalibrationMode) {
     enum class End { CancelShort, ZeroRefused, CancelFirstBox, ResistorRefused, Abort, Success };
-    for (End end : {End::CancelShort, End::ZeroRefused, End::CancelFirstBox,
-                    End::ResistorRefused, End::Abort, End::Success}) {
+    for (End end : {End::CancelShort, End::ZeroRefused, End::CancelFirstBox, End::ResistorRefused,
+                    End::Abort, End::Success}) {
         device = FakeThermistorDevice{};
         SetValid(false);
         CalibrationWizard w{page, device};

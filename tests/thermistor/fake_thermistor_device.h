@@ -3,6 +3,7 @@
 
 #include "thermistor/thermistor_device.h"
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -17,7 +18,8 @@ public:
     std::deque<AdcReading> readings; // answered in order; none left: the read fails
     std::uint8_t currentCode = 0, gainCode = 0;
     bool answerRangeReads = true;
-    bool refuseWrites = false; // function and coefficient writes fail as refused ones do
+    bool refuseWrites = false;        // function and coefficient writes fail as refused ones do
+    std::vector<std::string> refused; // calls, as `calls` records them, that fail
     std::vector<std::string> calls;
 
     std::optional<TableValidity> ReadTableValidity() override { return validity; }
@@ -64,8 +66,7 @@ public:
         return log("WriteCalibrationResistor", input, static_cast<long>(ohms));
     }
     bool ReadAdc(int input, AdcReading& reading) override {
-        log("ReadAdc", input, 0);
-        if (readings.empty()) return false;
+        if (!log("ReadAdc", input, 0) || readings.empty()) return false;
         reading = readings.front();
         readings.pop_front();
         return true;
@@ -78,7 +79,7 @@ public:
 private:
     bool log(const char* name, long a, long b) {
         calls.push_back(std::string(name) + " " + std::to_string(a) + " " + std::to_string(b));
-        return true;
+        return std::find(refused.begin(), refused.end(), calls.back()) == refused.end();
     }
 };
 

@@ -70,7 +70,7 @@ TEST_F(PageModelTest, AnUnknownSteinhartHartSetIsUserDefinedWithItsNominal) {
     EXPECT_NEAR(page.nominal.value, 5000, 2);
     EXPECT_EQ(page.view.chartTitle, "User defined");
     ASSERT_FALSE(page.view.curve.empty());
-    EXPECT_GT(page.view.curve.back().temperature, 403);
+    EXPECT_GT(page.view.curve.back().temperatureK, 403);
     // The catalogue keeps its printed nominals.
     EXPECT_EQ(page.tables.ThermistorModels[2].Nominal, 10000);
 }

@@ -125,7 +125,8 @@ TEST_F(TableModelTest, ApplySendsTheLineAndSetsTheRange) {
     model.typeIndex = 4;
     model.Show(AllValid(), page.tables, 0);
     model.SetCurrentRow(15); // NN 16
-    const auto choice = model.Apply(0);
+    model.MarkCurrentRow();
+    const auto choice = model.Apply(0).choice;
     ASSERT_TRUE(choice);
     EXPECT_EQ(choice->code, 15);
     page.ApplyTableLine(*choice);
@@ -137,11 +138,46 @@ TEST_F(TableModelTest, ApplyInCelsiusGivesKelvinAndSeparatorsGiveNothing) {
     model.typeIndex = 4;
     model.Show(AllValid(), tables, -273.15f);
     model.SetCurrentRow(1);
-    const auto choice = model.Apply(-273.15f);
+    model.MarkCurrentRow();
+    const auto choice = model.Apply(-273.15f).choice;
     ASSERT_TRUE(choice && choice->lowerLimitK);
     EXPECT_NEAR(*choice->lowerLimitK, 214.05, 0.01);
-    model.SetCurrentRow(8);
-    EXPECT_FALSE(model.Apply(0));
+}
+
+// The cursor may rest on any row, a greyed one included; Apply sends the marked line or
+// nothing, never the cursor's row.
+TEST_F(TableModelTest, ApplySendsTheMarkedLineNeverTheCursorsRow) {
+    TableValidity flags = AllValid();
+    flags[5] = false; // NN 6
+    struct Case {
+        const char* what;
+        std::optional<TableValidity> validity;
+        int marked; // -1: none
+        int cursor;
+        std::optional<int> sent; // line code
+        const char* refusal;
+    } cases[] = {
+        {"cursor on a greyed row", flags, 3, 5, 3, ""},
+        {"cursor on a separator", flags, 12, 8, 12, ""},
+        {"nothing marked", flags, -1, 5, std::nullopt, "No line is marked"},
+        {"flags never read", std::nullopt, 3, 3, std::nullopt, "could not be read"},
+    };
+    for (const Case& c : cases) {
+        ThermistorTableModel table;
+        table.typeIndex = 4;
+        table.Show(c.validity, tables, 0);
+        table.Modify();
+        if (c.marked >= 0) {
+            table.SetCurrentRow(c.marked);
+            table.MarkCurrentRow();
+        }
+        table.SetCurrentRow(c.cursor);
+        table.MarkCurrentRow(); // refused on a row without calibration
+        const auto applied = table.Apply(0);
+        EXPECT_EQ(applied.choice ? std::optional<int>(applied.choice->code) : std::nullopt, c.sent)
+            << c.what;
+        EXPECT_NE(applied.refusal.find(c.refusal), std::string::npos) << c.what;
+    }
 }
 
 TEST_F(TableModelTest, OpenerReadsTheRangeInForce) {

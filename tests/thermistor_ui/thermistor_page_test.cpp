@@ -2,6 +2,7 @@
 // read-back, the check both ways and in both units, a whole calibration and cancelled ones,
 // and the thermistor table window's line choice with Apply in kelvin and Celsius.
 
+#include "message_box_log.h"
 #include "monitor/ui/curve_chart_view.h"
 #include "thermistor/ui/calibration_wizard_dialog.h"
 #include "thermistor/ui/thermistor_page.h"
@@ -11,8 +12,10 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
@@ -24,8 +27,8 @@ namespace {
 
 using sim::ChannelState;
 
-// One step of a scripted user: the dialog title it expects, the button it presses and the
-// resistance it types first (if any).
+// One step of a scripted user: the dialog title it expects, the button it presses ("Enter":
+// the Return key, wherever the focus is) and the resistance it types first (if any).
 struct Press {
     QString title;
     const char* button;
@@ -49,6 +52,8 @@ private:
         if (!dialog || dialog->busy() || next_ >= script_.size()) return;
         const Press& press = script_[next_++];
         seen << dialog->windowTitle();
+        if (auto* problem = dialog->findChild<QLabel*>("lbWizardProblem"); problem->isVisible())
+            seen << "problem: " + problem->text();
         if (dialog->windowTitle() != press.title) {
             seen << "unexpected: " + dialog->findChild<QLabel*>("lbWizardText")->text();
             dialog->findChild<QPushButton*>("btWizardCancel")->click();
@@ -56,6 +61,12 @@ private:
         }
         if (!press.typed.isEmpty())
             dialog->findChild<QLineEdit*>("edWizardResistance")->setText(press.typed);
+        if (std::string(press.button) == "Enter") {
+            dialog->activateWindow();
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(dialog->focusWidget() ? dialog->focusWidget() : dialog, &key);
+            return;
+        }
         dialog->findChild<QPushButton*>(press.button)->click();
     }
 
@@ -92,6 +103,18 @@ protected:
         return read(simulator->firmware().device().channels[ch]);
     }
     QString text(const char* name) { return find<QLabel>(name)->text(); }
+    // The temperatures the curve spans, in the unit its axis shows.
+    std::pair<double, double> curveSpan() {
+        auto* chart = page()->findChild<ui::CurveChartView*>("Chart1");
+        const QList<QPointF> points =
+            static_cast<QXYSeries*>(chart->chart()->series().front())->points();
+        double lo = points.front().x(), hi = lo;
+        for (const QPointF& p : points) {
+            lo = std::min(lo, p.x());
+            hi = std::max(hi, p.x());
+        }
+        return {lo, hi};
+    }
 };
 
 TEST_F(ThermistorPageTest, DisconnectedThePageComputesButTalksToNothing) {
@@ -107,7 +130,8 @@ TEST_F(ThermistorPageTest, DisconnectedThePageComputesButTalksToNothing) {
     EXPECT_TRUE(find<QTextBrowser>("HTMLStaticText5")->toHtml().contains("A5 = "));
     EXPECT_FALSE(find<QWidget>("PanelChart")->isHidden());
     EXPECT_GT(page()->findChild<ui::CurveChartView*>("Chart1")->PointCount(), 100);
-    EXPECT_TRUE(text("lbCurrentLine").startsWith("Measurement line: up to 1859 Ohm"));
+    EXPECT_TRUE(text("lbRecommendedLine").startsWith("Recommended line: up to 1859 Ohm"));
+    EXPECT_EQ(text("lbCurrentLine"), "Measurement line: not read from the controller");
     // Nine significant digits: the float32 the controller stores, exactly.
     EXPECT_TRUE(text("lbCoefficients").startsWith("A0 = 3.46184006e+01   A1 = 2.03183398e-01"))
         << text("lbCoefficients").toStdString();
@@ -123,6 +147,36 @@ TEST_F(ThermistorPageTest, EnteringThePageRecognisesTheControllersSensor) {
     openPage();
     EXPECT_EQ(find<QComboBox>("cbThermistorType0")->currentText(), "Pt 1000 (3.85E-03)");
     EXPECT_EQ(text("lbThermistorState"), "");
+}
+
+// The line the controller measures with is its own; choosing a type only changes the line
+// recommended for it.
+TEST_F(ThermistorPageTest, TheMeasurementLineIsTheControllersAndTheRecommendedOneApart) {
+    openPage();
+    const QString inForce = "Measurement line: up to 3718 Ohm, I 84, PGA 8 (1Dh = 0B)";
+    EXPECT_EQ(text("lbCurrentLine"), inForce);
+    chooseType(4);
+    EXPECT_EQ(text("lbCurrentLine"), inForce);
+    EXPECT_EQ(text("lbRecommendedLine"),
+              "Recommended line: up to 996000 Ohm, I 1, PGA 2 (1Dh = 01)");
+}
+
+// The curve is drawn in the unit of its axis whatever redraws the page after a unit change
+// (seen: the axis in °C, the curve still 203…403 once Calc redrew it).
+TEST_F(ThermistorPageTest, TheCurveFollowsAUnitChange) {
+    find<QAction>("actThermistor")->trigger();
+    for (const int type : {1, 4}) {
+        find<QAction>("miKelvin")->trigger();
+        chooseType(type);
+        const auto [loK, hiK] = curveSpan();
+        find<QAction>("miCelsius")->trigger();
+        for (const char* when : {"at once", "after Calc"}) {
+            if (std::string(when) == "after Calc") click("btCheck");
+            const auto [lo, hi] = curveSpan();
+            EXPECT_NEAR(lo, loK - 273.15, 0.01) << type << " " << when;
+            EXPECT_NEAR(hi, hiK - 273.15, 0.01) << type << " " << when;
+        }
+    }
 }
 
 TEST_F(ThermistorPageTest, CheckBothWaysFollowsTheDisplayUnit) {
@@ -162,6 +216,58 @@ TEST_F(ThermistorPageTest, WholeManualCalibrationStoresTheFunctionAndEndsOnTheSe
     EXPECT_FALSE(channel(0, [](ChannelState& ch) { return ch.calibrating; }));
     EXPECT_TRUE(channel(
         0, [](ChannelState& ch) { return ch.terminals == ChannelState::Terminals::Sensor; }));
+}
+
+// Enter goes on (Help is no default, whichever button had the focus) and a typo in the
+// resistance asks again instead of ending a calibration whose function is already stored.
+TEST_F(ThermistorPageTest, EnterGoesOnAndATypoAsksAgain) {
+    openPage();
+    chooseType(4);
+    int helps = 0;
+    QObject::connect(context.get(), &ui::AppContext::helpRequested, [&] { ++helps; });
+    WizardDriver driver({{"Start the calibration procedure", "Enter", {}},
+                         {"Calibration mode", "btWizardLeft", {}},
+                         {"Short circuit", "Enter", {}},
+                         {"ADC input calibration", "btWizardOk", {}},
+                         {"ADC input calibration", "btWizardOk", "10 000"},
+                         {"ADC input calibration", "Enter", "10000"},
+                         {"Check measurement is correct", "btWizardOk", {}},
+                         {"ADC input calibration", "btWizardOk", "4700"},
+                         {"SUCCESS", "btWizardOk", {}}});
+    clickModal("RzBitBtn7");
+    EXPECT_EQ(driver.seen.join(" / "),
+              "Start the calibration procedure / Calibration mode / Short circuit / ADC input "
+              "calibration / ADC input calibration / ADC input calibration / problem: '10 000' "
+              "is not a valid integer value / Check measurement is correct / ADC input "
+              "calibration / SUCCESS");
+    EXPECT_EQ(helps, 0);
+    EXPECT_FALSE(channel(0, [](ChannelState& ch) { return ch.calibrating; }));
+}
+
+// A controller that vanishes mid-calibration ends the wizard without a word of its own: the
+// connection's loss is the one message (seen: the wizard blamed the zero point).
+TEST_F(ThermistorPageTest, ALostLineEndsTheWizardWithTheConnectionLossAlone) {
+    openPage();
+    chooseType(4);
+    testing::MessageBoxLog messages;
+    WizardDriver driver({{"Start the calibration procedure", "btWizardOk", {}},
+                         {"Calibration mode", "btWizardLeft", {}}});
+    QTimer unplug;
+    QObject::connect(&unplug, &QTimer::timeout, [&] {
+        auto* dialog =
+            qobject_cast<ui::CalibrationWizardDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->busy() || dialog->windowTitle() != "Short circuit") return;
+        unplug.stop();
+        plugInController(); // the one in use is gone
+        dialog->findChild<QPushButton*>("btWizardOk")->click();
+    });
+    unplug.start(5);
+    clickModal("RzBitBtn7");
+    ASSERT_TRUE(pump([&] { return !messages.texts.isEmpty(); }));
+    EXPECT_TRUE(messages.texts.front().startsWith("Connection lost | ")) << messages.Joined();
+    EXPECT_EQ(messages.texts.size(), 1) << messages.Joined();
+    EXPECT_FALSE(context->connected());
+    EXPECT_EQ(text("lbThermistorState"), "not connected");
 }
 
 TEST_F(ThermistorPageTest, CancelAtAnyStepLeavesTheInputOnItsSensor) {
@@ -235,6 +341,8 @@ TEST_F(ThermistorPageTest, TableLineChoiceIsSentConfirmedAndTakenIntoTheRangeInB
         EXPECT_EQ(channel(0, [](ChannelState& ch) { return ch.currentCode; }), 0);
         EXPECT_EQ(channel(0, [](ChannelState& ch) { return ch.gainCode; }), 2);
         EXPECT_EQ(text("lbThermistorState"), "Channel #1: the controller measures with line 2.");
+        EXPECT_EQ(text("lbCurrentLine"),
+                  "Measurement line: up to 622500 Ohm, I 1, PGA 4 (1Dh = 02)");
         EXPECT_NEAR(page()->model().rangeLimits.lower, 220.12, 0.02) << "celsius " << celsius;
         EXPECT_EQ(table->windowTitle(), "Channel 1. Thermistor Table");
     }

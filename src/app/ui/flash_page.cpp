@@ -119,7 +119,9 @@ void FlashPage::connectionChanged(bool connected) {
     for (QPushButton* button : {reload_, compare_})
         button->setEnabled(connected && !busy_);
     load_->setEnabled(connected && !busy_ && pageControl_->currentIndex() != kTabTable);
-    save_->setEnabled(!busy_);
+    // A table block never read (a 333 controller's read leaves it out) is only zeros.
+    save_->setEnabled(!busy_ && (pageControl_->currentIndex() != kTabTable ||
+                                 context().device().LastTableBlockResult() == 1));
     view333_->setEnabled(connected);
     view334_->setEnabled(connected);
     tableMemo_->setEnabled(connected);
@@ -324,6 +326,7 @@ void FlashPage::Button1Click() {
 
 void FlashPage::RzBitBtn17Click() {
     const int tab = pageControl_->currentIndex();
+    if (tab == kTabTable && context().device().LastTableBlockResult() != 1) return;
     QString name = controllerFileName() + ".txt";
     if (tab == kTabTable) name = "TabThermistors " + name;
     const QString file = chooseFile("Save As", QFileDialog::AcceptSave, name);

@@ -1,5 +1,6 @@
 #include "thermistor/ui/calibration_wizard_dialog.h"
 
+#include "app/connection_model.h"
 #include "app/ui/app_context.h"
 
 #include <QCloseEvent>
@@ -39,6 +40,9 @@ CalibrationWizardDialog::CalibrationWizardDialog(AppContext& context,
     resistance_ = new QLineEdit(this);
     resistance_->setObjectName("edWizardResistance");
     resistance_->setPlaceholderText("Ohm");
+    problem_ = new QLabel(this);
+    problem_->setObjectName("lbWizardProblem");
+    problem_->setStyleSheet("color: #c00000;");
     auto* busyRow = new QHBoxLayout;
     waiting_ = new QLabel("Waiting for the controller...", this);
     waiting_->setObjectName("lbWizardWaiting");
@@ -55,6 +59,10 @@ CalibrationWizardDialog::CalibrationWizardDialog(AppContext& context,
     ok_->setDefault(true);
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("btWizardCancel");
+    // Enter means Ok whichever button has the focus: a focused button would otherwise take
+    // the default, and Enter on Help would open the help instead of going on.
+    left_->setAutoDefault(false);
+    cancel_->setAutoDefault(false);
     buttons->addWidget(left_);
     buttons->addStretch(1);
     buttons->addWidget(ok_);
@@ -62,6 +70,7 @@ CalibrationWizardDialog::CalibrationWizardDialog(AppContext& context,
     layout->addWidget(step_);
     layout->addWidget(text_, 1);
     layout->addWidget(resistance_);
+    layout->addWidget(problem_);
     layout->addLayout(busyRow);
     layout->addLayout(buttons);
 
@@ -70,16 +79,27 @@ CalibrationWizardDialog::CalibrationWizardDialog(AppContext& context,
     connect(cancel_, &QPushButton::clicked, this, [this] { answer(WizardAnswer::Cancel); });
     // The ports are about to close: let the step in progress end, return the input to its
     // sensor while the controller can still hear it, and close.
-    connect(&context, &AppContext::connectionClosing, this, [this] {
-        watcher_.waitForFinished();
-        busy_ = false;
-        if (!wizard_.finished()) wizard_.Abort();
-        done(QDialog::Rejected);
-    });
+    connect(&context, &AppContext::connectionClosing, this, &CalibrationWizardDialog::stop);
+    // A line that hung up explains every failure after it: the pane says "Connection lost",
+    // so the wizard stops without a message that would blame a step.
+    connect(&context, &AppContext::connectionLost, this, &CalibrationWizardDialog::stop);
     connect(&watcher_, &QFutureWatcher<void>::finished, this, [this] {
         busy_ = false;
+        // A step that failed on a port that hung up is no fault of the step: nothing is
+        // shown that would blame it, the pane tells of the loss.
+        if (!context_.connection().LostPorts().empty()) {
+            stop();
+            return;
+        }
         showStep();
     });
+}
+
+void CalibrationWizardDialog::stop() {
+    watcher_.waitForFinished();
+    busy_ = false;
+    if (!wizard_.finished()) wizard_.Abort();
+    done(QDialog::Rejected);
 }
 
 void CalibrationWizardDialog::Begin() {
@@ -126,9 +146,17 @@ void CalibrationWizardDialog::showStep() {
     text_->setText(QString::fromStdString(d.text));
     const bool input = d.kind == WizardDialog::Kind::InputBox;
     resistance_->setVisible(input);
+    problem_->setText(QString::fromStdString(d.problem));
+    problem_->setVisible(input && !d.problem.empty());
     if (input) {
-        resistance_->clear();
+        // After a typo the text stays, selected, to be corrected.
+        if (d.problem.empty())
+            resistance_->clear();
+        else
+            resistance_->selectAll();
         resistance_->setFocus();
+    } else {
+        ok_->setFocus();
     }
     left_->setText(QString::fromStdString(d.leftCaption));
     left_->setVisible(d.leftVisible && !input);

@@ -41,6 +41,8 @@ private:
     void run(std::function<void()> step);
     void showStep();
     void answer(thermistor::WizardAnswer answer);
+    // Ends the wizard where it stands once the step in progress is done, and closes.
+    void stop();
 
     AppContext& context_;
     thermistor::CalibrationWizard wizard_;
@@ -49,6 +51,7 @@ private:
     QLabel* step_;
     QLabel* text_;
     QLineEdit* resistance_;
+    QLabel* problem_;
     QProgressBar* progress_;
     QLabel* waiting_;
     QPushButton* left_;

@@ -3,6 +3,7 @@
 #include "app/ui/app_context.h"
 #include "app/ui/main_actions.h"
 #include "common/number_format.h"
+#include "common/typed_number.h"
 #include "monitor/ui/curve_chart_view.h"
 #include "thermistor/ui/calibration_wizard_dialog.h"
 #include "thermistor/ui/thermistor_table_window.h"
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace kt::ui {
 
@@ -53,15 +55,6 @@ QPushButton* button(QWidget* parent, const char* name, const char* text, const c
     b->setObjectName(name);
     if (*hint) b->setToolTip(hint);
     return b;
-}
-
-// "." and "," are both decimal separators; the value is kept as the controller's float.
-std::optional<float> parseFloat(QString text) {
-    text = text.trimmed().replace(',', '.');
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value) || std::fabs(value) > 3.4e38) return std::nullopt;
-    return static_cast<float>(value);
 }
 
 // Nine significant digits: enough to bring back the float32 the controller stores.
@@ -179,7 +172,13 @@ QWidget* TabThermistor::buildSettings() {
     form->addLayout(buttons);
     currentLine_ = new QLabel(group);
     currentLine_->setObjectName("lbCurrentLine");
+    currentLine_->setToolTip("The line the controller measures this channel with");
     form->addWidget(currentLine_);
+    recommendedLine_ = new QLabel(group);
+    recommendedLine_->setObjectName("lbRecommendedLine");
+    recommendedLine_->setToolTip("The line the type and the operating range call for; the "
+                                 "calibration and the thermistor table store it");
+    form->addWidget(recommendedLine_);
 
     connect(cbType_, &QComboBox::activated, this, [this](int) { cbThermistorType0Change(); });
     for (QRadioButton* rb : {rbChN1_, rbChN2_})
@@ -371,15 +370,20 @@ QWidget* TabThermistor::buildMeasurement() {
 
 bool TabThermistor::readPolynomialFields() {
     for (int i = 0; i < 6; ++i) {
-        const auto value = parseFloat(numA_[i]->text());
-        if (!value) {
-            QMessageBox::critical(
-                window_.Window(), "Input ERROR!",
-                QString("A%1 is not a number: \"%2\".").arg(i).arg(numA_[i]->text()));
+        const std::string field = "A" + std::to_string(i);
+        common::TypedValue typed = common::ReadTypedNumber(field, numA_[i]->text().toStdString());
+        // The controller keeps each coefficient as a float.
+        if (typed.value && std::fabs(*typed.value) > std::numeric_limits<float>::max()) {
+            typed.value.reset();
+            typed.error = field + ": too large for the controller (a float)";
+        }
+        if (!typed.value) {
+            QMessageBox::critical(window_.Window(), "Input ERROR!",
+                                  QString::fromStdString(typed.error));
             numA_[i]->setFocus();
             return false;
         }
-        model_.polynomialFields[i] = *value;
+        model_.polynomialFields[i] = static_cast<float>(*typed.value);
     }
     return true;
 }
@@ -444,35 +448,27 @@ void TabThermistor::render() {
                           .arg(floatText(set.c[i]));
     }
     coefficients_->setText(stored.join("   "));
-    const thermistor::SThermistorLine& line = model_.CurrentLine;
-    const QString code = QString("%1").arg(line.CMD1D, 2, 16, QChar('0')).toUpper();
-    currentLine_->setText(line.I == 0
-                              ? QString("Measurement line: none fits the range")
-                              : QString("Measurement line: up to %1 Ohm, I %2, PGA %3 (1Dh = %4)")
-                                    .arg(line.R)
-                                    .arg(line.I)
-                                    .arg(line.PGA)
-                                    .arg(code));
+    currentLine_->setText(html(model_.LineInForceText()));
+    recommendedLine_->setText(html(model_.RecommendedLineText()));
     chartPanel_->setVisible(view.chartVisible);
-    curveOffset_ = model_.userDefined() ? 0 : model_.temperatureOffset;
     renderCurve();
     rendering_ = false;
 }
 
 void TabThermistor::renderCurve() {
     const thermistor::PageView& view = model_.view;
-    const double shift = context().temperatureOffset() - curveOffset_;
+    const double offset = context().temperatureOffset();
     std::vector<QPointF> points;
     points.reserve(view.curve.size());
     for (const thermistor::CurvePoint& p : view.curve)
-        if (std::isfinite(p.temperature) && std::isfinite(p.resistanceOhm))
-            points.emplace_back(p.temperature + shift, p.resistanceOhm);
+        if (std::isfinite(p.temperatureK) && std::isfinite(p.resistanceOhm))
+            points.emplace_back(p.temperatureK + offset, p.resistanceOhm);
     chart_->SetTitle(html(view.chartTitle));
     chart_->SetAxisTitles(context().temperatureUnitText(), "Ohm");
     chart_->ShowCurve(points);
     const thermistor::SThermistorLine& line = model_.CurrentLine;
     if (line.I != 0)
-        chart_->ShowMarker(double(line.R), QString("Measurement line: up to %1 Ohm").arg(line.R));
+        chart_->ShowMarker(double(line.R), QString("Recommended line: up to %1 Ohm").arg(line.R));
     else
         chart_->ShowMarker(std::nullopt, {});
 }
@@ -484,6 +480,7 @@ void TabThermistor::showOutcome(bool ok, const QString& text) {
 
 void TabThermistor::connectionChanged(bool connected) {
     if (!wizardRunning_) model_.setDevice(connected ? device_.get() : nullptr);
+    currentLine_->setText(html(model_.LineInForceText()));
     for (QWidget* w :
          {static_cast<QWidget*>(btMeasure_), static_cast<QWidget*>(btCalibrate_),
           static_cast<QWidget*>(btShowCurrent_), static_cast<QWidget*>(btTable_),
@@ -499,7 +496,6 @@ void TabThermistor::unitChanged(double offset) {
     if (!wizardRunning_) model_.temperatureOffset = float(offset);
     checkTLabel_->setText(unitLabel(offset));
     measureTLabel_->setText(unitLabel(offset));
-    // The curve keeps its points; only the temperatures move to the new unit.
     renderCurve();
 }
 
@@ -546,6 +542,8 @@ void TabThermistor::RzBitBtn7Click() {
     // What happened to the connection or the unit meanwhile applies now.
     model_.temperatureOffset = float(context().temperatureOffset());
     connectionChanged(context().connected());
+    // The calibration sets the line the controller measures with.
+    if (model_.device()) model_.ReadLineInForce();
     render();
     const auto& stored = dialog.wizard().functionStored();
     if (stored && context().connected()) showOutcome(stored->ok, html(stored->message));
@@ -574,14 +572,12 @@ void TabThermistor::btSelectThermistorLineClick() {
     table.typeIndex = model_.typeIndex;
     table_->FormShow(device_->ReadTableValidity(), model_.tables, model_.temperatureOffset);
     if (table_->exec() != QDialog::Accepted) return;
-    const auto choice = table.Apply(model_.temperatureOffset);
-    if (!choice) {
-        QMessageBox::critical(window_.Window(), "Error",
-                              "The chosen row is a separator, not a measurement line: nothing "
-                              "was sent.");
+    const auto applied = table.Apply(model_.temperatureOffset);
+    if (!applied.choice) {
+        QMessageBox::critical(window_.Window(), "Error", html(applied.refusal));
         return;
     }
-    const thermistor::WriteOutcome outcome = model_.ApplyTableLine(*choice);
+    const thermistor::WriteOutcome outcome = model_.ApplyTableLine(*applied.choice);
     render();
     showOutcome(outcome.ok, html(outcome.message));
 }

@@ -64,7 +64,6 @@ private:
     std::unique_ptr<thermistor::TKT7200AdvThermistorDevice> device_;
     thermistor::ThermistorPageModel model_;
     TfrmThermistorTable* table_;
-    double curveOffset_ = 0; // [K] the offset the model's curve was computed with
     bool rendering_ = false;
     bool wizardRunning_ = false; // its worker uses the model: changes wait until it ends
 
@@ -74,6 +73,7 @@ private:
     QLabel* nominalLabel_;
     QDoubleSpinBox* spinNominal_;
     QLabel* currentLine_;
+    QLabel* recommendedLine_;
     QGroupBox* settingsGroup_;
     QGroupBox* userFunction_;
     QRadioButton* rbPolynomial_;
