@@ -28,7 +28,8 @@ namespace {
 using sim::ChannelState;
 
 // One step of a scripted user: the dialog title it expects, the button it presses ("Enter":
-// the Return key, wherever the focus is) and the resistance it types first (if any).
+// the Return key wherever the focus is, "Enter on Help": on the Help button) and the
+// resistance it types first (if any).
 struct Press {
     QString title;
     const char* button;
@@ -61,8 +62,10 @@ private:
         }
         if (!press.typed.isEmpty())
             dialog->findChild<QLineEdit*>("edWizardResistance")->setText(press.typed);
-        if (std::string(press.button) == "Enter") {
-            dialog->activateWindow();
+        if (std::string(press.button).starts_with("Enter")) {
+            // "Enter on Help": Return where the user tabbed to Help, or clicked it before.
+            if (std::string(press.button) == "Enter on Help")
+                dialog->findChild<QPushButton*>("btWizardLeft")->setFocus();
             QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
             QApplication::sendEvent(dialog->focusWidget() ? dialog->focusWidget() : dialog, &key);
             return;
@@ -225,21 +228,22 @@ TEST_F(ThermistorPageTest, EnterGoesOnAndATypoAsksAgain) {
     chooseType(4);
     int helps = 0;
     QObject::connect(context.get(), &ui::AppContext::helpRequested, [&] { ++helps; });
-    WizardDriver driver({{"Start the calibration procedure", "Enter", {}},
+    WizardDriver driver({{"Start the calibration procedure", "Enter on Help", {}},
                          {"Calibration mode", "btWizardLeft", {}},
                          {"Short circuit", "Enter", {}},
                          {"ADC input calibration", "btWizardOk", {}},
                          {"ADC input calibration", "btWizardOk", "10 000"},
                          {"ADC input calibration", "Enter", "10000"},
-                         {"Check measurement is correct", "btWizardOk", {}},
-                         {"ADC input calibration", "btWizardOk", "4700"},
-                         {"SUCCESS", "btWizardOk", {}}});
+                         {"Check measurement is correct", "Enter", {}},
+                         {"ADC input calibration", "Enter", "4700"},
+                         {"SUCCESS", "Enter", {}}});
     clickModal("RzBitBtn7");
     EXPECT_EQ(driver.seen.join(" / "),
               "Start the calibration procedure / Calibration mode / Short circuit / ADC input "
               "calibration / ADC input calibration / ADC input calibration / problem: '10 000' "
               "is not a valid integer value / Check measurement is correct / ADC input "
-              "calibration / SUCCESS");
+              "calibration / SUCCESS")
+        << driver.seen.join(" / ").toStdString();
     EXPECT_EQ(helps, 0);
     EXPECT_FALSE(channel(0, [](ChannelState& ch) { return ch.calibrating; }));
 }
