@@ -28,6 +28,39 @@ TEST_F(PageModelTest, RecognisesAPlatinumSet) {
     EXPECT_EQ(page.view.typeText, "Pt 1000 (3.85E-03)");
 }
 
+// The measurement line is what the controller answered for this channel, never the line the
+// range recommends, and "not read" where no answer stands for it.
+TEST_F(PageModelTest, TheLineInForceIsTheControllersAnswerForTheChannel) {
+    struct Case {
+        const char* what;
+        std::uint8_t current, gain;
+        bool answered;
+        int channelShown;
+        const char* text;
+    } cases[] = {
+        {"a line", 1, 3, true, 0, "Measurement line: up to 3718 Ohm, I 84, PGA 8 (1Dh = 0B)"},
+        {"no line's codes", 0, 0, true, 0, "Measurement line: code 0, none of the table's lines"},
+        {"no answer", 1, 3, false, 0, "Measurement line: not read from the controller"},
+        {"the other channel", 1, 3, true, 1, "Measurement line: not read from the controller"},
+    };
+    for (const Case& c : cases) {
+        device.currentCode = c.current;
+        device.gainCode = c.gain;
+        device.answerRangeReads = c.answered;
+        page.channel = 0;
+        page.SelectType(4);
+        EXPECT_EQ(page.ReadLineInForce(), c.answered) << c.what;
+        page.channel = c.channelShown;
+        EXPECT_EQ(page.LineInForceText(), c.text) << c.what;
+        EXPECT_EQ(page.RecommendedLineText(),
+                  "Recommended line: up to 996000 Ohm, I 1, PGA 2 (1Dh = 01)")
+            << c.what;
+    }
+    page.channel = 0;
+    page.setDevice(nullptr);
+    EXPECT_EQ(page.LineInForceText(), "Measurement line: not read from the controller");
+}
+
 TEST_F(PageModelTest, AnAlteredPlatinumSetIsAUserPolynomial) {
     device.function = kPolynomialFunction;
     device.coefficients = page.tables.TypeCoefficients[1];
