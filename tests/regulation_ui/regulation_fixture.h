@@ -11,6 +11,9 @@ namespace kt::testing {
 
 class RegulationUi : public UiFixture {
 protected:
+    // Message boxes are answered with `answer`, rejected when they have no such button.
+    explicit RegulationUi(QMessageBox::StandardButton answer = QMessageBox::Ok) : boxes(answer) {}
+
     // Restarts the program on a controller that stays silent `seconds` per measurement.
     void connectSilentFor(double seconds) {
         closeWindow();
