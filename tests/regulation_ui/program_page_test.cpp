@@ -219,6 +219,9 @@ TEST_F(ProgramPageTest, LinesNotReadShowNoValuesAndAreNeverSavedToAFile) {
     EXPECT_EQ(grid(3)->index(4, int(ProgramColumn::Mode)).data().toString(), "");
     EXPECT_FALSE(grid(3)->flags(value) & Qt::ItemIsEditable);
     EXPECT_FALSE(grid(3)->setData(value, "290"));
+    const QString profile = find<ui::ProgramProfileView>("ProgramProfile")->Summary();
+    EXPECT_TRUE(profile.contains("not read") && !profile.contains("empty"))
+        << profile.toStdString();
 
     const QString path = QString::fromStdString(dataFolder + "unread.csv");
     {

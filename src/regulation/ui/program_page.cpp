@@ -524,7 +524,10 @@ void ProgramPage::updateProfile() {
     const regulation::ProgramSource source{
         [this](int p, int l) -> const ProgramRow* {
             const regulation::ProgramSlot& slot = editor_.Slot(p);
-            if (!slot.loaded || l < 0 || std::size_t(l) >= slot.rows.size()) return nullptr;
+            // An unread line's placeholders would read as an empty line.
+            if (!slot.loaded || l < 0 || std::size_t(l) >= slot.rows.size() ||
+                slot.unread[std::size_t(l)])
+                return nullptr;
             return &slot.rows[std::size_t(l)];
         },
         [this](int p) { return editor_.Slot(p).valid; }};
