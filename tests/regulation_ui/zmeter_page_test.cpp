@@ -70,7 +70,9 @@ TEST_F(ZMeterPageTest, RmetrOnChannelTwoSendsChannelOneKindOne) {
 // Channel 2 holds a reference and has just been measured; Storage would replace it.
 class StoredReferenceTest : public RegulationUi {
 protected:
-    explicit StoredReferenceTest(QMessageBox::StandardButton answer) : RegulationUi(answer) {}
+    explicit StoredReferenceTest(QMessageBox::StandardButton answer,
+                                 std::chrono::milliseconds readFor = {})
+        : RegulationUi(answer, readFor) {}
     void measureOverReference() {
         connectSilentFor(0.1);
         {
@@ -118,6 +120,26 @@ TEST_F(ZMeterStorageYesTest, AConfirmedStorageReplacesTheReference) {
     EXPECT_EQ(find<QLabel>("lbReference_1")->text(), "R 2.00 Ohm; Z 2.50E-03 1/K; tau 7.41 s");
 }
 
+// A user who takes a long time over the question, and would say Yes.
+class ZMeterStorageSlowYesTest : public StoredReferenceTest {
+protected:
+    ZMeterStorageSlowYesTest() : StoredReferenceTest(QMessageBox::Yes, std::chrono::minutes(1)) {}
+};
+
+TEST_F(ZMeterStorageSlowYesTest, ALostConnectionEndsTheQuestionAndStoresNothing) {
+    measureOverReference();
+    QTimer loss;
+    QObject::connect(&loss, &QTimer::timeout, [&] {
+        if (!QApplication::activeModalWidget()) return;
+        loss.stop();
+        emit context->connectionLost("Connection lost");
+    });
+    loss.start(5);
+    click("btStorageZ");
+    EXPECT_TRUE(boxes.texts.isEmpty()) << "no message of its own\n" << boxes.Joined();
+    EXPECT_EQ(storedOhms(), 1.5f);
+}
+
 TEST_F(ZMeterPageTest, AControllerThatVanishesMidMeasurementEndsTheWait) {
     connectSilentFor(600);
     showPage("actZMeter");
@@ -141,6 +163,16 @@ TEST_F(ZMeterPageTest, ClosingTheConnectionMidMeasurementStopsTheWait) {
     EXPECT_TRUE(find<QProgressBar>("progress_Z0")->isHidden());
     EXPECT_FALSE(find<QPushButton>("btStartZ_0")->isEnabled());
     EXPECT_EQ(find<QLabel>("lbZState")->text(), "not connected");
+}
+
+TEST_F(ZMeterPageTest, AHangUpAnnouncedWhileADialogIsOpenEndsTheWait) {
+    connectSilentFor(600);
+    showPage("actZMeter");
+    click("btStartZ_0");
+    emit context->connectionLost("Connection lost");
+    EXPECT_FALSE(find<ui::ZMeterPage>("TabZMeter")->Measuring());
+    EXPECT_TRUE(context->device().LongOperation().empty());
+    EXPECT_TRUE(find<QProgressBar>("progress_Z0")->isHidden());
 }
 
 TEST_F(ZMeterPageTest, ClosingTheProgramMidMeasurementLeavesNothingRunning) {
