@@ -22,18 +22,30 @@ using regulation::ProgramRow;
 constexpr const char* kUsage = "program read P | write P FILE | clear P [LINE] | "
                                "valid P yes|no | check FILE";
 
-// Reads the program's 50 lines the way the program editor does: a line that gets no
-// answer keeps the placeholders. Counts the lines that were not answered.
-std::vector<ProgramRow> readProgram(protocol::TKT7200Adv& device, int program,
-                                    unsigned& unanswered) {
+// The program's 50 lines as the program editor reads them. `unread` names the lines that
+// got no answer, and `reason` says why the first of them did not.
+struct ReadProgram {
     std::vector<ProgramRow> rows;
-    unanswered = 0;
+    std::vector<int> unread;
+    std::string reason;
+};
+
+ReadProgram readProgram(protocol::TKT7200Adv& device, int program) {
+    ReadProgram read;
     for (int line = 0; line <= regulation::kLastLine; ++line) {
         const regulation::LineResult result = regulation::ReadProgramLine(device, program, line);
-        if (!result.ok) ++unanswered;
-        rows.push_back(result.stored);
+        if (!result.ok) {
+            read.unread.push_back(line);
+            if (read.reason.empty()) read.reason = result.reason;
+        }
+        read.rows.push_back(result.stored);
     }
-    return rows;
+    return read;
+}
+
+std::string unreadText(int program, const ReadProgram& read) {
+    return "program " + std::to_string(program) + ": lines " + regulation::LineList(read.unread) +
+           " were not read (" + read.reason + ")";
 }
 
 std::string rowsJson(const std::vector<ProgramRow>& rows) {
@@ -50,18 +62,23 @@ std::string rowsJson(const std::vector<ProgramRow>& rows) {
 }
 
 int readCommand(CliContext& context, protocol::TKT7200Adv& device, int program) {
-    unsigned unanswered = 0;
-    std::vector<ProgramRow> rows = readProgram(device, program, unanswered);
-    for (ProgramRow& row : rows)
-        row.IsChanged = true; // as "Save program as" writes them
-    if (context.options().json)
-        context.out() << "{\"program\":" << program << ",\"lines\":" << rowsJson(rows) << "}\n";
-    else
-        context.out() << regulation::FormatProgramCsv(rows);
-    if (unanswered) {
-        context.err() << "kt7200: " << unanswered << " lines were not answered\n";
+    ReadProgram read = readProgram(device, program);
+    // Placeholders are not what the controller holds: a program with unread lines is not
+    // printed, so that it never ends up in a file as if it were.
+    if (!read.unread.empty()) {
+        if (context.options().json)
+            context.out() << "{\"ok\":false,\"program\":" << program << ",\"unread\":["
+                          << regulation::LineList(read.unread) << "]}\n";
+        context.err() << "kt7200: " << unreadText(program, read) << "\n";
         return kExitFailed;
     }
+    for (ProgramRow& row : read.rows)
+        row.IsChanged = true; // as "Save program as" writes them
+    if (context.options().json)
+        context.out() << "{\"program\":" << program << ",\"lines\":" << rowsJson(read.rows)
+                      << "}\n";
+    else
+        context.out() << regulation::FormatProgramCsv(read.rows);
     return kExitOk;
 }
 
@@ -72,12 +89,12 @@ int writeCommand(CliContext& context, protocol::TKT7200Adv& device, int program,
         context.err() << "kt7200: " << path << ": " << file.error << "\n";
         return kExitFailed;
     }
-    unsigned unanswered = 0;
-    std::vector<ProgramRow> rows = readProgram(device, program, unanswered);
-    if (unanswered) {
-        context.err() << "kt7200: program " << program << " could not be read\n";
+    ReadProgram read = readProgram(device, program);
+    if (!read.unread.empty()) {
+        context.err() << "kt7200: " << unreadText(program, read) << "; nothing was written\n";
         return kExitFailed;
     }
+    std::vector<ProgramRow>& rows = read.rows;
     std::string error;
     if (!regulation::ApplyProgramFile(file.rows, rows, error)) {
         context.err() << "kt7200: Bad prg file: " << error << "\n";
@@ -156,7 +173,13 @@ const char* endName(regulation::ProfileEnd end) {
 }
 
 int checkCommand(CliContext& context, const std::string& path) {
-    const regulation::ProgramFileResult file = regulation::LoadProgramFile(path);
+    regulation::ProgramFileResult file = regulation::LoadProgramFile(path);
+    // The file must be one that "program write" takes.
+    if (file.ok) {
+        file.error = regulation::RecordsCountProblem(file.rows.size(), regulation::kProgramLines);
+        if (!file.error.empty()) file.error = "Bad prg file: " + file.error;
+        file.ok = file.error.empty();
+    }
     if (!file.ok) {
         if (context.options().json)
             context.out() << "{\"ok\":false,\"error\":" << common::JsonString(file.error) << "}\n";

@@ -107,7 +107,7 @@ bool SavePidChartSettings(const std::string& path, const PidChartSettings& setti
 PidChartSettingsResult LoadPidChartSettings(const std::string& path) {
     PidChartSettingsResult result;
     std::string content;
-    if (!common::ReadWholeFile(path, content, result.error)) return result;
+    if (!common::ReadWholeFile(path, content, result.error, kPidChartFileLimitBytes)) return result;
     return ParsePidChartSettings(content);
 }
 

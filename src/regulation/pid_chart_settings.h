@@ -12,6 +12,7 @@
 // Unknown keys and bad values are reported as warnings and leave their default, so a file
 // from a later version or edited by hand still loads what it can.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,8 @@
 namespace kt::regulation {
 
 constexpr const char* kPidChartFile = "PID.tee";
+// The file is a few lines; a larger one is no settings file and is refused before it is read.
+constexpr std::uintmax_t kPidChartFileLimitBytes = 16u << 10;
 
 struct PidChartSettings {
     std::string title = "PID Tuning";

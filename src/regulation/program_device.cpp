@@ -24,6 +24,9 @@ ProgramRow rowFrom(const ProgramLineRecord& record, int program, int line) {
     return row;
 }
 
+// Stale replies queue up behind a slow line; a few more requests drain them.
+constexpr int kEchoAttempts = 4;
+
 std::string failure(const protocol::TKT7200Adv& device) {
     return protocol::ExchangeFailureText(device);
 }
@@ -31,16 +34,32 @@ std::string failure(const protocol::TKT7200Adv& device) {
 } // namespace
 
 LineResult ReadProgramLine(protocol::TKT7200Adv& device, int program, int line) {
-    ProgramLineRecord record{protocol::kProgramReadLine, std::uint8_t(program), std::uint8_t(line),
-                             -1.0f, 0xFFFF, 0xFF, 0xFF};
     LineResult result;
-    result.ok = device.ProgramLine(record);
-    if (!result.ok) {
-        result.stored = FillerRow(program, line);
-        result.reason = "read: " + failure(device);
-        return result;
+    result.stored = FillerRow(program, line);
+    // A reply that came too late for its own request is taken by the next one: the echoed
+    // numbers tell it apart, and asking again reaches the reply meant for this line.
+    for (int attempt = 0; attempt < kEchoAttempts; ++attempt) {
+        ProgramLineRecord record{protocol::kProgramReadLine,
+                                 std::uint8_t(program),
+                                 std::uint8_t(line),
+                                 -1.0f,
+                                 0xFFFF,
+                                 0xFF,
+                                 0xFF};
+        if (!device.ProgramLine(record)) {
+            result.reason = "read: " + failure(device);
+            return result;
+        }
+        if (record.operation == protocol::kProgramReadLine && record.program == program &&
+            record.line == line) {
+            result.ok = true;
+            result.reason.clear();
+            result.stored = rowFrom(record, program, line);
+            return result;
+        }
+        result.reason = "read: the controller answered for program " +
+                        std::to_string(record.program) + " line " + std::to_string(record.line);
     }
-    result.stored = rowFrom(record, program, line);
     return result;
 }
 

@@ -17,7 +17,8 @@ struct LineResult {
     std::string reason; // why it failed, in words
 };
 
-// The line as stored; without an answer the row keeps the filler values.
+// The line as stored; without an answer, or with answers only for other lines, the row
+// keeps the filler values.
 LineResult ReadProgramLine(protocol::TKT7200Adv& device, int program, int line);
 
 // Why `row` cannot be sent (a field the wire cannot carry); empty when it can.

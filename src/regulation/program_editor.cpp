@@ -43,11 +43,24 @@ bool IsEmptyLine(const ProgramRow& row) {
            row.NextProgLine == 255;
 }
 
+std::string LineList(const std::vector<int>& lines) {
+    std::string text;
+    for (int line : lines)
+        text += (text.empty() ? "" : ", ") + std::to_string(line);
+    return text;
+}
+
 bool ProgramEditor::Edit(int program, int line, ProgramColumn column, double value,
                          std::string& error) {
     ProgramSlot& slot = Slot(program);
     if (line < 0 || std::size_t(line) >= slot.rows.size()) {
         error = "the program has no line " + std::to_string(line);
+        return false;
+    }
+    // Its fields are placeholders: an edit would send them as if the user had typed them.
+    if (std::size_t(line) < slot.unread.size() && slot.unread[std::size_t(line)]) {
+        error = "line " + std::to_string(line) +
+                " was not read from the controller; Refresh reads it again";
         return false;
     }
     ProgramRow edited = slot.rows[std::size_t(line)];
@@ -126,6 +139,9 @@ void ProgramEditor::StoreProgram(int program, std::vector<ProgramRow> rows,
                                  std::vector<std::string> failures) {
     ProgramSlot& slot = Slot(program);
     failures.resize(rows.size());
+    slot.unread.assign(rows.size(), false);
+    for (std::size_t i = 0; i < failures.size(); ++i)
+        slot.unread[i] = !failures[i].empty();
     slot.rows = std::move(rows);
     slot.failures = std::move(failures);
     slot.loaded = slot.rows.size() == kProgramLines;
@@ -141,6 +157,15 @@ void ProgramEditor::StoreLine(int program, const ProgramRow& stored) {
     row.IsChanged = false;
     row.StateImage = TargetStateImage(row, kLastProgram);
     slot.failures[line].clear();
+    slot.unread[line] = false;
+}
+
+std::vector<int> ProgramEditor::UnreadLines(int program) const {
+    std::vector<int> lines;
+    const ProgramSlot& slot = Slot(program);
+    for (std::size_t i = 0; i < slot.unread.size(); ++i)
+        if (slot.unread[i]) lines.push_back(int(i));
+    return lines;
 }
 
 void ProgramEditor::MarkFailed(int program, int line, std::string reason) {
@@ -152,8 +177,12 @@ void ProgramEditor::MarkFailed(int program, int line, std::string reason) {
 bool ProgramEditor::LoadFile(int program, const std::vector<ProgramRow>& file, std::string& error) {
     ProgramSlot& slot = Slot(program);
     if (!ApplyProgramFile(file, slot.rows, error)) return false;
+    // A loaded row holds the file's values in every field: no placeholder is left in it.
     for (std::size_t i = 0; i < slot.rows.size(); ++i)
-        if (slot.rows[i].IsChanged) slot.failures[i].clear();
+        if (slot.rows[i].IsChanged) {
+            slot.failures[i].clear();
+            slot.unread[i] = false;
+        }
     return true;
 }
 
@@ -164,6 +193,7 @@ void ProgramEditor::ForgetUnedited() {
         if (Unwritten(p) == 0) {
             slot.rows.clear();
             slot.failures.clear();
+            slot.unread.clear();
             slot.loaded = false;
         }
     }

@@ -36,9 +36,13 @@ ProgramRow FillerRow(int program, int line);
 // A cleared line: all its bytes 0xFF.
 bool IsEmptyLine(const ProgramRow& row);
 
+// "4" or "4, 7, 12": line numbers as a message lists them.
+std::string LineList(const std::vector<int>& lines);
+
 struct ProgramSlot {
     std::vector<ProgramRow> rows;      // empty until the program was read
     std::vector<std::string> failures; // per row: why its last read or write failed
+    std::vector<bool> unread;          // per row: no answer yet, the row holds placeholders
     bool loaded = false;               // all 50 lines were read
     std::optional<bool> valid;         // the controller's mark, once asked
 };
@@ -60,6 +64,10 @@ public:
     // A whole program read: `rows` replace what the program held, `failures` say which
     // lines got no answer.
     void StoreProgram(int program, std::vector<ProgramRow> rows, std::vector<std::string> failures);
+    // Lines of `program` whose read got no answer: their rows hold placeholders, not what
+    // the controller stores.
+    std::vector<int> UnreadLines(int program) const;
+
     // A line as the controller now stores it (after a write, a clear or a reread).
     void StoreLine(int program, const ProgramRow& stored);
     // The write of a line was refused or not answered: it stays marked, with the reason.

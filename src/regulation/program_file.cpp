@@ -2,11 +2,12 @@
 
 #include "common/atomic_file.h"
 #include "common/csv.h"
+#include "common/typed_number.h"
 
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <limits>
 
 namespace kt::regulation {
 namespace {
@@ -24,34 +25,44 @@ std::string valueText(double value) {
     return ec == std::errc() ? std::string(text, end) : "NAN";
 }
 
-template <typename T> bool parseNumber(const std::string& text, T& out) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
-}
-
-// The fields of one data row as numbers; the name of the first column that is not one.
+// The fields of one data row as numbers, through the reader of typed numbers; why the first
+// cell that is not one was refused, named by its program, line and column once those are known.
 template <typename Field> std::string rowNumbers(Field field, ProgramRow& row, int& changed) {
     struct Integer {
         Column column;
         int* into;
     };
+    std::string cell;
+    auto integer = [&](const Integer& i) {
+        const auto value = common::ParseTypedInteger(field(i.column));
+        if (!value || *value < std::numeric_limits<int>::min() ||
+            *value > std::numeric_limits<int>::max())
+            return false;
+        *i.into = int(*value);
+        return true;
+    };
+    auto notWhole = [&](Column column) {
+        return cell + kColumns[column] + ": \"" + field(column) + "\" is not a whole number";
+    };
+    for (const Integer& i : {Integer{kProgram, &row.ProgramNum}, Integer{kLine, &row.LineNum}})
+        if (!integer(i)) return notWhole(i.column);
+    cell = "program " + std::to_string(row.ProgramNum) + ", line " + std::to_string(row.LineNum) +
+           ", ";
     int time = 0;
-    for (const Integer& i : {Integer{kProgram, &row.ProgramNum}, Integer{kLine, &row.LineNum},
-                             Integer{kTime, &time}, Integer{kMode, &row.Mode},
-                             Integer{kNextProgram, &row.NextProgNum},
-                             Integer{kNextLine, &row.NextProgLine},
-                             Integer{kImage, &row.StateImage}, Integer{kChanged, &changed}})
-        if (!parseNumber(field(i.column), *i.into))
-            return std::string(kColumns[i.column]) + " is not a whole number: \"" +
-                   field(i.column) + "\"";
-    if (time < 0 || time > 0xFFFF) return "TIME must be 0..65535 s: " + std::to_string(time);
+    for (const Integer& i :
+         {Integer{kTime, &time}, Integer{kMode, &row.Mode}, Integer{kNextProgram, &row.NextProgNum},
+          Integer{kNextLine, &row.NextProgLine}, Integer{kImage, &row.StateImage},
+          Integer{kChanged, &changed}})
+        if (!integer(i)) return notWhole(i.column);
+    if (time < 0 || time > 0xFFFF) return cell + "TIME must be 0..65535 s: " + std::to_string(time);
     row.Time = unsigned(time);
     if (field(kVal) == "NAN") {
         row.Val = kSkipRowValue;
         return {};
     }
-    if (!parseNumber(field(kVal), row.Val) || !std::isfinite(row.Val))
-        return "VAL is not a number: \"" + field(kVal) + "\"";
+    const common::TypedValue value = common::ReadTypedNumber(cell + "VAL", field(kVal));
+    if (!value.value) return value.error;
+    row.Val = *value.value;
     return {};
 }
 
@@ -99,6 +110,13 @@ ProgramFileResult ParseProgramCsv(std::string_view text) {
     // A program file is written by us: anything the reader had to forgive means damage.
     if (!csv.warnings.empty()) {
         result.error = csv.warnings.front();
+        return result;
+    }
+    // More rows than a program has lines cannot be one; refusing them here also keeps the
+    // message about the count instead of one about the 51st line's number.
+    if (csv.records.size() > kProgramLines + 1) {
+        result.error = "the file has " + std::to_string(csv.records.size() - 1) +
+                       " program lines; a program has " + std::to_string(kProgramLines);
         return result;
     }
     std::vector<std::vector<std::string>> rows;
@@ -160,16 +178,19 @@ bool SaveProgramFile(const std::string& path, const std::vector<ProgramRow>& row
 ProgramFileResult LoadProgramFile(const std::string& path) {
     std::string text;
     ProgramFileResult result;
-    if (!common::ReadWholeFile(path, text, result.error)) return result;
+    if (!common::ReadWholeFile(path, text, result.error, kProgramFileLimitBytes)) return result;
     return ParseProgramCsv(text);
+}
+
+std::string RecordsCountProblem(std::size_t fileRows, std::size_t programRows) {
+    if (fileRows == programRows) return {};
+    return "records count in file must be equal " + std::to_string(programRows) + ".";
 }
 
 bool ApplyProgramFile(const std::vector<ProgramRow>& file, std::vector<ProgramRow>& program,
                       std::string& error) {
-    if (file.size() != program.size()) {
-        error = "records count in file must be equal " + std::to_string(program.size()) + ".";
-        return false;
-    }
+    error = RecordsCountProblem(file.size(), program.size());
+    if (!error.empty()) return false;
     for (std::size_t i = 0; i < file.size(); ++i) {
         const ProgramRow& from = file[i];
         if (from.Val == kSkipRowValue) continue;

@@ -6,6 +6,7 @@
 // one line per program line. VAL uses "." and reads "NAN" as 65535, the mark of a row that
 // loading leaves alone.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,9 @@ struct ProgramRow {
 constexpr int kStateImageTarget = 117;
 constexpr double kSkipRowValue = 65535; // a file row with this VAL leaves its line alone
 constexpr std::size_t kProgramLines = 50;
+// A file of 50 lines is under 4 KiB; anything past this is not a program file, and is
+// refused before it is read.
+constexpr std::uintmax_t kProgramFileLimitBytes = 64u << 10;
 
 // 117 when the next program lies in 0..lastProgram and the next line in 0..49, else -1.
 int TargetStateImage(const ProgramRow& row, int lastProgram);
@@ -45,13 +49,18 @@ struct ProgramFileResult {
     std::string error;
 };
 // Refuses, with the file's line number and the reason, a file whose columns, numbers or
-// ranges are wrong; nothing is returned from such a file.
+// ranges are wrong, or with more rows than a program has lines; nothing is returned from
+// such a file. Numbers are read as typed numbers ("." or "," as the decimal separator).
 ProgramFileResult ParseProgramCsv(std::string_view text);
 
 // Written to a temporary file beside `path`, then renamed over it.
 bool SaveProgramFile(const std::string& path, const std::vector<ProgramRow>& rows,
                      std::string& error);
 ProgramFileResult LoadProgramFile(const std::string& path);
+
+// "records count in file must be equal N." when a file's rows cannot fill a program of
+// `programRows` lines; empty when they can.
+std::string RecordsCountProblem(std::size_t fileRows, std::size_t programRows);
 
 // Loads file rows into a program's rows, first to last: rows must be as many; a skip row
 // leaves its line; a jump within the file's own program follows into this program, any

@@ -15,16 +15,20 @@ std::string FormatZ(double z) {
 
 std::string ResultText(const ZReading& r) {
     char text[128];
-    std::snprintf(text, sizeof text, "Ch %d; R %.2f; Z %s; tau %.2f", int(r.channel),
+    std::snprintf(text, sizeof text, "Ch %d; R %.2f Ohm; Z %s 1/K; tau %.2f s", int(r.channel) + 1,
                   double(r.resistance), FormatZ(r.z).c_str(), double(r.tau));
     return text;
 }
 
 std::string ReferenceText(const ZReading& r) {
     char text[128];
-    std::snprintf(text, sizeof text, "R %.2f; Z %s; tau %.2f", double(r.resistance),
+    std::snprintf(text, sizeof text, "R %.2f Ohm; Z %s 1/K; tau %.2f s", double(r.resistance),
                   FormatZ(r.z).c_str(), double(r.tau));
     return text;
+}
+
+bool HoldsReference(const ZReading& reference) {
+    return reference.resistance != 0 || reference.z != 0 || reference.tau != 0;
 }
 
 namespace {

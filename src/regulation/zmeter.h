@@ -28,10 +28,13 @@ constexpr const char* kZOperationName = "Z measurement";
 
 // Z as "0.00E+00": two decimals, a signed exponent of at least two digits.
 std::string FormatZ(double z);
-// "Ch %d; R %.2f; Z %s; tau %.2f", the channel as the controller returned it.
+// "Ch 2; R 2.00 Ohm; Z 2.50E-03 1/K; tau 7.41 s": the channel counted from 1, as the pages
+// name channels.
 std::string ResultText(const ZReading& result);
-// "R %.2f; Z %s; tau %.2f".
+// "R 2.00 Ohm; Z 2.50E-03 1/K; tau 7.41 s".
 std::string ReferenceText(const ZReading& reference);
+// A channel without a stored reference reads all zeros.
+bool HoldsReference(const ZReading& reference);
 // "against the reference: R +1.2 %, Z -3.4 %, tau +0.5 %"; a reference quantity of 0 has
 // no ratio and reads "n/a".
 std::string ComparisonText(const ZReading& result, const ZReading& reference);

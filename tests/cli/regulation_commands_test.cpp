@@ -31,7 +31,7 @@ TEST(RegulationCommandsTest, ZMeasurementPrintsTheResultAndIsStoredAsReference) 
     const std::string port = server.commandPortPath();
     const auto measured = tool(port, {"zmeter", "1"});
     ASSERT_EQ(measured.exitCode, 0) << measured.err;
-    EXPECT_EQ(measured.out, "Ch 0; R 2.00; Z 2.50E-03; tau 7.41\n");
+    EXPECT_EQ(measured.out, "Ch 1; R 2.00 Ohm; Z 2.50E-03 1/K; tau 7.41 s\n");
 
     const auto stored = tool(port, {"--json", "zmeter", "reference", "1", "--store"});
     ASSERT_EQ(stored.exitCode, 0) << stored.err;
@@ -39,7 +39,8 @@ TEST(RegulationCommandsTest, ZMeasurementPrintsTheResultAndIsStoredAsReference) 
 
     const auto other = tool(port, {"zmeter", "reference", "2"});
     ASSERT_EQ(other.exitCode, 0) << other.err;
-    EXPECT_EQ(other.out, "R 0.00; Z 0.00E+00; tau 0.00\n") << "channel 2 has no reference yet";
+    EXPECT_EQ(other.out, "R 0.00 Ohm; Z 0.00E+00 1/K; tau 0.00 s\n")
+        << "channel 2 has no reference yet";
 }
 
 TEST(RegulationCommandsTest, VanishedControllerMidMeasurementFails) {

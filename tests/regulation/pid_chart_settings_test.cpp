@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace kt::regulation {
 namespace {
@@ -48,6 +49,22 @@ TEST(PidChartSettingsTest, OtherFilesAreRefused) {
         EXPECT_FALSE(r.error.empty());
     }
     EXPECT_FALSE(LoadPidChartSettings(::testing::TempDir() + "no-such-PID.tee").ok);
+}
+
+TEST(PidChartSettingsTest, AHugeFileIsRefusedAsTooLargeBeforeItIsRead) {
+    const std::string path = ::testing::TempDir() + "huge-PID.tee";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << FormatPidChartSettings({});
+        const std::string line = "Colour=red\n"; // each one a warning, were it read
+        for (int i = 0; i < 300000; ++i)         // about 3.3 MB
+            out << line;
+    }
+    const PidChartSettingsResult r = LoadPidChartSettings(path);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.warnings.empty());
+    EXPECT_NE(r.error.find("too large"), std::string::npos) << r.error;
+    std::filesystem::remove(path);
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kt::regulation {
 namespace {
@@ -77,6 +79,48 @@ TEST(ProgramDeviceTest, ClearingErasesTheLinesOwnBytesEvenTheLastLineOfTheLastPr
         EXPECT_EQ(memory(sim, address, 8), std::vector<std::uint8_t>(8, 0xFF));
         EXPECT_EQ(memory(sim, address - 8, 8), neighbour) << "nothing before the line";
     }
+}
+
+// Line l of program 3 holds the value 100 + l in the controller's memory.
+void storeNumberedLines(testing::SimConnection& sim, int lines) {
+    std::lock_guard lock(sim.server.firmware().stateLock());
+    auto& bytes = sim.server.firmware().device().parameters;
+    for (int line = 0; line < lines; ++line) {
+        const float value = float(100 + line);
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        const std::size_t at = protocol::ProgramLineAddress(3, unsigned(line));
+        const std::uint8_t record[8] = {std::uint8_t(bits >> 24),
+                                        std::uint8_t(bits >> 16),
+                                        std::uint8_t(bits >> 8),
+                                        std::uint8_t(bits),
+                                        0,
+                                        10,
+                                        0x33,
+                                        std::uint8_t(line + 1)};
+        std::copy(std::begin(record), std::end(record), bytes.begin() + long(at));
+    }
+}
+
+TEST(ProgramDeviceTest, AReplyThatCameTooLateNeverFillsTheNextLine) {
+    // Replies slower than the link waits: each request's answer reaches the one after it.
+    sim::FaultOptions late;
+    late.delayMs = 900;
+    testing::SimConnection sim(stoppedClock(), late);
+    storeNumberedLines(sim, 3);
+    int answered = 0;
+    for (int line = 0; line < 3; ++line) {
+        const LineResult read = ReadProgramLine(sim.device, 3, line);
+        if (!read.ok) {
+            EXPECT_TRUE(IsEmptyLine(read.stored)) << "placeholders, and the result says so";
+            EXPECT_FALSE(read.reason.empty());
+            continue;
+        }
+        ++answered;
+        EXPECT_EQ(read.stored.Val, 100 + line) << "line " << line;
+        EXPECT_EQ(read.stored.NextProgLine, line + 1) << "line " << line;
+    }
+    EXPECT_GT(answered, 0) << "asking again reaches the reply meant for the line";
 }
 
 TEST(ProgramDeviceTest, TheValidMarkIsSetAndQueried) {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 namespace kt::regulation {
 namespace {
@@ -105,16 +106,23 @@ TEST(ProgramFileTest, DamagedFilesAreRefusedWithTheLineAndTheReason) {
         {"PROGRAMNUM,LINENUM,VAL\r\n" + good, "column TIME is missing"},
         {"PROGRAMNUM,LINENUM,VAL,TIME,MODE,NEXTPROGNUM,NEXTPROGLINE,STATEIMAGE,ISCHANGED,X\r\n",
          "unknown column \"X\""},
-        {kHeader + good + "3,1,abc,10,3,3,1,117,1\r\n", "line 3: VAL is not a number: \"abc\""},
+        {kHeader + good + "3,1,abc,10,3,3,1,117,1\r\n",
+         "line 3: program 3, line 1, VAL: \"abc\" is not a number"},
+        {kHeader + "3,0,\"1.000,5\",10,3,3,1,117,1\r\n",
+         "line 2: program 3, line 0, VAL: \"1.000,5\" is not a number"},
+        {kHeader + "x,0,290,10,3,3,1,117,1\r\n", "line 2: PROGRAMNUM: \"x\" is not a whole number"},
         {kHeader + "16,0,290,10,3,3,1,117,1\r\n", "line 2: PROGRAMNUM must be 0..15: 16"},
         {kHeader + "3,1,290,10,3,3,1,117,1\r\n", "line 2: LINENUM must be 0"},
-        {kHeader + "3,0,290,70000,3,3,1,117,1\r\n", "line 2: TIME must be 0..65535 s: 70000"},
+        {kHeader + "3,0,290,70000,3,3,1,117,1\r\n",
+         "line 2: program 3, line 0, TIME must be 0..65535 s: 70000"},
         {kHeader + "3,0,290,10,1,3,1,117,1\r\n", "line 2: MODE 1 is not a mode"},
         {kHeader + "3,0,290,10,3,16,1,117,1\r\n", "line 2: NEXTPROGNUM must be 0..15: 16"},
         {kHeader + "3,0,290,10,3,3,50,117,1\r\n", "line 2: NEXTPROGLINE must be 0..49: 50"},
         {kHeader + "3,0,290,10,3,3,1,117,2\r\n", "line 2: ISCHANGED must be 0 or 1"},
-        {kHeader + "3,0,inf,10,3,3,1,117,1\r\n", "line 2: VAL is not a number: \"inf\""},
-        {kHeader + "3,0,2.5,1.5,3,3,1,117,1\r\n", "line 2: TIME is not a whole number"},
+        {kHeader + "3,0,inf,10,3,3,1,117,1\r\n",
+         "line 2: program 3, line 0, VAL: \"inf\" is not a number"},
+        {kHeader + "3,0,2.5,1.5,3,3,1,117,1\r\n",
+         "line 2: program 3, line 0, TIME: \"1.5\" is not a whole number"},
     };
     for (const Case& c : cases) {
         const ProgramFileResult result = ParseProgramCsv(c.text);
@@ -124,6 +132,67 @@ TEST(ProgramFileTest, DamagedFilesAreRefusedWithTheLineAndTheReason) {
     }
     // A cleared line's filler is no error.
     EXPECT_TRUE(ParseProgramCsv(kHeader + "3,0,NAN,65535,15,15,255,-1,1\r\n").ok);
+}
+
+TEST(ProgramFileTest, ValuesAreReadAsTypedWithEitherDecimalSeparator) {
+    const ProgramFileResult comma = ParseProgramCsv(kHeader + "3,0,\"300,5\",10,3,3,1,117,1\r\n");
+    ASSERT_TRUE(comma.ok) << comma.error;
+    EXPECT_EQ(comma.rows[0].Val, 300.5);
+    const ProgramFileResult point = ParseProgramCsv(kHeader + "3,0,300.5,10,3,3,1,117,1\r\n");
+    ASSERT_TRUE(point.ok) << point.error;
+    EXPECT_EQ(point.rows[0].Val, 300.5);
+}
+
+TEST(ProgramFileTest, MoreRowsThanAProgramHasLinesAreRefused) {
+    std::string text = kHeader;
+    for (int l = 0; l < 150; ++l)
+        text += "3," + std::to_string(l) + ",290,10,3,3,1,117,1\r\n";
+    const ProgramFileResult result = ParseProgramCsv(text);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, "the file has 150 program lines; a program has 50");
+    EXPECT_EQ(RecordsCountProblem(49, kProgramLines), "records count in file must be equal 50.");
+    EXPECT_EQ(RecordsCountProblem(50, kProgramLines), "");
+}
+
+TEST(ProgramFileTest, AHugeFileIsRefusedAsTooLargeBeforeItIsRead) {
+    const std::string path = ::testing::TempDir() + "huge-prg.csv";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << kHeader;
+        const std::string row = "3,0,290,10,3,3,1,117,1\r\n";
+        for (int i = 0; i < 150000; ++i) // about 3.5 MB
+            out << row;
+    }
+    const ProgramFileResult result = LoadProgramFile(path);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("too large"), std::string::npos) << result.error;
+    std::filesystem::remove(path);
+}
+
+TEST(ProgramEditorTest, UnreadLinesHoldNoValueToEditOrSaveUntilReadOrLoaded) {
+    ProgramEditor editor;
+    std::vector<ProgramRow> rows;
+    std::vector<std::string> failures(50);
+    for (int l = 0; l < 50; ++l)
+        rows.push_back(FillerRow(4, l));
+    failures[3] = failures[7] = "read: no answer";
+    editor.StoreProgram(4, rows, failures);
+    EXPECT_EQ(editor.UnreadLines(4), (std::vector<int>{3, 7}));
+    EXPECT_EQ(LineList(editor.UnreadLines(4)), "3, 7");
+
+    std::string error;
+    EXPECT_FALSE(editor.Edit(4, 3, ProgramColumn::Val, 300, error));
+    EXPECT_NE(error.find("not read"), std::string::npos) << error;
+    EXPECT_FALSE(editor.Slot(4).rows[3].IsChanged);
+
+    ProgramRow read = FillerRow(4, 3);
+    read.Mode = 0;
+    editor.StoreLine(4, read);
+    EXPECT_EQ(editor.UnreadLines(4), std::vector<int>{7});
+
+    std::vector<ProgramRow> file = program(4);
+    ASSERT_TRUE(editor.LoadFile(4, file, error)) << error;
+    EXPECT_TRUE(editor.UnreadLines(4).empty()) << "a loaded row holds the file's values";
 }
 
 } // namespace

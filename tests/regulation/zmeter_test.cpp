@@ -1,5 +1,5 @@
-// The Z-meter's texts: the result and reference lines with Z as "0.00E+00", and the
-// comparison of a result with the reference.
+// The Z-meter's texts: the result and reference lines with their units and Z as
+// "0.00E+00", and the comparison of a result with the reference.
 
 #include "regulation/zmeter.h"
 
@@ -12,8 +12,9 @@ namespace {
 
 TEST(ZMeterTest, ResultAndReferenceTexts) {
     const ZReading r{1, 2.004f, 0.0025f, 7.407f};
-    EXPECT_EQ(ResultText(r), "Ch 1; R 2.00; Z 2.50E-03; tau 7.41");
-    EXPECT_EQ(ReferenceText(r), "R 2.00; Z 2.50E-03; tau 7.41");
+    EXPECT_EQ(ResultText(r), "Ch 2; R 2.00 Ohm; Z 2.50E-03 1/K; tau 7.41 s")
+        << "the controller counts channels from 0, the pages from 1";
+    EXPECT_EQ(ReferenceText(r), "R 2.00 Ohm; Z 2.50E-03 1/K; tau 7.41 s");
     EXPECT_EQ(FormatZ(0), "0.00E+00");
     EXPECT_EQ(FormatZ(123456), "1.23E+05");
     EXPECT_EQ(FormatZ(std::nan("")), "NAN");

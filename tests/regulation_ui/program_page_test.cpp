@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace kt {
 namespace {
@@ -201,6 +202,55 @@ TEST_F(ProgramPageTest, AProgramSavedFromOneSlotLoadsIntoAnotherAndABadFileChang
     EXPECT_TRUE(boxes.texts[0].startsWith("Bad prg file | "));
     EXPECT_TRUE(boxes.texts[0].contains("line 3: MODE 9 is not a mode")) << boxes.Joined();
     EXPECT_EQ(row(7, 10).NextProgNum, 7) << "nothing changed";
+}
+
+TEST_F(ProgramPageTest, LinesNotReadShowNoValuesAndAreNeverSavedToAFile) {
+    openVirtualController();
+    store(3, 4, 3, 300.0f, 60, 3, 5);
+    // Another thread's long operation: every exchange of the page is refused at once.
+    context->device().BeginLongOperation("Z measurement", std::thread::id{});
+    ui::ShowProgramPage(*window, 3);
+    ASSERT_TRUE(pump([&] { return !page()->Busy() && page()->editor().Slot(3).loaded; }));
+    context->device().EndLongOperation();
+    EXPECT_TRUE(stateText().startsWith("Program 3: lines 0, 1, 2, 3, 4, 5,"))
+        << stateText().toStdString();
+    const QModelIndex value = grid(3)->index(4, int(ProgramColumn::Val));
+    EXPECT_EQ(value.data().toString(), "") << "no placeholder shown as a value";
+    EXPECT_EQ(grid(3)->index(4, int(ProgramColumn::Mode)).data().toString(), "");
+    EXPECT_FALSE(grid(3)->flags(value) & Qt::ItemIsEditable);
+    EXPECT_FALSE(grid(3)->setData(value, "290"));
+    const QString profile = find<ui::ProgramProfileView>("ProgramProfile")->Summary();
+    EXPECT_TRUE(profile.contains("not read") && !profile.contains("empty"))
+        << profile.toStdString();
+
+    const QString path = QString::fromStdString(dataFolder + "unread.csv");
+    {
+        testing::MessageBoxLog boxes;
+        EXPECT_FALSE(page()->SaveProgramAs(path));
+        ASSERT_EQ(boxes.texts.size(), 1) << boxes.Joined();
+        EXPECT_TRUE(boxes.texts[0].startsWith("Save program as | Program 3 was not saved: lines "
+                                              "0, 1, 2,"))
+            << boxes.Joined();
+    }
+    EXPECT_FALSE(std::filesystem::exists(path.toStdString()));
+
+    click("BtnRefresh");
+    EXPECT_EQ(stateText(), "Program 3 read.");
+    EXPECT_EQ(grid(3)->index(4, int(ProgramColumn::Val)).data().toString(), "300.00");
+    EXPECT_TRUE(page()->SaveProgramAs(path));
+}
+
+TEST_F(ProgramPageTest, ARefusedCellIsNamedByProgramLineAndColumn) {
+    openVirtualController();
+    showProgram(1);
+    for (const char* typed : {"1.000,5", "abc", ""}) {
+        EXPECT_FALSE(grid(1)->setData(grid(1)->index(6, int(ProgramColumn::Val)), typed));
+        EXPECT_TRUE(stateText().startsWith("Program 1, line 6, Val: "))
+            << stateText().toStdString();
+        EXPECT_FALSE(row(1, 6).IsChanged);
+    }
+    edit(1, 6, ProgramColumn::Val, "90,5");
+    EXPECT_EQ(row(1, 6).Val, 90.5);
 }
 
 TEST_F(ProgramPageTest, TheProfileMarksACycleAndAJumpToAnEmptyLine) {

@@ -11,6 +11,12 @@ namespace kt::testing {
 
 class RegulationUi : public UiFixture {
 protected:
+    // Message boxes are answered with `answer`, rejected when they have no such button,
+    // each after it was up for `readFor`.
+    explicit RegulationUi(QMessageBox::StandardButton answer = QMessageBox::Ok,
+                          std::chrono::milliseconds readFor = {})
+        : boxes(answer, readFor) {}
+
     // Restarts the program on a controller that stays silent `seconds` per measurement.
     void connectSilentFor(double seconds) {
         closeWindow();

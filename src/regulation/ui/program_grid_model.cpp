@@ -1,5 +1,7 @@
 #include "regulation/ui/program_grid_model.h"
 
+#include "common/typed_number.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QPalette>
@@ -42,7 +44,7 @@ QVariant ProgramGridModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::ForegroundRole && index.column() == kStateColumn && !failure.empty())
         return QColor(Qt::red);
     if (role == Qt::ToolTipRole && !failure.empty()) return QString::fromStdString(failure);
-    if (role == Qt::EditRole) {
+    if (role == Qt::EditRole && !isUnread(index.row())) {
         switch (column) {
         case ProgramColumn::Val: return row.Val;
         case ProgramColumn::Time: return row.Time;
@@ -53,6 +55,9 @@ QVariant ProgramGridModel::data(const QModelIndex& index, int role) const {
         }
     }
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    const bool unread = isUnread(index.row());
+    if (unread && index.column() > int(ProgramColumn::LineNum) && index.column() < kStateColumn)
+        return {}; // placeholders, not what the controller holds
     switch (index.column()) {
     case int(ProgramColumn::ProgramNum): return row.ProgramNum;
     case int(ProgramColumn::LineNum): return row.LineNum;
@@ -82,29 +87,33 @@ QVariant ProgramGridModel::headerData(int section, Qt::Orientation orientation, 
 Qt::ItemFlags ProgramGridModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
     const int c = index.column();
-    if (c >= int(ProgramColumn::Val) && c <= int(ProgramColumn::NextProgLine))
+    if (c >= int(ProgramColumn::Val) && c <= int(ProgramColumn::NextProgLine) &&
+        !isUnread(index.row()))
         flags |= Qt::ItemIsEditable;
     return flags;
 }
 
 bool ProgramGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
-    bool ok = false;
-    // Both "." and "," are taken as the decimal separator.
-    QString text = value.toString().trimmed();
-    text.replace(',', '.');
-    const double number = text.toDouble(&ok);
-    std::string error;
-    if (!ok) error = "not a number: " + value.toString().toStdString();
-    if (ok && !editor_.Edit(program_, index.row(), ProgramColumn(index.column()), number, error))
-        ok = false;
-    if (!ok) {
-        emit editRefused(QString("Line %1: %2").arg(index.row()).arg(QString::fromStdString(error)));
+    const std::string cell = "Program " + std::to_string(program_) + ", line " +
+                             std::to_string(index.row()) + ", " + kHeaders[index.column()];
+    const common::TypedValue typed = common::ReadTypedNumber(cell, value.toString().toStdString());
+    std::string error = typed.error;
+    if (typed.value &&
+        !editor_.Edit(program_, index.row(), ProgramColumn(index.column()), *typed.value, error))
+        error = cell + ": " + error;
+    if (!typed.value || !error.empty()) {
+        emit editRefused(QString::fromStdString(error));
         return false;
     }
     RowChanged(index.row());
     emit edited(index.row());
     return true;
+}
+
+bool ProgramGridModel::isUnread(int line) const {
+    const std::vector<bool>& unread = editor_.Slot(program_).unread;
+    return line >= 0 && std::size_t(line) < unread.size() && unread[std::size_t(line)];
 }
 
 void ProgramGridModel::Reload() {

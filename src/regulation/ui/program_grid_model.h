@@ -1,7 +1,8 @@
 #pragma once
 // One program's lines as a grid: the editor model's rows, with the changed rows in the
 // info colour, rows whose jump target is in range in light green, the mode by its text,
-// and the reason of a failed write in the last column.
+// and the reason of a failed read or write in the last column. A line whose read got no
+// answer shows no values and takes no edit until it is read.
 
 #include "regulation/program_editor.h"
 
@@ -36,6 +37,8 @@ signals:
     void edited(int line);
 
 private:
+    bool isUnread(int line) const;
+
     regulation::ProgramEditor& editor_;
     int program_;
 };

@@ -246,14 +246,12 @@ void ProgramPage::readProgram(int program) {
                models_[std::size_t(program)]->Reload();
                grids_[std::size_t(program)]->setCurrentIndex(
                    models_[std::size_t(program)]->index(0, 0));
-               int unanswered = 0;
-               for (const std::string& failure : editor_.Slot(program).failures)
-                   unanswered += failure.empty() ? 0 : 1;
-               if (unanswered)
-                   setState(QString("Program %1: %2 lines were not answered and show "
-                                    "placeholders.")
+               const std::vector<int> unread = editor_.UnreadLines(program);
+               if (!unread.empty())
+                   setState(QString("Program %1: lines %2 were not read; they show no values. "
+                                    "Refresh reads them again.")
                                 .arg(program)
-                                .arg(unanswered),
+                                .arg(text(regulation::LineList(unread))),
                             true);
                else
                    setState(QString("Program %1 read.").arg(program));
@@ -426,6 +424,17 @@ bool ProgramPage::SaveProgramAs(const QString& path) {
         setState(QString("Program %1 is not read: there is nothing to save.").arg(program), true);
         return false;
     }
+    // An unread line holds placeholders, which the file would then carry as the program's
+    // own lines.
+    if (const std::vector<int> unread = editor_.UnreadLines(program); !unread.empty()) {
+        const QString why = QString("Program %1 was not saved: lines %2 were not read from the "
+                                    "controller. Refresh reads them again.")
+                                .arg(program)
+                                .arg(text(regulation::LineList(unread)));
+        setState(why, true);
+        QMessageBox::warning(window_.Window(), "Save program as", why);
+        return false;
+    }
     for (ProgramRow& row : rows)
         row.IsChanged = true;
     std::string error;
@@ -515,7 +524,10 @@ void ProgramPage::updateProfile() {
     const regulation::ProgramSource source{
         [this](int p, int l) -> const ProgramRow* {
             const regulation::ProgramSlot& slot = editor_.Slot(p);
-            if (!slot.loaded || l < 0 || std::size_t(l) >= slot.rows.size()) return nullptr;
+            // An unread line's placeholders would read as an empty line.
+            if (!slot.loaded || l < 0 || std::size_t(l) >= slot.rows.size() ||
+                slot.unread[std::size_t(l)])
+                return nullptr;
             return &slot.rows[std::size_t(l)];
         },
         [this](int p) { return editor_.Slot(p).valid; }};

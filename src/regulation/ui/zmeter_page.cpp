@@ -127,15 +127,10 @@ ZMeterPage::ZMeterPage(AppContext& context, MainWindowServices& window)
     timerWaitZ_.setInterval(kWaitTickMs);
     connect(&timerWaitZ_, &QTimer::timeout, this, &ZMeterPage::TimerWaitZTimer);
     connect(&context, &AppContext::connectionChanged, this, &ZMeterPage::connectionChanged);
-    connect(&context, &AppContext::connectionClosing, this, [this] {
-        if (!wait_) return;
-        wait_->Join(); // its probes must end while the port is still open
-        timerWaitZ_.stop();
-        wait_.reset();
-        progress_->hide();
-        stopWaiting_->hide();
-        result_->setText(regulation::kZFailureText);
-    });
+    // A hang-up seen while a dialog is open comes first as connectionLost; the connection
+    // closes once no dialog is left.
+    connect(&context, &AppContext::connectionClosing, this, &ZMeterPage::abandonWait);
+    connect(&context, &AppContext::connectionLost, this, &ZMeterPage::abandonWait);
     connectionChanged(context.connected());
 }
 
@@ -157,7 +152,7 @@ void ZMeterPage::enableChannels() {
         startZ_[ch]->setEnabled(present);
     }
     getResult_->setEnabled(idle);
-    if (!idle) storage_->setEnabled(false);
+    storage_->setEnabled(idle && lastResult_.has_value());
 }
 
 bool ZMeterPage::mayTalk() {
@@ -180,9 +175,10 @@ void ZMeterPage::btStartR_0Click(int channel, std::uint8_t kind) {
     progress_->setValue(0);
     progress_->show();
     comparison_->clear();
-    wait_ = std::make_unique<regulation::ControllerWait>(
-        device, regulation::kZOperationName, regulation::ProbeUntilAnswer(device),
-        regulation::ControllerWait::OnFinished{});
+    lastResult_.reset();
+    wait_ = std::make_unique<regulation::ControllerWait>(device, regulation::kZOperationName,
+                                                         regulation::ProbeUntilAnswer(device),
+                                                         regulation::ControllerWait::OnFinished{});
     stopWaiting_->show();
     enableChannels();
     TimerWaitZTimer();
@@ -195,6 +191,17 @@ void ZMeterPage::TimerWaitZTimer() {
     result_->setText(QString("%1 sec").arg(elapsed));
     progress_->setValue(int(std::min<long>(elapsed, progress_->maximum())));
     if (wait_->Finished()) finishWait();
+}
+
+void ZMeterPage::abandonWait() {
+    if (!wait_) return;
+    wait_->Join(); // its probes must end while the port is still open
+    timerWaitZ_.stop();
+    wait_.reset();
+    progress_->hide();
+    stopWaiting_->hide();
+    result_->setText(regulation::kZFailureText);
+    enableChannels();
 }
 
 void ZMeterPage::StopWaiting() {
@@ -223,6 +230,7 @@ void ZMeterPage::finishWait() {
 void ZMeterPage::btGetResultZClick() {
     if (!mayTalk()) return;
     const auto result = regulation::ReadResult(context().device());
+    lastResult_ = result;
     storage_->setEnabled(result.has_value());
     comparison_->clear();
     if (!result) {
@@ -233,7 +241,7 @@ void ZMeterPage::btGetResultZClick() {
     const int ch = result->channel;
     if (ch < 2) {
         const auto reference = regulation::ReadReference(context().device(), std::uint8_t(ch));
-        if (reference && reference->resistance == 0 && reference->z == 0 && reference->tau == 0)
+        if (reference && !regulation::HoldsReference(*reference))
             comparison_->setText(QString("Channel #%1 has no reference stored yet.").arg(ch + 1));
         else if (reference)
             comparison_->setText(QString("Channel #%1 %2")
@@ -244,7 +252,8 @@ void ZMeterPage::btGetResultZClick() {
 }
 
 void ZMeterPage::btStorageZClick() {
-    if (!mayTalk()) return;
+    if (!lastResult_ || !mayTalk()) return;
+    if (!mayReplaceReference(*lastResult_)) return;
     if (!context().device().StoreZResult()) {
         QMessageBox::warning(window_.Window(), "Z-meter",
                              "Storing the result as reference failed: " +
@@ -255,6 +264,32 @@ void ZMeterPage::btStorageZClick() {
     btGetRefZ_0Click(1);
 }
 
+bool ZMeterPage::mayReplaceReference(const regulation::ZReading& result) {
+    if (result.channel >= 2) return true;
+    const int ch = result.channel;
+    const auto stored = regulation::ReadReference(context().device(), result.channel);
+    if (!stored) {
+        QMessageBox::warning(
+            window_.Window(), "Z-meter",
+            QString("The reference stored for channel #%1 could not be read: "
+                    "%2\nNothing was stored.")
+                .arg(ch + 1)
+                .arg(QString::fromStdString(protocol::ExchangeFailureText(context().device()))));
+        return false;
+    }
+    if (!regulation::HoldsReference(*stored)) return true;
+    QMessageBox box(QMessageBox::Question, "Storage",
+                    QString("Channel #%1 already holds a reference:\n%2\n\nReplace it with "
+                            "this result?\n%3")
+                        .arg(ch + 1)
+                        .arg(QString::fromStdString(regulation::ReferenceText(*stored)))
+                        .arg(QString::fromStdString(regulation::ReferenceText(result))),
+                    QMessageBox::Yes | QMessageBox::No, window_.Window());
+    box.setDefaultButton(QMessageBox::No);
+    connect(&context(), &AppContext::connectionLost, &box, &QMessageBox::reject);
+    return box.exec() == QMessageBox::Yes && context().connected();
+}
+
 void ZMeterPage::btGetRefZ_0Click(int channel) {
     if (!mayTalk()) return;
     const auto reference = regulation::ReadReference(context().device(), std::uint8_t(channel));
@@ -263,6 +298,7 @@ void ZMeterPage::btGetRefZ_0Click(int channel) {
 }
 
 void ZMeterPage::connectionChanged(bool connected) {
+    lastResult_.reset(); // another controller may answer now
     state_->setText(connected ? QString() : QString("not connected"));
     enableChannels();
 }

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -40,6 +41,11 @@ public:
 private:
     void TimerWaitZTimer();
     void finishWait();
+    // Ends a wait whose line went away, without reading a result.
+    void abandonWait();
+    // Asks before a stored reference of the result's channel is replaced; false when it
+    // was not confirmed or could not be read.
+    bool mayReplaceReference(const regulation::ZReading& result);
     void connectionChanged(bool connected);
     void enableChannels();
     bool mayTalk();
@@ -59,6 +65,7 @@ private:
     QPushButton* stopWaiting_;
     QTimer timerWaitZ_;
     std::unique_ptr<regulation::ControllerWait> wait_;
+    std::optional<regulation::ZReading> lastResult_; // the last result read; Storage stores it
 };
 
 } // namespace kt::ui
