@@ -61,14 +61,17 @@ BENCHMARK(BM_AnsweringAddress)
 void BM_FullWalk(benchmark::State& state) {
     PacedLine line({static_cast<std::uint8_t>(state.range(0))});
     if (!kt::bench::Require(state, line.port.get() != nullptr, "port did not open")) return;
+    // A smoke run walks only past the three controllers: each silent address costs its
+    // whole time-out.
+    const kt::serial::BusWalkOptions options{.to = std::uint8_t(kt::bench::Smoke() ? 20 : 127)};
     std::size_t found = 0;
     for (auto _ : state)
-        found = kt::serial::WalkBus(line.port, {}).found.size();
+        found = kt::serial::WalkBus(line.port, options).found.size();
     state.counters["found"] = static_cast<double>(found);
     kt::bench::Require(state, found == 3,
                        "the walk found " + std::to_string(found) + " of the 3 controllers");
 }
-// A smoke run walks at the fast speed only: at 19200 the walk alone takes seconds.
+// A smoke run walks at the fast speed only.
 BENCHMARK(BM_FullWalk)
     ->Apply([](benchmark::internal::Benchmark* b) {
         if (!kt::bench::Smoke()) b->Arg(1);

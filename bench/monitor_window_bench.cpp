@@ -116,7 +116,7 @@ void BM_MonitorWindow(benchmark::State& state) {
         monitor->findChild<QPushButton*>("btStart")->click();
         pumpUntil([&] { return monitor->Model().Chart(0).series.Count() > 0; }, 3000);
 
-        const int seconds = bench::Smoke() ? 1 : 5;
+        const int milliseconds = bench::Smoke() ? 500 : 5000;
         std::int64_t records = 0;
         double cpu = 0, mainCpu = 0, wall = 0;
         for (auto _ : state) {
@@ -124,7 +124,7 @@ void BM_MonitorWindow(benchmark::State& state) {
             const double cpuBefore = processCpuSeconds();
             const double mainBefore = mainThreadCpuSeconds();
             const auto begin = std::chrono::steady_clock::now();
-            runFor(seconds * 1000);
+            runFor(milliseconds);
             wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
             cpu += processCpuSeconds() - cpuBefore;
             mainCpu += mainThreadCpuSeconds() - mainBefore;
