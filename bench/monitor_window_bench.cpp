@@ -92,7 +92,8 @@ void BM_MonitorWindow(benchmark::State& state) {
         ui::AppContext context(folder, std::string(KT_DATA_DIR) + "/",
                                std::make_unique<NoSystemPorts>());
         context.catalogue().Load(std::string(KT_DATA_DIR) + "/CmdFormat.ini");
-        // The program's own default speed: the port pane opens at it unless told otherwise.
+        // Without stored settings for a port the program opens it at 19200, whatever the pane
+        // shows: the line runs at that speed.
         const bench::BenchLine line{1};
         context.startSimulator(
             std::make_unique<sim::SimServer>(line.controller({.firmware = 340})));
@@ -101,7 +102,7 @@ void BM_MonitorWindow(benchmark::State& state) {
         if (!bench::Require(state, pumpUntil([&] { return ports->rowCount() == 2; }, 10000),
                             "the virtual controller's ports were not listed"))
             return;
-        // The program opens at the speed chosen in the port pane: the line's.
+        // The pane shows the line's speed too, as a user would have chosen it.
         window.findChild<QComboBox*>("cbSerialBaud")->setCurrentText(QString::number(line.baud()));
         ports->setData(ports->index(0, 0), Qt::Checked, Qt::CheckStateRole);
         ports->setData(ports->index(1, 1), Qt::Checked, Qt::CheckStateRole);
