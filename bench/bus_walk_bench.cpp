@@ -2,7 +2,8 @@
 // the line's speed: what one silent address, one answering controller and a whole walk of
 // 1..127 cost at the slowest usual speed (19200) and the fastest (115200).
 
-#include "protocol/baud_code.h"
+#include "bench_support.h"
+
 #include "serial/bus_walk.h"
 #include "serial/serial_port.h"
 #include "sim/sim_server.h"
@@ -14,21 +15,17 @@ namespace {
 // A line of three controllers at addresses 1, 5 and 17, at `baudCode`, and a port open on
 // it at the same speed.
 struct PacedLine {
-    explicit PacedLine(std::uint8_t baudCode)
-        : sim({.interface = 1, .baudCode = baudCode}, {.wireTime = true}, {1, 5, 17}),
-          port(kt::serial::openOwnedPort(sim.commandPortPath().c_str(),
-                                         kt::protocol::kBaudCodeRates[baudCode], nullptr,
+    explicit PacedLine(kt::bench::BenchLine line)
+        : sim(line.controller({.interface = 1}), {.wireTime = true}, {1, 5, 17}),
+          port(kt::serial::openOwnedPort(sim.commandPortPath().c_str(), line.baud(), nullptr,
                                          nullptr)) {}
     kt::sim::SimServer sim;
     kt::serial::OwnedPort port;
 };
 
 void probeOnce(benchmark::State& state, std::uint8_t address, bool answers) {
-    PacedLine line(static_cast<std::uint8_t>(state.range(0)));
-    if (!line.port) {
-        state.SkipWithError("port did not open");
-        return;
-    }
+    PacedLine line({static_cast<std::uint8_t>(state.range(0))});
+    if (!kt::bench::Require(state, line.port.get() != nullptr, "port did not open")) return;
     std::int64_t wrong = 0;
     for (auto _ : state) {
         const auto answer = kt::serial::ProbeAddress(
@@ -36,6 +33,8 @@ void probeOnce(benchmark::State& state, std::uint8_t address, bool answers) {
         if (answer.has_value() != answers) ++wrong;
     }
     state.counters["wrong"] = static_cast<double>(wrong);
+    kt::bench::Require(state, wrong == 0,
+                       std::to_string(wrong) + " probes came out wrong: no figure");
 }
 
 void BM_SilentAddress(benchmark::State& state) {
@@ -44,7 +43,7 @@ void BM_SilentAddress(benchmark::State& state) {
 BENCHMARK(BM_SilentAddress)
     ->Arg(1)
     ->Arg(4)
-    ->Iterations(10)
+    ->Iterations(kt::bench::Iterations(10))
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -54,24 +53,34 @@ void BM_AnsweringAddress(benchmark::State& state) {
 BENCHMARK(BM_AnsweringAddress)
     ->Arg(1)
     ->Arg(4)
-    ->Iterations(50)
+    ->Iterations(kt::bench::Iterations(50))
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 // The whole walk with the identity of each controller found, as the scan dialog runs it.
 void BM_FullWalk(benchmark::State& state) {
-    PacedLine line(static_cast<std::uint8_t>(state.range(0)));
-    if (!line.port) {
-        state.SkipWithError("port did not open");
-        return;
-    }
+    PacedLine line({static_cast<std::uint8_t>(state.range(0))});
+    if (!kt::bench::Require(state, line.port.get() != nullptr, "port did not open")) return;
+    // A smoke run walks only past the three controllers: each silent address costs its
+    // whole time-out.
+    const kt::serial::BusWalkOptions options{.to = std::uint8_t(kt::bench::Smoke() ? 20 : 127)};
     std::size_t found = 0;
     for (auto _ : state)
-        found = kt::serial::WalkBus(line.port, {}).found.size();
+        found = kt::serial::WalkBus(line.port, options).found.size();
     state.counters["found"] = static_cast<double>(found);
+    kt::bench::Require(state, found == 3,
+                       "the walk found " + std::to_string(found) + " of the 3 controllers");
 }
-BENCHMARK(BM_FullWalk)->Arg(1)->Arg(4)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+// A smoke run walks at the fast speed only.
+BENCHMARK(BM_FullWalk)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        if (!kt::bench::Smoke()) b->Arg(1);
+        b->Arg(4);
+    })
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+KT_BENCHMARK_MAIN();

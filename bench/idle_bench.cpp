@@ -6,6 +6,8 @@
 // process's alone: the reader thread and the idle main thread. The counter
 // cpu_share_percent is that CPU time over the wall time, in percent of one core.
 
+#include "bench_support.h"
+
 #include "protocol/kt7200_adv.h"
 #include "serial/serial_port.h"
 #include "sim/sim_server.h"
@@ -26,14 +28,12 @@ using namespace std::chrono_literals;
 // The virtual controller in a forked child; its two port paths come back through a pipe.
 class ChildController {
 public:
-    explicit ChildController(std::uint16_t firmware) {
+    explicit ChildController(const kt::sim::SimOptions& options) {
         int link[2];
         if (pipe(link) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
             ::close(link[0]);
-            kt::sim::SimOptions options;
-            options.firmware = firmware;
             kt::sim::SimServer sim(options);
             const std::string paths = sim.commandPortPath() + "\n" + sim.freeRunPortPath() + "\n";
             if (::write(link[1], paths.data(), paths.size()) < 0) _exit(1);
@@ -74,22 +74,18 @@ double processCpuSeconds() {
 }
 
 void BM_IdleWhileConnected(benchmark::State& state) {
-    ChildController controller(static_cast<std::uint16_t>(state.range(0)));
-    if (!controller.ok()) {
-        state.SkipWithError("the virtual controller did not start");
-        return;
-    }
+    const auto firmware = static_cast<std::uint16_t>(state.range(0));
+    const kt::bench::BenchLine line;
+    ChildController controller(line.controller({.firmware = firmware}));
+    if (!kt::bench::Require(state, controller.ok(), "the virtual controller did not start")) return;
     kt::protocol::TKT7200Adv device;
-    kt::protocol::PortSlot command =
-        kt::protocol::OpenPortSlot(controller.commandPort(), 115200, false);
-    kt::protocol::PortSlot freeRunning =
-        kt::protocol::OpenPortSlot(controller.freeRunPort(), 115200, false);
+    kt::protocol::PortSlot command = line.open(controller.commandPort(), false);
+    kt::protocol::PortSlot freeRunning = line.open(controller.freeRunPort(), false);
     device.SetPortSlots(&command, &freeRunning);
-    device.firmwareVersion = static_cast<std::uint16_t>(state.range(0));
-    if (!device.SetTelemetryOutput(10, 0) || !device.StartFreeRunReader()) {
-        state.SkipWithError("the connection could not be set up");
+    device.firmwareVersion = firmware;
+    if (!kt::bench::Require(state, device.SetTelemetryOutput(10, 0) && device.StartFreeRunReader(),
+                            "the connection could not be set up"))
         return;
-    }
     device.StopFreeRunReader(false); // as after a monitor Stop: the reader keeps reading
 
     const double cpuBefore = processCpuSeconds();
@@ -101,8 +97,12 @@ void BM_IdleWhileConnected(benchmark::State& state) {
     state.counters["cpu_share_percent"] = 100.0 * (processCpuSeconds() - cpuBefore) / wall;
     device.CloseAllPorts(); // both slots: the reader marked the free-running one open
 }
-BENCHMARK(BM_IdleWhileConnected)->Arg(333)->Arg(340)->Iterations(12)->UseRealTime();
+BENCHMARK(BM_IdleWhileConnected)
+    ->Arg(333)
+    ->Arg(340)
+    ->Iterations(kt::bench::Iterations(12))
+    ->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+KT_BENCHMARK_MAIN();

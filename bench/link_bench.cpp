@@ -2,6 +2,8 @@
 // a 7-byte request frame (address, extended address) and a 28-byte reply frame.
 // The reported CPU time is the client thread's own; the controller runs on its thread.
 
+#include "bench_support.h"
+
 #include "protocol/kt7200_adv.h"
 #include "serial/serial_port.h"
 #include "sim/sim_server.h"
@@ -13,7 +15,8 @@ namespace {
 constexpr std::uint8_t kBenchCommand = 0x7D; // unused by the controller
 
 void BM_TelemetrySizedExchange(benchmark::State& state) {
-    kt::sim::SimServer sim({});
+    const kt::bench::BenchLine line{static_cast<std::uint8_t>(state.range(0))};
+    kt::sim::SimServer sim(line.controller());
     // 21 data bytes + 2 status bytes + FEND, address, command, N, CRC = 28 bytes on the line.
     sim.firmware().AddCommand(kBenchCommand, [](kt::sim::SimFirmware&, kt::protocol::ByteReader&) {
         kt::sim::Reply reply;
@@ -22,7 +25,7 @@ void BM_TelemetrySizedExchange(benchmark::State& state) {
         return reply;
     });
     kt::protocol::TKT7200Adv device;
-    kt::protocol::PortSlot slot = kt::protocol::OpenPortSlot(sim.commandPortPath(), 115200, false);
+    kt::protocol::PortSlot slot = line.open(sim.commandPortPath(), false);
     device.SetPortSlots(&slot, nullptr);
     device.SetAddress(1, 0x0200);
 
@@ -36,9 +39,15 @@ void BM_TelemetrySizedExchange(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["failures"] = static_cast<double>(failures);
     device.CloseAllPorts();
+    kt::bench::Require(state, failures == 0,
+                       std::to_string(failures) + " of the exchanges failed: no figure");
 }
-BENCHMARK(BM_TelemetrySizedExchange)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_TelemetrySizedExchange)
+    ->Arg(1)
+    ->Arg(4)
+    ->UseRealTime()
+    ->MinTime(kt::bench::MinTime(2.0));
 
 } // namespace
 
-BENCHMARK_MAIN();
+KT_BENCHMARK_MAIN();

@@ -3,6 +3,8 @@
 // acquisition loop on the virtual controller's fastest free-running output (period 1, 100
 // records/s), paced as the window paces it, reporting the processor time it takes.
 
+#include "bench_support.h"
+
 #include "monitor/monitor_model.h"
 #include "monitor/telemetry_acquisition.h"
 #include "serial/serial_port.h"
@@ -99,12 +101,12 @@ std::set<std::string> threadIds() {
 // by the monitor's threads (the ticking thread and the controller object's reader; the
 // virtual controller's own threads are left out).
 void BM_FreeRunningAt100PerSecond(benchmark::State& state) {
-    sim::SimServer server({.firmware = 340});
+    const bench::BenchLine line;
+    sim::SimServer server(line.controller({.firmware = 340}));
     const std::set<std::string> before = threadIds();
     protocol::TKT7200Adv device;
-    protocol::PortSlot command = protocol::OpenPortSlot(server.commandPortPath(), 115200, true);
-    protocol::PortSlot freeRunning =
-        protocol::OpenPortSlot(server.freeRunPortPath(), 115200, false);
+    protocol::PortSlot command = line.open(server.commandPortPath(), true);
+    protocol::PortSlot freeRunning = line.open(server.freeRunPortPath(), false);
     device.SetPortSlots(&command, &freeRunning);
     device.SetAddress(1, 0x0200);
     protocol::ManualResetEvent ready;
@@ -127,7 +129,7 @@ void BM_FreeRunningAt100PerSecond(benchmark::State& state) {
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
         const double cpuBegin = threadsCpuSeconds(monitorThreads);
-        const auto end = begin + std::chrono::seconds(2);
+        const auto end = begin + std::chrono::milliseconds(bench::Smoke() ? 300 : 2000);
         while (std::chrono::steady_clock::now() < end) {
             const bool fresh = acquisition.Tick();
             if (fresh) {
@@ -143,9 +145,12 @@ void BM_FreeRunningAt100PerSecond(benchmark::State& state) {
     device.CloseAllPorts();
     state.counters["records_per_s"] = double(records) / wall;
     state.counters["core_share_pct"] = 100.0 * cpu / wall;
+    bench::Require(state, records > 0, "no record arrived: the CPU figure measures nothing");
 }
-BENCHMARK(BM_FreeRunningAt100PerSecond)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeRunningAt100PerSecond)
+    ->Iterations(kt::bench::Iterations(2))
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+KT_BENCHMARK_MAIN();

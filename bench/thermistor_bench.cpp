@@ -6,6 +6,8 @@
 #include "thermistor/resistance_search.h"
 #include "thermistor/thermistor_page_model.h"
 
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -108,4 +110,4 @@ BENCHMARK(BM_FastShResistanceAtMin)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+KT_BENCHMARK_MAIN();

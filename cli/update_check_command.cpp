@@ -65,7 +65,7 @@ int runUpdateCheck(CliContext& context, const std::vector<std::string>& args) {
     if (base.empty()) return context.usageError(error);
 
     ensureApplication();
-    about::net::UpdateClient client(settings.timeoutSeconds * 1000);
+    about::net::UpdateClient client(settings.limits());
     QEventLoop loop;
     bool fetched = false;
     QByteArray text;

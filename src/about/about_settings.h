@@ -5,7 +5,9 @@
 //
 //   [About]  CompanyName, WebSite, ProductPage, SupportMail
 //   [Update] PublicKey (base64 Ed25519 public key), Timeout (seconds without data before a
-//            request to the update host is given up)
+//            request to the update host is given up), CheckTime (seconds the whole update
+//            check may take), DownloadTime (seconds the whole download may take),
+//            MaxDownloadMB (the largest installer taken, in MiB)
 
 #include "app/ini_file.h"
 
@@ -16,6 +18,15 @@ namespace kt::about {
 // The public half of the project's release key; its secret half never enters the sources.
 constexpr const char* kReleasePublicKey = "UhHLcbWpp5cOBB4ORpYq/WAEysKiHSRyxmugNEVqCkM=";
 
+// What a talk with the update host may cost. Besides the time without data, each whole
+// exchange has an end: a host that sends a byte now and then never trips the idle limit.
+struct UpdateLimits {
+    int idleTimeoutMs = 10'000;
+    int checkDeadlineMs = 30'000;
+    int downloadDeadlineMs = 30 * 60'000;
+    long long maxDownloadBytes = 512LL << 20;
+};
+
 struct AboutSettings {
     std::string companyName = "Norwel";
     std::string webSite = "https://www.norwel.example";
@@ -23,6 +34,11 @@ struct AboutSettings {
     std::string supportMail = "support@norwel.example";
     std::string publicKey = kReleasePublicKey;
     int timeoutSeconds = 10;
+    int checkSeconds = 30;
+    int downloadSeconds = 30 * 60;
+    int maxDownloadMB = 512;
+
+    UpdateLimits limits() const;
 
     // Missing or empty keys keep the defaults above.
     static AboutSettings Read(const app::IniFile& ini);

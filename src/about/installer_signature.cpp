@@ -1,7 +1,7 @@
 #include "about/installer_signature.h"
 
-#include <sodium.h>
-
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace kt::about {
@@ -37,13 +37,63 @@ bool InitSignatures() {
 
 SignatureCheck VerifySignature(std::string_view content, std::string_view signature,
                                std::string_view publicKeyBase64) {
+    StreamingVerifier verifier;
+    const SignatureCheck start = verifier.Start(signature, publicKeyBase64);
+    if (start != SignatureCheck::Valid) return start;
+    verifier.Update(content);
+    return verifier.Finish();
+}
+
+// libsodium verifies a detached Ed25519 signature only over content held whole. The check
+// below is the same equation, S·B = R + H(R‖A‖M)·A, from libsodium's group operations, with
+// the hash fed as the content arrives. R and A must lie in the prime-order subgroup and S
+// must be reduced, which every signature made by crypto_sign_detached satisfies; the check
+// is therefore exact, with no cofactor ambiguity.
+SignatureCheck StreamingVerifier::Start(std::string_view signature,
+                                        std::string_view publicKeyBase64) {
+    started_ = false;
     if (signature.size() != crypto_sign_BYTES) return SignatureCheck::Malformed;
     const auto key = fromBase64(publicKeyBase64, crypto_sign_PUBLICKEYBYTES);
-    if (!key) return SignatureCheck::BadKey;
-    return crypto_sign_verify_detached(asBytes(signature), asBytes(content), content.size(),
-                                       key->data()) == 0
-               ? SignatureCheck::Valid
-               : SignatureCheck::Invalid;
+    if (!key || crypto_core_ed25519_is_valid_point(key->data()) != 1) return SignatureCheck::BadKey;
+    std::copy(key->begin(), key->end(), key_.begin());
+    std::memcpy(signature_.data(), signature.data(), signature_.size());
+    crypto_hash_sha512_init(&hash_);
+    crypto_hash_sha512_update(&hash_, signature_.data(), 32); // R
+    crypto_hash_sha512_update(&hash_, key_.data(), key_.size());
+    started_ = true;
+    return SignatureCheck::Valid;
+}
+
+void StreamingVerifier::Update(std::string_view part) {
+    if (started_) crypto_hash_sha512_update(&hash_, asBytes(part), part.size());
+}
+
+SignatureCheck StreamingVerifier::Finish() {
+    if (!started_) return SignatureCheck::Invalid;
+    started_ = false;
+    const unsigned char* r = signature_.data();
+    const unsigned char* s = signature_.data() + 32;
+
+    unsigned char wide[crypto_core_ed25519_NONREDUCEDSCALARBYTES] = {};
+    std::memcpy(wide, s, 32);
+    unsigned char reduced[crypto_core_ed25519_SCALARBYTES];
+    crypto_core_ed25519_scalar_reduce(reduced, wide);
+    if (sodium_memcmp(reduced, s, 32) != 0) return SignatureCheck::Invalid;
+    if (crypto_core_ed25519_is_valid_point(r) != 1) return SignatureCheck::Invalid;
+
+    unsigned char digest[crypto_hash_sha512_BYTES];
+    crypto_hash_sha512_final(&hash_, digest);
+    unsigned char h[crypto_core_ed25519_SCALARBYTES];
+    crypto_core_ed25519_scalar_reduce(h, digest);
+
+    unsigned char sB[crypto_core_ed25519_BYTES];
+    unsigned char hA[crypto_core_ed25519_BYTES];
+    unsigned char rhA[crypto_core_ed25519_BYTES];
+    if (crypto_scalarmult_ed25519_base_noclamp(sB, s) != 0 ||
+        crypto_scalarmult_ed25519_noclamp(hA, h, key_.data()) != 0 ||
+        crypto_core_ed25519_add(rhA, r, hA) != 0)
+        return SignatureCheck::Invalid;
+    return sodium_memcmp(sB, rhA, sizeof sB) == 0 ? SignatureCheck::Valid : SignatureCheck::Invalid;
 }
 
 std::string SignatureCheckText(SignatureCheck check) {

@@ -3,6 +3,9 @@
 // "F.sig" beside it: the 64 raw bytes of crypto_sign_detached over F's bytes. Keys are kept
 // as base64 text (standard alphabet, with padding): 32 bytes public, 64 bytes secret.
 
+#include <sodium.h>
+
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +26,23 @@ bool InitSignatures();
 
 SignatureCheck VerifySignature(std::string_view content, std::string_view signature,
                                std::string_view publicKeyBase64);
+
+// The same check over content that arrives in parts, so that a large file is never held
+// whole: the signature comes first, the content piece by piece, the verdict at the end.
+// Accepts exactly the signatures that VerifySignature accepts from an honest signer.
+class StreamingVerifier {
+public:
+    // Valid when the check can start; otherwise why it cannot (Malformed, BadKey).
+    SignatureCheck Start(std::string_view signature, std::string_view publicKeyBase64);
+    void Update(std::string_view part);
+    SignatureCheck Finish();
+
+private:
+    crypto_hash_sha512_state hash_{};
+    std::array<unsigned char, crypto_sign_BYTES> signature_{};
+    std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> key_{};
+    bool started_ = false;
+};
 // Why a check failed, in words for the user.
 std::string SignatureCheckText(SignatureCheck check);
 

@@ -229,7 +229,8 @@ TEST_F(AboutBoxTest, AnInstallerWithoutTheMakersSignatureIsDeletedAndReported) {
          },
          "Software update | The download was not signed by the maker: its signature file is not a "
          "signature."},
-        {"no installer", [] {}, "Error | The server answered 404 Not Found for "},
+        {"no installer", [&] { host.Serve(kInstallerPath + ".sig", {signature}); },
+         "Error | The server answered 404 Not Found for "},
     };
     offer("[99.0.0]\nFILENAME=" + kInstaller.toUtf8());
     ui::TAboutBox* box = checkedAboutBox();

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,13 +26,26 @@ public:
         // Headers and half of the body, a little more a moment later (Qt reports progress
         // at most every 100 ms), then nothing more.
         Stall,
-        Silent, // takes the connection and never answers
+        Silent,  // takes the connection and never answers
+        Trickle, // headers, then one byte of the body every 200 ms
     };
     struct Route {
         QByteArray body;
         int status = 200;
         Mode mode = Mode::Answer;
+        bool statesLength = true; // false: no Content-Length, the body ends with the connection
+        // Above 0: instead of `body`, that many bytes of Generated(), made as the socket drains,
+        // so that a large body is never held by the test itself.
+        qsizetype generatedSize = 0;
     };
+
+    // `count` bytes of a fixed pattern, from byte `from` on.
+    static QByteArray Generated(qsizetype from, qsizetype count) {
+        QByteArray bytes(count, Qt::Uninitialized);
+        for (qsizetype i = 0; i < count; ++i)
+            bytes[i] = static_cast<char>(((from + i) * 2654435761u) >> 13);
+        return bytes;
+    }
 
     LocalUpdateHost() {
         anchor_ = std::make_unique<QObject>();
@@ -89,15 +103,44 @@ private:
             if (routes_.count(path)) route = routes_[path];
         }
         if (route.mode == Mode::Silent) return;
-        const QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) +
-                                (route.status == 200 ? " OK" : " Not Found") +
-                                "\r\nContent-Length: " + QByteArray::number(route.body.size()) +
-                                "\r\nConnection: close\r\n\r\n";
+        const qsizetype size = route.generatedSize > 0 ? route.generatedSize : route.body.size();
+        const QByteArray head =
+            "HTTP/1.1 " + QByteArray::number(route.status) +
+            (route.status == 200 ? " OK" : " Not Found") +
+            (route.statesLength ? "\r\nContent-Length: " + QByteArray::number(size)
+                                : QByteArray()) +
+            "\r\nConnection: close\r\n\r\n";
         if (route.mode == Mode::Stall) {
             const qsizetype half = route.body.size() / 2;
             socket.write(head + route.body.left(half));
             QTimer::singleShot(
                 300, &socket, [&socket, more = route.body.mid(half, 1024)] { socket.write(more); });
+            return;
+        }
+        if (route.mode == Mode::Trickle) {
+            socket.write(head);
+            auto* timer = new QTimer(&socket);
+            QObject::connect(timer, &QTimer::timeout, &socket,
+                             [&socket, body = route.body, sent = qsizetype(0)]() mutable {
+                                 if (sent < body.size()) socket.write(body.mid(sent++, 1));
+                             });
+            timer->start(200);
+            return;
+        }
+        if (route.generatedSize > 0) {
+            socket.write(head);
+            auto sent = std::make_shared<qsizetype>(0);
+            auto more = [&socket, sent, size] {
+                constexpr qsizetype kPart = 1 << 20;
+                while (*sent < size && socket.bytesToWrite() < kPart) {
+                    const qsizetype count = std::min(kPart, size - *sent);
+                    socket.write(Generated(*sent, count));
+                    *sent += count;
+                }
+                if (*sent == size) socket.disconnectFromHost();
+            };
+            QObject::connect(&socket, &QTcpSocket::bytesWritten, &socket, more);
+            more();
             return;
         }
         socket.write(head + route.body);

@@ -4,6 +4,7 @@
 
 #include "common/atomic_file.h"
 #include "common/csv.h"
+#include "monitor/ui/monitor_chart_view.h"
 #include "monitor/ui/monitor_exporter.h"
 #include "monitor/ui/monitor_window.h"
 #include "ui_fixture.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineSeries>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -152,6 +154,27 @@ TEST_F(MonitorFixture, TelemetryFlowsAndPidFromTheRunMenuShowsInTheStateList) {
     EXPECT_EQ(channel(0).Mode, protocol::kModeIdle);
     ASSERT_TRUE(pump([&] { return !window->findChild<ui::TfrmChart*>("TfrmChart"); }))
         << "closed monitors are destroyed";
+}
+
+TEST_F(MonitorFixture, AScrolledCurveEndsAtTheRightEdgeWithItsLatestValue) {
+    context->settings().chartPoints = 20;
+    ui::TfrmChart* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    click("btStart");
+    const monitor::MonitorChart& model = monitor->Model().Chart(0);
+    ASSERT_TRUE(pump([&] { return model.series.Count() > 60; })) << "three windows scrolled by";
+    auto* view = find<ui::MonitorChartView>("Chart1");
+    auto* series = view->chart()->findChild<QLineSeries*>("Series1");
+    ASSERT_TRUE(pump([&] {
+        return series->count() > 0 && series->at(series->count() - 1).y() == model.series.Last();
+    })) << "the chart was drawn with the latest point";
+    const QRectF area = view->chart()->plotArea();
+    const QPointF last = view->chart()->mapToPosition(series->at(series->count() - 1), series);
+    const QPointF first = view->chart()->mapToPosition(series->at(0), series);
+    EXPECT_NEAR(last.x(), area.right(), area.width() / 10) << "the newest point is at the right";
+    EXPECT_LT(first.x(), area.left() + area.width() / 2) << "the window is filled from the left";
+    EXPECT_GE(first.x(), area.left() - 1);
+    click("btStop");
 }
 
 TEST_F(MonitorFixture, RunMenuChecksTypedValuesAgainstTheControllersLimits) {

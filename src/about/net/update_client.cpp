@@ -1,13 +1,11 @@
 #include "about/net/update_client.h"
 
-#include "about/installer_signature.h"
-
 #include <QDir>
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QUrl>
 
 #include <filesystem>
@@ -21,21 +19,43 @@ constexpr qint64 kMaxVersionFileSize = 64 * 1024; // [bytes]
 constexpr qint64 kMaxSignatureFileSize = 1024;    // [bytes]
 constexpr int kVersionFileAttempts = 2;
 constexpr int kMaxRedirects = 5;
+// What Qt may hold of the installer before it is written out and hashed [bytes].
+constexpr qint64 kInstallerReadBuffer = 256 * 1024;
 
-// Aborts `reply` once it has brought more than `limit` bytes.
+constexpr const char* kTooLarge = "ktTooLarge"; // a reply's property: the limit below cut it off
+
+// Aborts `reply` once it has brought, or announces, more than `limit` bytes.
 void limitSize(QNetworkReply* reply, qint64 limit) {
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply, limit](qint64 received, qint64) {
-                         if (received > limit) reply->abort();
+                     [reply, limit](qint64 received, qint64 total) {
+                         if (received <= limit && total <= limit) return;
+                         reply->setProperty(kTooLarge, true);
+                         reply->abort();
                      });
+}
+
+QString seconds(int ms) {
+    return QString::number(ms / 1000.0);
 }
 
 } // namespace
 
-UpdateClient::UpdateClient(int timeoutMs, QObject* parent)
-    : QObject(parent), timeoutMs_(timeoutMs) {
+UpdateClient::UpdateClient(const UpdateLimits& limits, QObject* parent)
+    : QObject(parent), limits_(limits), checkDeadline_(new QTimer(this)),
+      downloadDeadline_(new QTimer(this)) {
     qRegisterMetaType<DownloadRequest>();
     qRegisterMetaType<DownloadResult>();
+    checkDeadline_->setSingleShot(true);
+    connect(checkDeadline_, &QTimer::timeout, this, [this] {
+        checkTooSlow_ = true;
+        if (checkReply_) checkReply_->abort();
+    });
+    downloadDeadline_->setSingleShot(true);
+    connect(downloadDeadline_, &QTimer::timeout, this, [this] {
+        stopDownload(Stop::TooSlow, request_.address +
+                                        " was sent too slowly: not complete within " +
+                                        seconds(limits_.downloadDeadlineMs) + " s");
+    });
 }
 
 UpdateClient::~UpdateClient() = default;
@@ -47,7 +67,7 @@ QNetworkAccessManager& UpdateClient::manager() {
 
 QNetworkReply* UpdateClient::get(const QString& address) {
     QNetworkRequest request{QUrl(address)};
-    request.setTransferTimeout(timeoutMs_);
+    request.setTransferTimeout(limits_.idleTimeoutMs);
     // Redirects may keep the scheme or move to https, never from https down to http.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -63,27 +83,44 @@ QString UpdateClient::failureText(QNetworkReply& reply) const {
             .arg(status)
             .arg(reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(),
                  reply.url().toString());
+    if (reply.property(kTooLarge).toBool())
+        return reply.url().toString() + " is too large for what it should hold";
     if (reply.error() == QNetworkReply::OperationCanceledError)
-        return QString("%1 did not answer within %2 s")
-            .arg(reply.url().toString())
-            .arg(timeoutMs_ / 1000.0);
+        return reply.url().toString() + " sent nothing for " + seconds(limits_.idleTimeoutMs) +
+               " s";
+    if (reply.error() == QNetworkReply::InsecureRedirectError)
+        return reply.url().toString() + " redirected to an address that is not https";
     return reply.url().toString() + ": " + reply.errorString();
 }
 
+QString UpdateClient::tooLargeText() const {
+    return request_.address + " is too large: more than " +
+           QString::number(limits_.maxDownloadBytes >> 20) + " MB";
+}
+
 void UpdateClient::fetchVersionFile(const QString& address) {
+    checkTooSlow_ = false;
+    checkDeadline_->start(limits_.checkDeadlineMs);
     fetchAttempt(address, 1);
 }
 
 void UpdateClient::fetchAttempt(const QString& address, int attempt) {
     QNetworkReply* reply = get(address);
+    checkReply_ = reply;
     limitSize(reply, kMaxVersionFileSize);
     connect(reply, &QNetworkReply::finished, this, [this, reply, address, attempt] {
         reply->deleteLater();
-        if (reply->error() == QNetworkReply::NoError) {
+        if (checkTooSlow_) {
+            emit versionFileFetched(false, {},
+                                    address + " was sent too slowly: not complete within " +
+                                        seconds(limits_.checkDeadlineMs) + " s");
+        } else if (reply->error() == QNetworkReply::NoError) {
+            checkDeadline_->stop();
             emit versionFileFetched(true, reply->readAll(), {});
         } else if (attempt < kVersionFileAttempts) {
             fetchAttempt(address, attempt + 1);
         } else {
+            checkDeadline_->stop();
             emit versionFileFetched(false, {}, failureText(*reply));
         }
     });
@@ -95,8 +132,9 @@ void UpdateClient::download(const DownloadRequest& request) {
         return;
     }
     request_ = request;
-    cancelled_ = false;
-    writeError_.clear();
+    stop_ = Stop::None;
+    stopMessage_.clear();
+    received_ = 0;
     if (!QDir().mkpath(request.folder)) {
         finish(DownloadStatus::Failed, "Cannot create the folder " + request.folder);
         return;
@@ -111,64 +149,83 @@ void UpdateClient::download(const DownloadRequest& request) {
                "Cannot create a file in " + request.folder + ": " + partial_->errorString());
         return;
     }
-    reply_ = get(request.address);
-    connect(reply_, &QNetworkReply::downloadProgress, this, &UpdateClient::progress);
-    connect(reply_, &QNetworkReply::readyRead, this, [this] {
-        const QByteArray data = reply_->readAll();
-        if (partial_->write(data) != data.size()) {
-            writeError_ = "Cannot write " + partial_->fileName() + ": " + partial_->errorString();
-            reply_->abort();
-        }
-    });
-    connect(reply_, &QNetworkReply::finished, this, &UpdateClient::installerFinished);
+    downloadDeadline_->start(limits_.downloadDeadlineMs);
+    // The signature comes first: the installer is then checked as it arrives, and an
+    // installer without one is not fetched at all.
+    reply_ = get(request.address + ".sig");
+    limitSize(reply_, kMaxSignatureFileSize);
+    connect(reply_, &QNetworkReply::finished, this, &UpdateClient::signatureFinished);
 }
 
 void UpdateClient::cancel() {
-    cancelled_ = true;
-    if (reply_) reply_->abort();
+    stopDownload(Stop::Cancelled);
 }
 
-void UpdateClient::installerFinished() {
-    QNetworkReply* reply = reply_;
-    reply->deleteLater();
-    reply_ = nullptr;
-    if (cancelled_) return finish(DownloadStatus::Cancelled, {});
-    if (!writeError_.isEmpty()) return finish(DownloadStatus::Failed, writeError_);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError)
-        return finish(status >= 400 ? DownloadStatus::HttpError : DownloadStatus::Failed,
-                      failureText(*reply));
-    const QByteArray rest = reply->readAll();
-    if (partial_->write(rest) != rest.size() || !partial_->flush())
-        return finish(DownloadStatus::Failed,
-                      "Cannot write " + partial_->fileName() + ": " + partial_->errorString());
-
-    reply_ = get(request_.address + ".sig");
-    limitSize(reply_, kMaxSignatureFileSize);
-    connect(reply_, &QNetworkReply::finished, this, &UpdateClient::signatureFinished);
+void UpdateClient::stopDownload(Stop why, const QString& message) {
+    if (!partial_ || stop_ != Stop::None) return;
+    stop_ = why;
+    stopMessage_ = message;
+    if (reply_) reply_->abort();
 }
 
 void UpdateClient::signatureFinished() {
     QNetworkReply* reply = reply_;
     reply->deleteLater();
     reply_ = nullptr;
-    if (cancelled_) return finish(DownloadStatus::Cancelled, {});
+    if (stop_ == Stop::Cancelled) return finish(DownloadStatus::Cancelled, {});
+    if (stop_ != Stop::None) return finish(DownloadStatus::Failed, stopMessage_);
     if (reply->error() != QNetworkReply::NoError)
         return finish(DownloadStatus::SignatureRejected,
                       "its signature could not be fetched (" + failureText(*reply) + ")");
-
-    QFile downloaded(partial_->fileName());
-    if (!downloaded.open(QIODevice::ReadOnly))
-        return finish(DownloadStatus::Failed,
-                      "Cannot read " + downloaded.fileName() + ": " + downloaded.errorString());
-    const QByteArray content = downloaded.readAll();
     const QByteArray signature = reply->readAll();
     if (!InitSignatures())
         return finish(DownloadStatus::SignatureRejected, "the signature cannot be checked");
-    const SignatureCheck check =
-        VerifySignature(std::string_view(content.constData(), content.size()),
-                        std::string_view(signature.constData(), signature.size()),
+    const SignatureCheck start =
+        verifier_.Start(std::string_view(signature.constData(), signature.size()),
                         request_.publicKey.toStdString());
+    if (start != SignatureCheck::Valid)
+        return finish(DownloadStatus::SignatureRejected,
+                      QString::fromStdString(SignatureCheckText(start)));
+
+    reply_ = get(request_.address);
+    reply_->setReadBufferSize(kInstallerReadBuffer);
+    connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+        // A stated size above the limit ends the download before its first bytes are kept.
+        if (total > limits_.maxDownloadBytes) return stopDownload(Stop::TooLarge, tooLargeText());
+        emit progress(received, total);
+    });
+    connect(reply_, &QNetworkReply::readyRead, this, &UpdateClient::installerArrived);
+    connect(reply_, &QNetworkReply::finished, this, &UpdateClient::installerFinished);
+}
+
+void UpdateClient::installerArrived() {
+    if (stop_ == Stop::None && reply_) keep(reply_->readAll());
+}
+
+void UpdateClient::keep(const QByteArray& data) {
+    received_ += data.size();
+    if (received_ > limits_.maxDownloadBytes) return stopDownload(Stop::TooLarge, tooLargeText());
+    if (partial_->write(data) != data.size())
+        return stopDownload(Stop::WriteError, "Cannot write " + partial_->fileName() + ": " +
+                                                  partial_->errorString());
+    verifier_.Update(std::string_view(data.constData(), data.size()));
+}
+
+void UpdateClient::installerFinished() {
+    QNetworkReply* reply = reply_;
+    reply->deleteLater();
+    reply_ = nullptr;
+    if (stop_ == Stop::None) keep(reply->readAll());
+    if (stop_ == Stop::Cancelled) return finish(DownloadStatus::Cancelled, {});
+    if (stop_ != Stop::None) return finish(DownloadStatus::Failed, stopMessage_);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError)
+        return finish(status >= 400 ? DownloadStatus::HttpError : DownloadStatus::Failed,
+                      failureText(*reply));
+    if (!partial_->flush())
+        return finish(DownloadStatus::Failed,
+                      "Cannot write " + partial_->fileName() + ": " + partial_->errorString());
+    const SignatureCheck check = verifier_.Finish();
     if (check != SignatureCheck::Valid)
         return finish(DownloadStatus::SignatureRejected,
                       QString::fromStdString(SignatureCheckText(check)));
@@ -185,6 +242,7 @@ void UpdateClient::signatureFinished() {
 }
 
 void UpdateClient::finish(DownloadStatus status, const QString& message, const QString& path) {
+    downloadDeadline_->stop();
     partial_.reset(); // removes a partial or rejected download
     emit downloadFinished({status, path, message});
 }

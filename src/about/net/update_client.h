@@ -1,8 +1,13 @@
 #pragma once
 // Talks to the update host over Qt Network: fetches the version file, downloads an
-// installer with its detached signature and keeps it only when the signature holds. It
-// lives on one thread (the tool's main thread, or a thread of its own behind
-// UpdateService) and answers with signals.
+// installer with its detached signature and keeps it only when the signature holds. The
+// installer streams to disk and through the signature check, so a large one never sits in
+// memory; its size and the time of each exchange are bounded (UpdateLimits). It lives on
+// one thread (the tool's main thread, or a thread of its own behind UpdateService) and
+// answers with signals.
+
+#include "about/about_settings.h"
+#include "about/installer_signature.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,6 +19,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
 class QTemporaryFile;
+class QTimer;
 
 namespace kt::about::net {
 
@@ -27,8 +33,8 @@ struct DownloadRequest {
 enum class DownloadStatus {
     Ready, // signed and in place at `installerPath`
     Cancelled,
-    HttpError,         // the server's error reply, in `message`
-    Failed,            // no connection, no answer, a file that cannot be written
+    HttpError, // the server's error reply, in `message`
+    Failed,    // no connection, no answer, too large, too slow, a file that cannot be written
     SignatureRejected, // missing or bad signature: the download was deleted
 };
 
@@ -41,12 +47,12 @@ struct DownloadResult {
 class UpdateClient : public QObject {
     Q_OBJECT
 public:
-    // `timeoutMs`: how long a request may go without data before it is given up.
-    explicit UpdateClient(int timeoutMs, QObject* parent = nullptr);
+    explicit UpdateClient(const UpdateLimits& limits, QObject* parent = nullptr);
     ~UpdateClient() override;
 
 public slots:
-    // GETs the version file; on a failure once more. Ends with versionFileFetched.
+    // GETs the version file; on a failure once more, both within the check's deadline. Ends
+    // with versionFileFetched.
     void fetchVersionFile(const QString& address);
     // Ends with downloadFinished; progress on the way.
     void download(const kt::about::net::DownloadRequest& request);
@@ -59,21 +65,35 @@ signals:
     void downloadFinished(const kt::about::net::DownloadResult& result);
 
 private:
+    // Why a download was stopped before its reply ended.
+    enum class Stop { None, Cancelled, TooLarge, TooSlow, WriteError };
+
     QNetworkAccessManager& manager();
     QNetworkReply* get(const QString& address);
     void fetchAttempt(const QString& address, int attempt);
-    void installerFinished();
     void signatureFinished();
+    void installerArrived();
+    void keep(const QByteArray& data);
+    void installerFinished();
+    void stopDownload(Stop why, const QString& message = {});
     void finish(DownloadStatus status, const QString& message, const QString& path = {});
     QString failureText(QNetworkReply& reply) const;
+    QString tooLargeText() const;
 
-    int timeoutMs_;
+    UpdateLimits limits_;
     QNetworkAccessManager* manager_ = nullptr; // made on first use, on the client's thread
+    QTimer* checkDeadline_;
+    QTimer* downloadDeadline_;
+    QPointer<QNetworkReply> checkReply_;
+    bool checkTooSlow_ = false;
+
     DownloadRequest request_;
     std::unique_ptr<QTemporaryFile> partial_;
     QPointer<QNetworkReply> reply_;
-    QString writeError_;
-    bool cancelled_ = false;
+    about::StreamingVerifier verifier_;
+    qint64 received_ = 0; // [bytes] of the installer so far
+    Stop stop_ = Stop::None;
+    QString stopMessage_;
 };
 
 } // namespace kt::about::net

@@ -2,8 +2,8 @@
 
 namespace kt::about::net {
 
-UpdateService::UpdateService(int timeoutMs, QObject* parent)
-    : QObject(parent), client_(new UpdateClient(timeoutMs)) {
+UpdateService::UpdateService(const UpdateLimits& limits, QObject* parent)
+    : QObject(parent), client_(new UpdateClient(limits)) {
     thread_.setObjectName("update client");
     client_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, client_, &QObject::deleteLater);

@@ -13,7 +13,7 @@ namespace kt::about::net {
 class UpdateService : public QObject {
     Q_OBJECT
 public:
-    explicit UpdateService(int timeoutMs, QObject* parent = nullptr);
+    explicit UpdateService(const UpdateLimits& limits, QObject* parent = nullptr);
     ~UpdateService() override;
 
     void fetchVersionFile(const QString& address);

@@ -64,7 +64,7 @@ TAboutBox::~TAboutBox() = default;
 
 about::net::UpdateService& TAboutBox::service() {
     if (!service_) {
-        service_ = new about::net::UpdateService(settings_.timeoutSeconds * 1000, this);
+        service_ = new about::net::UpdateService(settings_.limits(), this);
         connect(service_, &about::net::UpdateService::versionFileFetched, this,
                 &TAboutBox::versionFileFetched);
         connect(service_, &about::net::UpdateService::progress, progressBox_,

@@ -66,20 +66,25 @@ MonitorChartView::MonitorChartView(int index, QWidget* parent) : QChartView(new 
 }
 
 void MonitorChartView::ShowChart(const monitor::MonitorChart& chart) {
-    // The dynamic grid would draw one line per 10 points: at most ~40 lines whatever w is.
+    // The bottom axis keeps one range while the curve scrolls: the points are drawn shifted
+    // by the window's start instead. Every change of an axis range makes Qt Charts lay out
+    // the text of each of its labels again, hidden ones included, and that was most of the
+    // window's cost at 100 records/s.
     const double span = chart.bottom.max - chart.bottom.min;
+    // The dynamic grid would draw one line per 10 points: at most ~40 lines whatever w is.
     const double interval =
         std::max<double>(kGridSteps, std::ceil(span / 40 / kGridSteps) * kGridSteps);
     if (bottom_->tickInterval() != interval) bottom_->setTickInterval(interval);
-    bottom_->setRange(chart.bottom.min, chart.bottom.max);
+    if (bottom_->min() != 0 || bottom_->max() != span) bottom_->setRange(0, span);
     left_->setRange(chart.left.min, chart.left.max);
+    shift_ = chart.bottom.min;
     const int columns = std::max(100, int(this->chart()->plotArea().width()));
     const auto points =
         chart.series.Reduced(chart.bottom.min, chart.bottom.max, std::size_t(columns));
     QList<QPointF> shown;
     shown.reserve(qsizetype(points.size()));
     for (const monitor::ChartPoint& p : points)
-        shown.append(QPointF(p.x, p.y));
+        shown.append(QPointF(p.x - shift_, p.y));
     series_->replace(shown);
     unitLabel_->setText(text(chart.unitLabel));
 }
@@ -92,7 +97,7 @@ void MonitorChartView::ShowPointAnnotation(const monitor::MonitorChart& chart, s
     if (index == 0) return;
     const QRectF box = annotation_->boundingRect().adjusted(0, 0, 8, 4);
     annotationBox_->setRect(box);
-    QPointF at = this->chart()->mapToPosition(QPointF(double(index), y), series_);
+    QPointF at = this->chart()->mapToPosition(QPointF(double(index) - shift_, y), series_);
     const QRectF area = this->chart()->plotArea();
     QPointF corner = at + QPointF(12, -box.height() - 12);
     corner.setX(std::clamp(corner.x(), area.left(), area.right() - box.width()));

@@ -54,6 +54,7 @@ private:
     QGraphicsRectItem* annotationBox_;
     QGraphicsSimpleTextItem* annotation_;
     std::optional<double> dragFrom_;
+    double shift_ = 0; // the x of the series' points on the chart is their index less this
 };
 
 } // namespace kt::ui

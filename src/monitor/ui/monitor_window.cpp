@@ -34,6 +34,10 @@ constexpr const char* kSection = "ProgramParams";
 constexpr const char* kGeometrySection = "frmChart";
 constexpr int kRepaintMs = 100; // charts are drawn at display rate, not per record
 constexpr int kRecordsPerTick = 64;
+// The free-running reader keeps seconds of records at the fastest output, and each tick
+// charts all that wait: looking more often only wakes the window for nothing (at period 1
+// the reader's own pace would be 500 looks a second for 100 records).
+constexpr std::chrono::milliseconds kShortestFreeRunTick{20};
 constexpr int kLowestPointsEntry = 10; // "x points" below 10 would make w 0
 constexpr const char* kHelpTopic = "monitor";
 
@@ -342,7 +346,14 @@ void TfrmChart::TelemetryTimerTimer() {
         UpdateCharts();
         fresh = true;
     }
-    if (acquisition_.Running()) telemetryTimer_->start(acquisition_.NextTickDelay(fresh));
+    if (acquisition_.Running()) telemetryTimer_->start(nextTick(fresh));
+}
+
+std::chrono::milliseconds TfrmChart::nextTick(bool fresh) const {
+    const std::chrono::milliseconds delay = acquisition_.NextTickDelay(fresh);
+    return acquisition_.Interface() == monitor::TelemetryInterface::NonCommand
+               ? std::max(delay, kShortestFreeRunTick)
+               : delay;
 }
 
 void TfrmChart::UpdateCharts() {

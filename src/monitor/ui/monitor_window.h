@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 
 class QButtonGroup;
 class QGroupBox;
@@ -58,6 +59,8 @@ private:
     void selectInterface(monitor::TelemetryInterface selected);
     void cbChartTypeChange(int chart);
     void TelemetryTimerTimer();
+    // When to look for records again, after a look that found some (`fresh`) or none.
+    std::chrono::milliseconds nextTick(bool fresh) const;
     void UpdateCharts();
     void repaintCharts();
     void hover(int chart, QPointF position);

@@ -1,0 +1,159 @@
+// The whole Device Monitor window on the offscreen platform, both charts drawn, fed by the
+// virtual controller's free-running output at period 1 (100 records/s) and 25 (4
+// records/s). Counters: records charted per second, the process's CPU time over wall time
+// in percent of one core (the in-process virtual controller included, so an upper bound
+// for the window), and the main thread's share alone: drawing and text layout live there.
+
+#include "bench_support.h"
+
+#include "app/ui/app_context.h"
+#include "app/ui/main_window.h"
+#include "monitor/ui/monitor_window.h"
+#include "serial/port_discovery.h"
+#include "sim/sim_server.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTimer>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+using namespace kt;
+
+class NoSystemPorts : public serial::PortEnumerator {
+public:
+    std::vector<serial::EnumeratedPort> Enumerate() const override { return {}; }
+};
+
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double mainThreadCpuSeconds() {
+    std::ifstream stat("/proc/self/task/" + std::to_string(getpid()) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)),
+                           std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14 || i == 15) ticks += std::stod(field); // utime, stime
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+// Runs the event loop, sleeping between events, until `done` holds (looked at every 10 ms)
+// or `limitMs` has passed; false on the limit.
+template <typename Condition> bool pumpUntil(Condition done, int limitMs) {
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    look.start(10);
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    if (!done()) loop.exec();
+    return done();
+}
+
+// Runs the event loop for `ms`, as the program's own loop would idle between events.
+void runFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void BM_MonitorWindow(benchmark::State& state) {
+    const int period = int(state.range(0));
+    const std::string folder = std::filesystem::temp_directory_path().string() +
+                               "/kt7200-monitor-bench-" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(folder);
+    {
+        ui::AppContext context(folder, std::string(KT_DATA_DIR) + "/",
+                               std::make_unique<NoSystemPorts>());
+        context.catalogue().Load(std::string(KT_DATA_DIR) + "/CmdFormat.ini");
+        // Without stored settings for a port the program opens it at 19200, whatever the pane
+        // shows: the line runs at that speed.
+        const bench::BenchLine line{1};
+        context.startSimulator(
+            std::make_unique<sim::SimServer>(line.controller({.firmware = 340})));
+        ui::TfrmMainOstra window(context);
+        auto* ports = window.findChild<QTableView*>("DBGridEh2")->model();
+        if (!bench::Require(state, pumpUntil([&] { return ports->rowCount() == 2; }, 10000),
+                            "the virtual controller's ports were not listed"))
+            return;
+        // The pane shows the line's speed too, as a user would have chosen it.
+        window.findChild<QComboBox*>("cbSerialBaud")->setCurrentText(QString::number(line.baud()));
+        ports->setData(ports->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+        ports->setData(ports->index(1, 1), Qt::Checked, Qt::CheckStateRole);
+        QMetaObject::invokeMethod(window.findChild<QObject*>("btOpenCOM"), "click");
+        if (!bench::Require(state, pumpUntil([&] { return context.connected(); }, 10000),
+                            "the virtual controller could not be opened"))
+            return;
+        window.findChild<QAction*>("actMonitor")->trigger();
+        auto* monitor = window.findChild<ui::TfrmChart*>("TfrmChart");
+        if (!bench::Require(state, monitor && monitor->isVisible(), "no monitor window")) return;
+        monitor->findChild<QSpinBox*>("TelemetryTime")->setValue(period);
+        monitor->findChild<QPushButton*>("btStart")->click();
+        pumpUntil([&] { return monitor->Model().Chart(0).series.Count() > 0; }, 3000);
+
+        const int milliseconds = bench::Smoke() ? 500 : 5000;
+        std::int64_t records = 0;
+        double cpu = 0, mainCpu = 0, wall = 0;
+        for (auto _ : state) {
+            const std::size_t pointsBefore = monitor->Model().Chart(0).series.Count();
+            const double cpuBefore = processCpuSeconds();
+            const double mainBefore = mainThreadCpuSeconds();
+            const auto begin = std::chrono::steady_clock::now();
+            runFor(milliseconds);
+            wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+            cpu += processCpuSeconds() - cpuBefore;
+            mainCpu += mainThreadCpuSeconds() - mainBefore;
+            // Far below the ~10 w points a series keeps, so none were dropped meanwhile.
+            records += std::int64_t(monitor->Model().Chart(0).series.Count() - pointsBefore);
+        }
+        monitor->findChild<QPushButton*>("btStop")->click();
+        monitor->close();
+        window.close();
+        state.counters["records_per_s"] = double(records) / wall;
+        state.counters["process_core_pct"] = 100.0 * cpu / wall;
+        state.counters["main_thread_core_pct"] = 100.0 * mainCpu / wall;
+        bench::Require(state, records > 0,
+                       "no record was charted: the CPU figure measures nothing");
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_MonitorWindow)
+    ->Arg(1)
+    ->Arg(25)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    return kt::bench::RunBenchmarks(argc, argv);
+}
