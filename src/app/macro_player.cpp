@@ -29,7 +29,7 @@ bool SteadyMacroClock::WaitUntil(TimePoint deadline, const ManualResetEvent* eve
 
 MacroPlaybackReport PlayMacro(const std::vector<MacroRow>& rows, MacroPlaybackControl& control,
                               MacroWaitCondition& wait, MacroClock& clock, const MacroSend& send,
-                              int maxPasses) {
+                              int maxPasses, const MacroLineLost& lineLost) {
     using diagnostics::Log;
     using diagnostics::LogLevel;
     MacroPlaybackReport report;

@@ -128,8 +128,9 @@ TEST_F(MacroFileTest, OnlyAnOldMacroFileIsRewrittenWhenOpened) {
         const MacroFileResult result = OpenMacroFile(path);
         EXPECT_EQ(result.ok, c.readable) << c.name << ": " << result.error;
         EXPECT_EQ(read(path), c.after.empty() ? c.before : c.after) << c.name;
-        if (!c.readable)
+        if (!c.readable) {
             EXPECT_NE(result.error.find("not a macro file"), std::string::npos) << c.name;
+        }
     }
 }
 

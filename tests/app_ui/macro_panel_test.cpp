@@ -105,7 +105,9 @@ TEST_F(MacroPanelTest, TypedTimesAndValuesAreReadAsTypedOrRefusedNamingTheColumn
     for (const Case& c : cases) {
         const bool taken = grid()->setData(grid()->index(0, c.column), c.typed, Qt::EditRole);
         EXPECT_EQ(taken, *c.refusal == 0) << c.typed;
-        if (*c.refusal) EXPECT_TRUE(state().startsWith(c.refusal)) << state().toStdString();
+        if (*c.refusal) {
+            EXPECT_TRUE(state().startsWith(c.refusal)) << state().toStdString();
+        }
         const app::MacroFileResult saved = app::OpenMacroFile(folder() / "typed.csv");
         ASSERT_EQ(saved.rows.size(), 1u);
         EXPECT_EQ(saved.rows[0].timeMs, c.time) << c.typed;
