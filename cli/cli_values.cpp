@@ -1,5 +1,7 @@
 #include "cli_values.h"
 
+#include "common/typed_number.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -11,26 +13,19 @@ std::optional<std::uint8_t> ParseChannel(const std::string& text) {
     return std::nullopt;
 }
 
-std::optional<double> ParseReal(const std::string& text) {
-    std::string normal = text;
-    for (char& c : normal)
-        if (c == ',') c = '.';
-    double value = 0;
-    auto [end, ec] = std::from_chars(normal.data(), normal.data() + normal.size(), value);
-    if (normal.empty() || ec != std::errc() || end != normal.data() + normal.size() ||
-        !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 std::optional<unsigned long> ParseUnsigned(const std::string& text, unsigned long lo,
                                            unsigned long hi) {
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const char* begin = text.data() + (hex ? 2 : 0);
+    if (!hex) {
+        const auto value = common::ParseTypedInteger(text);
+        if (!value || *value < 0 || static_cast<unsigned long long>(*value) < lo ||
+            static_cast<unsigned long long>(*value) > hi)
+            return std::nullopt;
+        return static_cast<unsigned long>(*value);
+    }
     unsigned long value = 0;
-    auto [end, ec] = std::from_chars(begin, text.data() + text.size(), value, hex ? 16 : 10);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < lo ||
-        value > hi)
+    auto [end, ec] = std::from_chars(text.data() + 2, text.data() + text.size(), value, 16);
+    if (ec != std::errc() || end != text.data() + text.size() || value < lo || value > hi)
         return std::nullopt;
     return value;
 }

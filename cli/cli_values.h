@@ -9,9 +9,8 @@ namespace kt::cli {
 
 // "1" → channel index 0, "2" → 1.
 std::optional<std::uint8_t> ParseChannel(const std::string& text);
-// A decimal number; "." and "," are both accepted as the decimal separator.
-std::optional<double> ParseReal(const std::string& text);
-// A whole number in [lo, hi]; "0x" starts a hexadecimal one.
+// A whole number in [lo, hi]; "0x" starts a hexadecimal one, any other is read as every
+// typed number is (common/typed_number.h, which also reads the decimal arguments).
 std::optional<unsigned long> ParseUnsigned(const std::string& text, unsigned long lo,
                                            unsigned long hi);
 

@@ -1,5 +1,6 @@
 // kt7200 macro FILE [--cycle N]: plays a macro file through the terminal's send operation.
-// Conditions on chart values do not apply here (no monitor runs): every row waits its TIME.
+// Conditions on chart values do not apply here (no monitor runs): every row waits its TIME,
+// unless the line to the controller is lost, which ends the playback at once.
 
 #include "cli_command.h"
 #include "cli_context.h"
@@ -7,8 +8,9 @@
 #include "app/macro_file.h"
 #include "app/macro_player.h"
 #include "app/terminal.h"
+#include "common/typed_number.h"
 
-#include <charconv>
+#include <climits>
 #include <ostream>
 
 namespace kt::cli {
@@ -21,9 +23,11 @@ int runMacro(CliContext& context, const std::vector<std::string>& args) {
         if (args[i] == "--cycle") {
             if (i + 1 >= args.size()) return context.usageError("missing value after --cycle");
             const std::string& text = args[++i];
-            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), passes);
-            if (ec != std::errc() || end != text.data() + text.size() || passes < 1)
-                return context.usageError("bad value for --cycle: " + text);
+            const auto number = common::ParseTypedInteger(text);
+            if (!number || *number < 1 || *number > INT_MAX)
+                return context.usageError("bad value for --cycle (a number of passes from 1): " +
+                                          text);
+            passes = static_cast<int>(*number);
             continue;
         }
         if (!file.empty()) return context.usageError("macro takes one file");
@@ -43,14 +47,16 @@ int runMacro(CliContext& context, const std::vector<std::string>& args) {
     const app::TCommands& catalogue = context.catalogue();
     const app::TerminalTarget target = context.terminalTarget();
     if (!target.port) return kExitFailed;
+    protocol::TKT7200Adv* device = context.controller();
+    const app::MacroLineLost lineLost = [device] { return device->PortLost(); };
 
     app::MacroPlaybackControl control;
     control.cycle = passes > 1;
     app::MacroWaitCondition wait;
-    app::SteadyMacroClock clock;
+    app::SteadyMacroClock clock(lineLost);
     // Every row is played even when one fails, as the page does; the exit code tells.
     std::size_t sent = 0, failed = 0;
-    app::PlayMacro(
+    const app::MacroPlaybackReport report = app::PlayMacro(
         macro.rows, control, wait, clock,
         [&](const std::string& line) {
             const std::vector<std::string> log = app::TerminalSend(catalogue, target, line);
@@ -60,7 +66,12 @@ int runMacro(CliContext& context, const std::vector<std::string>& args) {
             ++sent;
             if (app::TerminalSendFailed(log)) ++failed;
         },
-        passes);
+        passes, lineLost);
+    if (report.lineLost) {
+        // The line's own message follows from the command's end.
+        context.err() << "kt7200: the macro stopped at row " << control.currentRow + 1 << "\n";
+        return kExitFailed;
+    }
     if (failed == 0) return kExitOk;
     context.err() << "kt7200: " << failed << " of " << sent << " macro commands failed\n";
     return kExitFailed;

@@ -3,6 +3,7 @@
 #include "cli_command.h"
 #include "cli_context.h"
 #include "cli_values.h"
+#include "common/typed_number.h"
 #include "protocol/exchange_failure.h"
 
 #include <cstdio>
@@ -16,8 +17,8 @@ int PrintPid(CliContext& context, protocol::TKT7200Adv& device, std::uint8_t ch)
     std::uint8_t d1 = 0, d2 = 0;
     if (!device.ReadPidCoefficients(ch, kp, ki, kd) ||
         !device.ReadSetpoint(ch, tset, dtset, d1, d2)) {
-        context.err() << "kt7200: reading channel " << ch + 1 << " failed: "
-                      << protocol::ExchangeFailureText(device) << "\n";
+        context.err() << "kt7200: reading channel " << ch + 1
+                      << " failed: " << protocol::ExchangeFailureText(device) << "\n";
         return kExitFailed;
     }
     if (context.options().json) {
@@ -44,25 +45,26 @@ int runPid(CliContext& context, const std::vector<std::string>& args) {
     if (args.size() != (write ? 5u : 2u))
         return context.usageError(write ? "pid set needs CH KP KI KD" : "pid get needs CH");
     float k[3] = {};
+    const char* const names[3] = {"KP", "KI", "KD"};
     for (int i = 0; write && i < 3; ++i) {
-        const auto value = ParseReal(args[std::size_t(i) + 2]);
-        if (!value || *value < 0 || *value > 100)
-            return context.usageError("a coefficient is 0 to 100: " + args[std::size_t(i) + 2]);
-        k[i] = float(*value);
+        const common::TypedValue value =
+            common::ReadTypedNumber(names[i], args[std::size_t(i) + 2], 0, 100);
+        if (!value.value) return context.usageError(value.error);
+        k[i] = float(*value.value);
     }
     protocol::TKT7200Adv* device = context.controller();
     if (!device) return kExitFailed;
     if (write && !device->WritePidCoefficients(*ch, k[0], k[1], k[2])) {
-        context.err() << "kt7200: channel " << *ch + 1 << " refused the coefficients: "
-                      << protocol::ExchangeFailureText(*device) << "\n";
+        context.err() << "kt7200: channel " << *ch + 1
+                      << " refused the coefficients: " << protocol::ExchangeFailureText(*device)
+                      << "\n";
         return kExitFailed;
     }
     return PrintPid(context, *device, *ch);
 }
 
 const CliCommandRegistration registration{
-    {"pid", "pid get CH | pid set CH KP KI KD  a channel's PID coefficients and setpoint",
-     runPid}};
+    {"pid", "pid get CH | pid set CH KP KI KD  a channel's PID coefficients and setpoint", runPid}};
 
 } // namespace
 } // namespace kt::cli

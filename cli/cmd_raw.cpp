@@ -2,10 +2,10 @@
 
 #include "cli_command.h"
 #include "cli_context.h"
+#include "cli_values.h"
 #include "common/hex_text.h"
 #include "protocol/command_table.h"
 
-#include <charconv>
 #include <cstdio>
 #include <ostream>
 
@@ -19,10 +19,9 @@ int runRaw(CliContext& context, const std::vector<std::string>& args) {
         if (args[i] == "--attempts") {
             if (i + 1 >= args.size()) return context.usageError("missing value after --attempts");
             const std::string& text = args[++i];
-            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), attempts);
-            if (ec != std::errc() || end != text.data() + text.size() || attempts < 1 ||
-                attempts > 100)
-                return context.usageError("bad value for --attempts: " + text);
+            const auto number = ParseUnsigned(text, 1, 100);
+            if (!number) return context.usageError("bad value for --attempts (1 to 100): " + text);
+            attempts = static_cast<int>(*number);
             continue;
         }
         auto byte = common::ParseHexByte(args[i]);

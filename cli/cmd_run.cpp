@@ -3,6 +3,7 @@
 #include "cli_command.h"
 #include "cli_context.h"
 #include "cli_values.h"
+#include "common/typed_number.h"
 
 #include "monitor/run_control.h"
 
@@ -20,13 +21,13 @@ int runRun(CliContext& context, const std::vector<std::string>& args) {
         return context.usageError("the mode is 0 idle, 1 program, 2 T-regulation, 3 PID "
                                   "or 4 constant voltage: " +
                                   args[1]);
-    const auto value = ParseReal(args[2]);
-    if (!value) return context.usageError("not a number: " + args[2]);
+    const common::TypedValue value = common::ReadTypedNumber("VALUE", args[2]);
+    if (!value.value) return context.usageError(value.error);
 
     protocol::TKT7200Adv* device = context.controller();
     if (!device) return kExitFailed;
-    const bool ok =
-        device->SetRegulationMode(*ch, std::uint8_t(*mode), float(*value), monitor::kRunAttempts);
+    const bool ok = device->SetRegulationMode(*ch, std::uint8_t(*mode), float(*value.value),
+                                              monitor::kRunAttempts);
     if (context.options().json)
         context.out() << "{\"ok\":" << JsonBool(ok) << ",\"status\":" << device->GetLastStatus()
                       << ",\"flags\":" << device->GetFlags() << "}\n";

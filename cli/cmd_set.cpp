@@ -4,6 +4,7 @@
 #include "cli_command.h"
 #include "cli_context.h"
 #include "cli_values.h"
+#include "common/typed_number.h"
 #include "settings/channel_settings.h"
 
 #include <cmath>
@@ -23,7 +24,7 @@ using settings::SettingValue;
 std::optional<double> typedValue(const SettingValue& spec, const std::string& text) {
     for (std::size_t i = 0; i < spec.choices.size(); ++i)
         if (strcasecmp(text.c_str(), spec.choices[i]) == 0) return spec.lo + double(i);
-    return ParseReal(text);
+    return common::ParseTypedNumber(text);
 }
 
 int runSet(CliContext& context, const std::vector<std::string>& args) {

@@ -56,8 +56,11 @@ std::string hexBytes(const std::vector<std::uint8_t>& bytes) {
 } // namespace
 
 CatalogueLoadResult TCommands::Load(const std::filesystem::path& path) {
+    // The shipped catalogue is a few kilobytes; even one describing every possible command
+    // code at length stays far below this.
+    constexpr std::uintmax_t kCatalogueLimitBytes = 4 * 1024 * 1024;
     std::string text, error;
-    if (!common::ReadWholeFile(path, text, error)) {
+    if (!common::ReadWholeFile(path, text, error, kCatalogueLimitBytes)) {
         *this = TCommands{};
         return CatalogueLoadResult{false, {error}};
     }

@@ -41,8 +41,9 @@ struct CatalogueLoadResult {
 
 class TCommands {
 public:
-    // Replaces the catalogue and the format tables with the file's; a missing file leaves
-    // them empty (the terminal then encodes nothing and prints replies as nothing).
+    // Replaces the catalogue and the format tables with the file's; a missing file, or one
+    // larger than any catalogue, leaves them empty (the terminal then encodes nothing and
+    // prints replies as nothing) with the reason among the warnings.
     CatalogueLoadResult Load(const std::filesystem::path& path);
     // The same from the file's text.
     CatalogueLoadResult LoadText(std::string_view text);

@@ -3,19 +3,22 @@
 #include "app/ini_file.h"
 #include "common/atomic_file.h"
 #include "common/csv.h"
+#include "common/typed_number.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <climits>
 #include <cmath>
-#include <optional>
 
 namespace kt::app {
 
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+// A hand-written macro of thousands of rows stays far below this; anything larger is no
+// macro file, and reading it whole would only cost time and memory.
+constexpr std::uintmax_t kMacroFileLimitBytes = 1024 * 1024;
+const std::vector<std::string> kOldMacroColumns = {"CAPTION", "COMMAND", "CHECKED", "TIME"};
 // More rows than any command file holds; a larger count in an old file is a broken file.
 constexpr long kMaxConvertedRows = 10000;
 
@@ -34,30 +37,17 @@ std::string upper(std::string_view text) {
     return out;
 }
 
-std::optional<long long> parseInteger(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    long long value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-std::optional<double> parseNumber(std::string_view text) {
-    std::string copy(text);
-    std::replace(copy.begin(), copy.end(), ',', '.');
-    std::string_view digits = copy;
-    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-    double value = 0;
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 std::string formatNumber(double value) {
     char buffer[32];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     return ec == std::errc() ? std::string(buffer, end) : "0";
+}
+
+bool isOldMacroHeader(const std::vector<std::string>& header) {
+    if (header.size() != kOldMacroColumns.size()) return false;
+    for (std::size_t i = 0; i < header.size(); ++i)
+        if (upper(trim(header[i])) != kOldMacroColumns[i]) return false;
+    return true;
 }
 
 // Reads the cells of one record into a row, noting every cell taken with a guess.
@@ -78,28 +68,32 @@ public:
     bool boolean(int column) const {
         std::string_view cell = trim(text(column));
         if (cell.empty()) return false;
-        if (auto number = parseInteger(cell)) return *number != 0;
+        if (auto number = common::ParseTypedInteger(cell)) return *number != 0;
         const std::string word = upper(cell);
         if (word == "TRUE") return true;
         if (word != "FALSE") warn(column, cell, "false");
         return false;
     }
 
-    int milliseconds(int column) const {
+    // A wait beyond a day is no typing slip to guess around: `tooLong` refuses the row
+    // rather than have it played as something the file does not say.
+    int milliseconds(int column, bool& tooLong) const {
         std::string_view cell = trim(text(column));
         if (cell.empty()) return 0;
-        auto number = parseNumber(cell);
+        auto number = common::ParseTypedNumber(cell);
         if (!number || *number < 0) {
             warn(column, cell, "0");
             return 0;
         }
-        return static_cast<int>(std::min(*number, double(INT_MAX)));
+        tooLong = *number > kMaxMacroTimeMs;
+        if (tooLong) return 0;
+        return static_cast<int>(*number);
     }
 
     double number(int column) const {
         std::string_view cell = trim(text(column));
         if (cell.empty()) return 0;
-        auto value = parseNumber(cell);
+        auto value = common::ParseTypedNumber(cell);
         if (!value) warn(column, cell, "0");
         return value.value_or(0);
     }
@@ -150,7 +144,16 @@ MacroFileResult ParseMacroCsv(std::string_view text) {
         row.caption = cells.text(0);
         row.command = cells.text(1);
         row.checked = cells.boolean(2);
-        row.timeMs = cells.milliseconds(3);
+        bool tooLong = false;
+        row.timeMs = cells.milliseconds(3, tooLong);
+        if (tooLong) {
+            result.rows.clear();
+            result.error = "row " + std::to_string(r) + " (line " +
+                           std::to_string(csv.records[r].line) + "): TIME " +
+                           std::string(trim(cells.text(3))) + " ms is more than a day (at most " +
+                           std::to_string(kMaxMacroTimeMs) + " ms)";
+            return result;
+        }
         row.param = cells.boolean(4);
         row.condition = cells.boolean(5);
         row.value = cells.number(6);
@@ -179,6 +182,8 @@ std::string UpgradeMacroCsv(std::string_view text, bool& changed) {
         text.remove_prefix(kUtf8Bom.size());
     }
     const common::CsvParseResult csv = common::ParseCsv(text);
+    if (csv.records.empty() || !isOldMacroHeader(csv.records.front().fields))
+        return std::string(original);
     std::size_t copied = 0;
     for (std::size_t r = 0; r < csv.records.size(); ++r) {
         const common::CsvRecord& record = csv.records[r];
@@ -212,10 +217,14 @@ MacroFileResult OpenMacroFile(const std::filesystem::path& path) {
         result.error = path.string() + " does not exist";
         return result;
     }
-    if (!common::ReadWholeFile(path, text, error)) {
+    if (!common::ReadWholeFile(path, text, error, kMacroFileLimitBytes)) {
         result.error = error;
         return result;
     }
+    // Only a file that reads as a macro is upgraded, so that a file chosen by mistake is
+    // refused untouched.
+    const MacroFileResult before = ParseMacroCsv(text);
+    if (!before.ok) return before;
     bool changed = false;
     std::string upgraded = UpgradeMacroCsv(text, changed);
     std::vector<std::string> upgradeWarnings;

@@ -7,14 +7,14 @@
 //   CAPTION    text     free comment
 //   COMMAND    text     a terminal command line
 //   CHECKED    boolean  the row is played
-//   TIME       integer  [ms] longest wait after sending
+//   TIME       integer  [ms] longest wait after sending, at most a day
 //   PARAM      boolean  chart of the condition: false chart 1, true chart 2
 //   CONDITION  boolean  comparison: false "<", true ">"
 //   VALUE      float    threshold; 0 means no condition
 //
-// Booleans are written -1 / 0 and any non-zero integer reads as true; numbers use "." as
-// decimal point. Older files carry only the first four columns and are upgraded in place
-// when opened.
+// Booleans are written -1 / 0 and any non-zero integer reads as true; numbers are written
+// with "." and read with "." or ",". Older files carry only the first four columns and are
+// upgraded in place when opened; no other file is ever changed by opening it.
 
 #include <filesystem>
 #include <string>
@@ -33,6 +33,9 @@ struct MacroRow {
     double value = 0;       // threshold; 0: no condition
 };
 
+// A longer wait is a slip (seconds typed as milliseconds twice over), never a plan.
+constexpr int kMaxMacroTimeMs = 24 * 60 * 60 * 1000;
+
 inline const std::vector<std::string> kMacroColumns = {"CAPTION", "COMMAND",   "CHECKED", "TIME",
                                                        "PARAM",   "CONDITION", "VALUE"};
 
@@ -48,13 +51,15 @@ struct MacroFileResult {
 MacroFileResult ParseMacroCsv(std::string_view text);
 std::string FormatMacroCsv(const std::vector<MacroRow>& rows);
 
-// Adds the three condition columns to every four-column record of the text: the header
-// gets their names, the other records "0", "0" and an empty VALUE. Everything else stays
-// byte for byte. `changed` tells whether anything was added.
+// Adds the three condition columns to every four-column record of a text whose header is
+// the old macro header (CAPTION, COMMAND, CHECKED, TIME): the header gets their names, the
+// other records "0", "0" and an empty VALUE. Everything else stays byte for byte, and any
+// other text is returned as it is. `changed` tells whether anything was added.
 std::string UpgradeMacroCsv(std::string_view text, bool& changed);
 
-// Opening a file as the terminal page does: upgrades a four-column file in place, then
-// reads it. A missing file gives ok false.
+// Opening a file as the terminal page does: upgrades an old macro file in place, then
+// reads it. A missing file, one above the size any macro reaches and one that is no macro
+// file give ok false, and the file is left as it was.
 MacroFileResult OpenMacroFile(const std::filesystem::path& path);
 // Written through a temporary file; false with `error` set when it failed.
 bool WriteMacroFile(const std::filesystem::path& path, const std::vector<MacroRow>& rows,

@@ -2,6 +2,7 @@
 
 #include "diagnostics/logger.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace kt::app {
@@ -13,14 +14,22 @@ void MacroWaitCondition::OfferValue(int chartIndex, float value) {
 }
 
 bool SteadyMacroClock::WaitUntil(TimePoint deadline, const ManualResetEvent* event) {
-    if (event) return event->WaitUntil(deadline);
-    std::this_thread::sleep_until(deadline);
-    return false;
+    // A hang-up wakes nobody, so the line is looked at between short slices of the wait.
+    constexpr auto kLineCheck = std::chrono::milliseconds(50);
+    for (;;) {
+        const TimePoint until = lineLost_ ? std::min(deadline, Now() + kLineCheck) : deadline;
+        if (event) {
+            if (event->WaitUntil(until)) return true;
+        } else {
+            std::this_thread::sleep_until(until);
+        }
+        if (until >= deadline || lineLost_()) return false;
+    }
 }
 
 MacroPlaybackReport PlayMacro(const std::vector<MacroRow>& rows, MacroPlaybackControl& control,
                               MacroWaitCondition& wait, MacroClock& clock, const MacroSend& send,
-                              int maxPasses) {
+                              int maxPasses, const MacroLineLost& lineLost) {
     using diagnostics::Log;
     using diagnostics::LogLevel;
     MacroPlaybackReport report;
@@ -28,6 +37,12 @@ MacroPlaybackReport PlayMacro(const std::vector<MacroRow>& rows, MacroPlaybackCo
         if (!control.stopRequested.exchange(false)) return false;
         control.cycle = false;
         report.stopped = true;
+        return true;
+    };
+    auto lost = [&] {
+        if (!lineLost || !lineLost()) return false;
+        control.cycle = false;
+        report.lineLost = true;
         return true;
     };
     for (;;) {
@@ -51,6 +66,10 @@ MacroPlaybackReport PlayMacro(const std::vector<MacroRow>& rows, MacroPlaybackCo
             control.currentRow = i;
             const auto sentAt = clock.Now();
             send(row.command);
+            if (lost()) {
+                report.played.push_back(MacroRowOutcome{i, false});
+                return report;
+            }
             const bool hasCondition = wait.threshold.load() != 0.0f;
             const bool met = clock.WaitUntil(sentAt + std::chrono::milliseconds(row.timeMs),
                                              hasCondition ? &wait.event : nullptr);
@@ -58,7 +77,7 @@ MacroPlaybackReport PlayMacro(const std::vector<MacroRow>& rows, MacroPlaybackCo
             Log(LogLevel::Debug,
                 met ? "macro: the condition ended the wait" : "macro: the time ran out");
             report.played.push_back(MacroRowOutcome{i, met});
-            if (stopRequested()) return report;
+            if (lost() || stopRequested()) return report;
         }
         const bool playedNothing = report.played.size() == playedBefore;
         if (playedNothing) control.cycle = false;

@@ -48,11 +48,20 @@ public:
     virtual bool WaitUntil(TimePoint deadline, const ManualResetEvent* event) = 0;
 };
 
-// Real time, blocking the calling thread.
+// Whether the line to the controller is gone (the port hung up): nothing sent after that
+// can arrive, so no row is worth waiting for.
+using MacroLineLost = std::function<bool()>;
+
+// Real time, blocking the calling thread. With `lineLost` given, a wait also ends soon
+// after the line is lost, as nothing the controller could still do will come.
 class SteadyMacroClock : public MacroClock {
 public:
+    explicit SteadyMacroClock(MacroLineLost lineLost = {}) : lineLost_(std::move(lineLost)) {}
     TimePoint Now() override { return std::chrono::steady_clock::now(); }
     bool WaitUntil(TimePoint deadline, const ManualResetEvent* event) override;
+
+private:
+    MacroLineLost lineLost_;
 };
 
 using MacroSend = std::function<void(const std::string& commandLine)>;
@@ -65,16 +74,18 @@ struct MacroRowOutcome {
 struct MacroPlaybackReport {
     std::vector<MacroRowOutcome> played;
     int passes = 0;
-    bool stopped = false; // a stop request ended the playback
+    bool stopped = false;  // a stop request ended the playback
+    bool lineLost = false; // the line to the controller was lost: the playback ended there
 };
 
 // Plays the rows once, then again while `control.cycle` stays set (at most `maxPasses`
 // passes in all, 0 meaning no limit). The stop request is looked at before each row and
 // after each wait: it is cleared, the cycle released and the playback ends there. A clock
 // that ends its wait on a stop request therefore stops the playback mid-wait. A pass that
-// plays no row ends the cycle, since repeating it would only spin.
+// plays no row ends the cycle, since repeating it would only spin. A lost line, asked of
+// `lineLost` after each send and each wait, ends the playback as a stop does.
 MacroPlaybackReport PlayMacro(const std::vector<MacroRow>& rows, MacroPlaybackControl& control,
                               MacroWaitCondition& wait, MacroClock& clock, const MacroSend& send,
-                              int maxPasses = 0);
+                              int maxPasses = 0, const MacroLineLost& lineLost = {});
 
 } // namespace kt::app

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <stdexcept>
 
@@ -77,6 +79,25 @@ TEST(CommandCatalogue, MissingFileGivesAnEmptyCatalogueThatEncodesNothing) {
     EXPECT_TRUE(bytes->empty());
     const std::uint8_t reply[] = {1, 2, 3};
     EXPECT_EQ(catalogue.DecodeReply(0x4B, 3, reply, false), "");
+}
+
+TEST(CommandCatalogue, AFileLargerThanAnyCatalogueIsRefusedBeforeItIsRead) {
+    const std::filesystem::path path =
+        std::filesystem::path(::testing::TempDir()) / "kt-huge-CmdFormat.ini";
+    std::string text;
+    while (text.size() < 5 * 1024 * 1024)
+        text += kSample;
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+    }
+    TCommands catalogue;
+    const CatalogueLoadResult result = catalogue.Load(path);
+    std::filesystem::remove(path);
+    EXPECT_FALSE(result.loaded);
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_NE(result.warnings[0].find("too large"), std::string::npos) << result.warnings[0];
+    EXPECT_EQ(catalogue.Count(), 0u);
 }
 
 TEST(CommandCatalogue, LookupsAndRefusals) {

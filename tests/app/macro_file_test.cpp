@@ -102,16 +102,75 @@ TEST(MacroUpgrade, LeavesAFileWithAQuoteOpenAtTheEndAsItIs) {
     EXPECT_FALSE(changed);
 }
 
+TEST_F(MacroFileTest, OnlyAnOldMacroFileIsRewrittenWhenOpened) {
+    std::string binary;
+    for (int i = 0; i < 3000; ++i)
+        binary += static_cast<char>((i * 37) % 256);
+    const std::string newMacro = "CAPTION,COMMAND,CHECKED,TIME,PARAM,CONDITION,VALUE\n"
+                                 "a,4B,-1,10,0,0,\n";
+    struct Case {
+        const char* name;
+        std::string before;
+        bool readable;
+        std::string after; // the file once opened; empty: as it was
+    };
+    const Case cases[] = {
+        {"old macro", "CAPTION,COMMAND,CHECKED,TIME\na,4B,-1,10\n", true, newMacro},
+        {"new macro", newMacro, true, ""},
+        {"other csv", "time,t1,t2,v\n0,298.1,300.2,1.5\n1,298.2,300.1,1.5\n", false, ""},
+        {"four columns, other names", "A,B,C,D\n1,2,3,4\n", false, ""},
+        {"binary", binary, false, ""},
+        {"empty", "", true, ""},
+    };
+    for (const Case& c : cases) {
+        const fs::path path = folder / "file.csv";
+        write(path, c.before);
+        const MacroFileResult result = OpenMacroFile(path);
+        EXPECT_EQ(result.ok, c.readable) << c.name << ": " << result.error;
+        EXPECT_EQ(read(path), c.after.empty() ? c.before : c.after) << c.name;
+        if (!c.readable) {
+            EXPECT_NE(result.error.find("not a macro file"), std::string::npos) << c.name;
+        }
+    }
+}
+
+TEST_F(MacroFileTest, AFileLargerThanAnyMacroIsRefusedBeforeItIsRead) {
+    const fs::path path = folder / "huge.csv";
+    std::string text = "CAPTION,COMMAND,CHECKED,TIME,PARAM,CONDITION,VALUE\n";
+    while (text.size() < 3 * 1024 * 1024)
+        text += "row,4B,0,1,0,0,\n";
+    write(path, text);
+    const MacroFileResult result = OpenMacroFile(path);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("too large"), std::string::npos) << result.error;
+    EXPECT_TRUE(result.rows.empty());
+}
+
+TEST_F(MacroFileTest, ATimeBeyondADayRefusesTheFileNamingTheRow) {
+    const std::string header = "CAPTION,COMMAND,CHECKED,TIME,PARAM,CONDITION,VALUE\n";
+    EXPECT_TRUE(ParseMacroCsv(header + "a,4B,-1,86400000,0,0,\n").ok);
+    const MacroFileResult result =
+        ParseMacroCsv(header + "a,4B,-1,10,0,0,\nb,03,-1,86400001,0,0,\n");
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.rows.empty());
+    EXPECT_NE(result.error.find("row 2 (line 3): TIME 86400001"), std::string::npos)
+        << result.error;
+}
+
 TEST_F(MacroFileTest, DoubtfulCellsAreReadWithWarnings) {
     const MacroFileResult result = ParseMacroCsv("command,checked,time,value\n"
                                                  "4B,yes,-5,1,5\n"
-                                                 "04,TRUE,250.9,abc\n");
+                                                 "04,TRUE,250.9,abc\n"
+                                                 "03,+1,1500,\"0,75\"\n"
+                                                 "03,0,1,\"1.000,5\"\n");
     ASSERT_TRUE(result.ok) << result.error;
-    ASSERT_EQ(result.rows.size(), 2u);
+    ASSERT_EQ(result.rows.size(), 4u);
     EXPECT_TRUE(sameRow(result.rows[0], {"", "4B", false, 0, false, false, 1}));
     EXPECT_TRUE(sameRow(result.rows[1], {"", "04", true, 250, false, false, 0}));
-    // Three missing columns, then "yes", "-5" and "abc".
-    EXPECT_EQ(result.warnings.size(), 6u);
+    EXPECT_TRUE(sameRow(result.rows[2], {"", "03", true, 1500, false, false, 0.75}));
+    EXPECT_TRUE(sameRow(result.rows[3], {"", "03", false, 1, false, false, 0}));
+    // Three missing columns, then "yes", "-5", "abc" and the grouped "1.000,5".
+    EXPECT_EQ(result.warnings.size(), 7u);
 
     EXPECT_FALSE(ParseMacroCsv("A,B\n1,2\n").ok);
     EXPECT_FALSE(OpenMacroFile(folder / "missing.csv").ok);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace kt::app {
@@ -42,7 +43,7 @@ protected:
                 sent.push_back(line);
                 if (onSend) onSend(line);
             },
-            maxPasses);
+            maxPasses, [&] { return lineLost; });
     }
 
     MacroPlaybackControl control;
@@ -50,6 +51,7 @@ protected:
     ScriptedClock clock;
     std::vector<std::string> sent;
     std::function<void(const std::string&)> onSend;
+    bool lineLost = false;
 };
 
 TEST_F(MacroPlayerTest, PlaysCheckedRowsInOrderAndWaitsTheirTime) {
@@ -136,6 +138,17 @@ TEST_F(MacroPlayerTest, ValueZeroAndStaleEventsWaitTheFullTime) {
     EXPECT_EQ(clock.waits, (std::vector<Ms>{20ms}));
 }
 
+TEST_F(MacroPlayerTest, ALostLineEndsPlaybackAfterTheSendWithoutItsWait) {
+    control.cycle = true;
+    onSend = [&](const std::string& line) { lineLost = line == "04"; };
+    const auto report = play({row("4B", true, 100), row("04", true, 500), row("4A", true, 50)});
+    EXPECT_EQ(sent, (std::vector<std::string>{"4B", "04"}));
+    EXPECT_EQ(clock.waits, (std::vector<Ms>{100ms}));
+    EXPECT_TRUE(report.lineLost);
+    EXPECT_FALSE(report.stopped);
+    EXPECT_FALSE(control.cycle) << "a lost line ends the cycle too";
+}
+
 TEST(MacroWaitConditionTest, BelowAndAbove) {
     MacroWaitCondition wait;
     wait.threshold = 10.0f;
@@ -172,6 +185,17 @@ TEST(SteadyMacroClockTest, EventEndsTheWaitEarly) {
     EXPECT_TRUE(clock.WaitUntil(clock.Now() + 24h, &event));
     setter.join();
     EXPECT_FALSE(clock.WaitUntil(clock.Now() + 1ms, nullptr));
+}
+
+TEST(SteadyMacroClockTest, ALineLostDuringTheWaitEndsIt) {
+    std::atomic<bool> lost{false};
+    SteadyMacroClock clock([&] { return lost.load(); });
+    ManualResetEvent event;
+    std::thread unplug([&] { lost = true; });
+    // Only the lost line can end these waits before the end of the test run.
+    EXPECT_FALSE(clock.WaitUntil(clock.Now() + 24h, nullptr));
+    EXPECT_FALSE(clock.WaitUntil(clock.Now() + 24h, &event));
+    unplug.join();
 }
 
 } // namespace

@@ -70,14 +70,70 @@ TEST_F(MacroPanelTest, TheFolderIsCreatedAndAnEditIsSavedToTheFile) {
 }
 
 TEST_F(MacroPanelTest, AnUnreadableFileSaysWhyAndStaysAsItWas) {
-    const std::string content = "NAME,VALUE\nx,1\n";
-    showFile("other.csv", content);
-    EXPECT_TRUE(state().contains("cannot be read")) << state().toStdString();
-    EXPECT_EQ(grid()->rowCount(), 0);
-    EXPECT_FALSE(find<QPushButton>("BtnPlay")->isEnabled());
-    std::string text, error;
-    ASSERT_TRUE(common::ReadWholeFile(folder() / "other.csv", text, error));
-    EXPECT_EQ(text, content);
+    // Four columns like an old macro, but no macro: opening it must not add any.
+    const std::string contents[] = {"NAME,VALUE\nx,1\n", "time,t1,t2,v\n0,298.1,300.2,1.5\n"};
+    for (const std::string& content : contents) {
+        showFile("other.csv", content);
+        EXPECT_TRUE(state().contains("cannot be read: not a macro file")) << state().toStdString();
+        EXPECT_EQ(grid()->rowCount(), 0);
+        EXPECT_FALSE(find<QPushButton>("BtnPlay")->isEnabled());
+        std::string text, error;
+        ASSERT_TRUE(common::ReadWholeFile(folder() / "other.csv", text, error));
+        EXPECT_EQ(text, content);
+    }
+}
+
+TEST_F(MacroPanelTest, TypedTimesAndValuesAreReadAsTypedOrRefusedNamingTheColumn) {
+    showFile("typed.csv", "CAPTION,COMMAND,CHECKED,TIME,PARAM,CONDITION,VALUE\n"
+                          "a,4B,-1,100,0,0,300\n");
+    struct Case {
+        int column;
+        const char* typed;
+        const char* refusal; // empty: taken
+        int time;
+        double value;
+    };
+    const Case cases[] = {
+        {7, "0,75", "", 100, 0.75},
+        {7, "301.5", "", 100, 301.5},
+        {7, "1.000,5", "VALUE: \"1.000,5\" is not a number", 100, 301.5},
+        {7, "abc", "VALUE: \"abc\" is not a number", 100, 301.5},
+        {4, "1500,9", "", 1500, 301.5},
+        {4, "", "TIME: nothing typed", 1500, 301.5},
+        {4, "90000000", "TIME: 90000000 is outside 0 … 86400000", 1500, 301.5},
+    };
+    for (const Case& c : cases) {
+        const bool taken = grid()->setData(grid()->index(0, c.column), c.typed, Qt::EditRole);
+        EXPECT_EQ(taken, *c.refusal == 0) << c.typed;
+        if (*c.refusal) {
+            EXPECT_TRUE(state().startsWith(c.refusal)) << state().toStdString();
+        }
+        const app::MacroFileResult saved = app::OpenMacroFile(folder() / "typed.csv");
+        ASSERT_EQ(saved.rows.size(), 1u);
+        EXPECT_EQ(saved.rows[0].timeMs, c.time) << c.typed;
+        EXPECT_EQ(saved.rows[0].value, c.value) << c.typed;
+    }
+    EXPECT_EQ(grid()->index(0, 7).data(Qt::EditRole).toString(), "301.5")
+        << "the editor starts from the value as the reader reads it back";
+}
+
+TEST_F(MacroPanelTest, AControllerThatVanishesEndsPlaybackAtOnce) {
+    openVirtualController();
+    showFile("vanish.csv", "CAPTION,COMMAND,CHECKED,TIME,PARAM,CONDITION,VALUE\n"
+                           "a,4B,-1,3600000,0,0,0\n"
+                           "b,4A,-1,3600000,0,0,0\n");
+    testing::MessageBoxLog messages;
+    QTimer unplug;
+    QObject::connect(&unplug, &QTimer::timeout, [&] {
+        if (!state().contains("waiting")) return;
+        unplug.stop();
+        plugInController();
+    });
+    unplug.start(5);
+    press("BtnPlay"); // rows of an hour each: only the lost line ends this in time
+    EXPECT_EQ(state(), "Stopped at row 1: the line to the controller was lost");
+    EXPECT_EQ(find<QTextEdit>("Memo")->toPlainText().count("014A> "), 0);
+    EXPECT_TRUE(pump([&] { return !context->connected(); }));
 }
 
 TEST_F(MacroPanelTest, AChartValueEndsTheWaitEarlyAndTheRowSendButtonSends) {

@@ -55,13 +55,14 @@ private:
 };
 
 // Waits while the window goes on: events are handled until the deadline, the condition's
-// event or a stop request, whichever comes first. A timer keeps the loop waking up, so
-// the time left can be shown and the deadline is met without spinning.
+// event, a stop request or a lost line, whichever comes first. A timer keeps the loop
+// waking up, so the time left can be shown, the deadline is met without spinning and a
+// hang-up, which wakes nobody, is noticed.
 class WindowMacroClock : public app::MacroClock {
 public:
-    WindowMacroClock(const app::MacroPlaybackControl& control,
+    WindowMacroClock(const app::MacroPlaybackControl& control, app::MacroLineLost lineLost,
                      std::function<void(std::chrono::milliseconds)> showLeft)
-        : control_(control), showLeft_(std::move(showLeft)) {
+        : control_(control), lineLost_(std::move(lineLost)), showLeft_(std::move(showLeft)) {
         wakeUp_.start(20);
     }
     TimePoint Now() override { return std::chrono::steady_clock::now(); }
@@ -69,7 +70,7 @@ public:
         for (;;) {
             if (event && event->IsSet()) return true;
             const auto now = Now();
-            if (control_.stopRequested || now >= deadline) return false;
+            if (control_.stopRequested || now >= deadline || lineLost_()) return false;
             showLeft_(std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
@@ -77,6 +78,7 @@ public:
 
 private:
     const app::MacroPlaybackControl& control_;
+    app::MacroLineLost lineLost_;
     std::function<void(std::chrono::milliseconds)> showLeft_;
     QTimer wakeUp_;
 };
@@ -214,8 +216,15 @@ MacroPanel::MacroPanel(AppContext& context, std::function<void(const QString&)> 
         if (index.column() == MacroTableModel::SendColumn) sendRow(index.row());
     });
     connect(model_, &MacroTableModel::rowsEdited, this, &MacroPanel::save);
+    connect(model_, &MacroTableModel::editRefused, this,
+            [this](const QString& message) { showState(message, true); });
     connect(&context, &AppContext::connectionChanged, this, &MacroPanel::connectionChanged);
-    connect(&context, &AppContext::connectionClosing, this, &MacroPanel::BtnStopClick);
+    connect(&context, &AppContext::connectionClosing, this, [this] {
+        // The ports are still open here, so a hang-up that closes them can still be seen,
+        // and the playback's end names it rather than a stop nobody asked for.
+        if (playing_) lineLost();
+        BtnStopClick();
+    });
     connectionChanged(context.connected());
 }
 
@@ -374,19 +383,31 @@ void MacroPanel::BtnPlayClick() {
     const QModelIndex remembered = grid_->currentIndex();
     control_.stopRequested = false;
     control_.cycle = btnCycle_->isChecked();
-    WindowMacroClock clock(control_, [this](std::chrono::milliseconds left) { showWait(left); });
+    lineLost_ = false;
+    const app::MacroLineLost lineLost = [this] { return this->lineLost(); };
+    WindowMacroClock clock(control_, lineLost,
+                           [this](std::chrono::milliseconds left) { showWait(left); });
     const std::vector<app::MacroRow> rows = model_->Rows();
     const app::MacroPlaybackReport report = app::PlayMacro(
-        rows, control_, ApplicationMacroWait(context_), clock, [this](const std::string& line) {
+        rows, control_, ApplicationMacroWait(context_), clock,
+        [this](const std::string& line) {
             model_->SetActiveRow(static_cast<int>(control_.currentRow.load()));
             showState(QString("Row %1: %2").arg(control_.currentRow + 1).arg(text(line)));
             send_(text(line));
-        });
+        },
+        0, lineLost);
     if (!alive) return;
     playing_ = false;
     model_->SetActiveRow(-1);
     btnCycle_->setChecked(control_.cycle);
     grid_->setCurrentIndex(remembered);
+    if (report.lineLost) {
+        showState(QString("Stopped at row %1: the line to the controller was lost")
+                      .arg(control_.currentRow + 1),
+                  true);
+        connectionChanged(context_.connected());
+        return;
+    }
     std::size_t early = 0;
     for (const app::MacroRowOutcome& outcome : report.played)
         early += outcome.conditionMet;
@@ -395,6 +416,11 @@ void MacroPanel::BtnPlayClick() {
                   .arg(report.played.size())
                   .arg(early));
     connectionChanged(context_.connected());
+}
+
+bool MacroPanel::lineLost() {
+    lineLost_ = lineLost_ || context_.device().PortLost();
+    return lineLost_;
 }
 
 void MacroPanel::BtnStopClick() {

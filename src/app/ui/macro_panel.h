@@ -51,6 +51,8 @@ private:
     void showState(const QString& text, bool problem = false);
     void connectionChanged(bool connected);
     void showWait(std::chrono::milliseconds left);
+    // Whether a port of the connection hung up during this playback; stays true once seen.
+    bool lineLost();
 
     AppContext& context_;
     std::function<void(const QString&)> send_;
@@ -66,6 +68,7 @@ private:
     std::filesystem::path file_; // the open file; empty when none could be read
     app::MacroPlaybackControl control_;
     bool playing_ = false;
+    bool lineLost_ = false;
     bool folderShown_ = false;
 };
 

@@ -1,10 +1,13 @@
 #include "app/ui/macro_table_model.h"
 
+#include "common/typed_number.h"
+
 #include <QBrush>
 #include <QColor>
 
+#include <QLocale>
+
 #include <algorithm>
-#include <cmath>
 
 namespace kt::ui {
 namespace {
@@ -96,14 +99,18 @@ QVariant MacroTableModel::data(const QModelIndex& index, int role) const {
         return role == Qt::DisplayRole ? QVariant("+") : QVariant();
     case CommandColumn:
         return QString::fromStdString(row.command);
+    // TIME and VALUE are edited as text, so that what is typed goes through the one
+    // number reader and not through a spin box that takes "," for a group separator.
     case TimeColumn:
-        return row.timeMs;
+        return role == Qt::EditRole ? QVariant(QString::number(row.timeMs)) : QVariant(row.timeMs);
     case ParamColumn:
         return chartText(row.param);
     case ConditionColumn:
         return conditionText(row.condition);
     case ValueColumn:
-        return row.value;
+        return role == Qt::EditRole
+                   ? QVariant(QString::number(row.value, 'g', QLocale::FloatingPointShortest))
+                   : QVariant(row.value);
     default:
         return {};
     }
@@ -121,6 +128,12 @@ Qt::ItemFlags MacroTableModel::flags(const QModelIndex& index) const {
     if (index.column() == CheckedColumn) return flags | Qt::ItemIsUserCheckable;
     if (index.column() != SendColumn) flags |= Qt::ItemIsEditable;
     return flags;
+}
+
+bool MacroTableModel::refuseUnless(const common::TypedValue& typed) {
+    if (typed.value) return true;
+    emit editRefused(QString::fromStdString(typed.error));
+    return false;
 }
 
 bool MacroTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
@@ -141,9 +154,10 @@ bool MacroTableModel::setData(const QModelIndex& index, const QVariant& value, i
             row.command = text.left(kMaxText).toStdString();
             break;
         case TimeColumn: {
-            const int ms = text.toInt(&ok);
-            ok = ok && ms >= 0;
-            if (ok) row.timeMs = ms;
+            const common::TypedValue ms =
+                common::ReadTypedNumber("TIME", text.toStdString(), 0, app::kMaxMacroTimeMs);
+            ok = refuseUnless(ms);
+            if (ok) row.timeMs = static_cast<int>(*ms.value);
             break;
         }
         case ParamColumn:
@@ -155,10 +169,9 @@ bool MacroTableModel::setData(const QModelIndex& index, const QVariant& value, i
             if (ok) row.condition = text == ">";
             break;
         case ValueColumn: {
-            QString number = text;
-            const double parsed = number.replace(',', '.').toDouble(&ok);
-            ok = ok && std::isfinite(parsed);
-            if (ok) row.value = parsed;
+            const common::TypedValue number = common::ReadTypedNumber("VALUE", text.toStdString());
+            ok = refuseUnless(number);
+            if (ok) row.value = *number.value;
             break;
         }
         default:

@@ -3,6 +3,7 @@
 // the rows and is reported by `rowsEdited`, on which the panel saves the file.
 
 #include "app/macro_file.h"
+#include "common/typed_number.h"
 
 #include <QAbstractTableModel>
 
@@ -47,8 +48,13 @@ public:
 
 signals:
     void rowsEdited();
+    // A typed TIME or VALUE was refused; the row keeps its value. The message names the
+    // column and says why.
+    void editRefused(const QString& message);
 
 private:
+    bool refuseUnless(const common::TypedValue& typed);
+
     std::vector<app::MacroRow> rows_;
     int activeRow_ = -1;
 };

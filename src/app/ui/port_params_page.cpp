@@ -3,6 +3,7 @@
 #include "app/ui/app_context.h"
 #include "app/ui/main_actions.h"
 #include "app/ui/port_pane.h"
+#include "common/typed_number.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,15 +33,20 @@ struct FlagField {
 
 const FlagField kFlags[] = {
     {"cbfParity", "fParity", [](const DCB& d) -> std::uint32_t { return d.fParity; }},
-    {"cbfOutxCtsFlow", "fOutxCtsFlow", [](const DCB& d) -> std::uint32_t { return d.fOutxCtsFlow; }},
-    {"cbfOutxDsrFlow", "fOutxDsrFlow", [](const DCB& d) -> std::uint32_t { return d.fOutxDsrFlow; }},
-    {"cbfDsrSensitivity", "fDsrSensitivity", [](const DCB& d) -> std::uint32_t { return d.fDsrSensitivity; }},
-    {"cbfTXContinueOnXoff", "fTXContinueOnXoff", [](const DCB& d) -> std::uint32_t { return d.fTXContinueOnXoff; }},
+    {"cbfOutxCtsFlow", "fOutxCtsFlow",
+     [](const DCB& d) -> std::uint32_t { return d.fOutxCtsFlow; }},
+    {"cbfOutxDsrFlow", "fOutxDsrFlow",
+     [](const DCB& d) -> std::uint32_t { return d.fOutxDsrFlow; }},
+    {"cbfDsrSensitivity", "fDsrSensitivity",
+     [](const DCB& d) -> std::uint32_t { return d.fDsrSensitivity; }},
+    {"cbfTXContinueOnXoff", "fTXContinueOnXoff",
+     [](const DCB& d) -> std::uint32_t { return d.fTXContinueOnXoff; }},
     {"cbfOutX", "fOutX", [](const DCB& d) -> std::uint32_t { return d.fOutX; }},
     {"cbfInX", "fInX", [](const DCB& d) -> std::uint32_t { return d.fInX; }},
     {"cbfErrorChar", "fErrorChar", [](const DCB& d) -> std::uint32_t { return d.fErrorChar; }},
     {"cbfNull", "fNull", [](const DCB& d) -> std::uint32_t { return d.fNull; }},
-    {"cbfAbortOnError", "fAbortOnError", [](const DCB& d) -> std::uint32_t { return d.fAbortOnError; }},
+    {"cbfAbortOnError", "fAbortOnError",
+     [](const DCB& d) -> std::uint32_t { return d.fAbortOnError; }},
 };
 
 struct TimeoutField {
@@ -51,10 +57,14 @@ struct TimeoutField {
 
 const TimeoutField kTimeouts[] = {
     {"edReadIntervalTimeout", "ReadIntervalTimeout", &COMMTIMEOUTS::ReadIntervalTimeout},
-    {"edReadTotalTimeoutMultiplier", "ReadTotalTimeoutMultiplier", &COMMTIMEOUTS::ReadTotalTimeoutMultiplier},
-    {"edReadTotalTimeoutConstant", "ReadTotalTimeoutConstant", &COMMTIMEOUTS::ReadTotalTimeoutConstant},
-    {"edWriteTotalTimeoutMultiplier", "WriteTotalTimeoutMultiplier", &COMMTIMEOUTS::WriteTotalTimeoutMultiplier},
-    {"edWriteTotalTimeoutConstant", "WriteTotalTimeoutConstant", &COMMTIMEOUTS::WriteTotalTimeoutConstant},
+    {"edReadTotalTimeoutMultiplier", "ReadTotalTimeoutMultiplier",
+     &COMMTIMEOUTS::ReadTotalTimeoutMultiplier},
+    {"edReadTotalTimeoutConstant", "ReadTotalTimeoutConstant",
+     &COMMTIMEOUTS::ReadTotalTimeoutConstant},
+    {"edWriteTotalTimeoutMultiplier", "WriteTotalTimeoutMultiplier",
+     &COMMTIMEOUTS::WriteTotalTimeoutMultiplier},
+    {"edWriteTotalTimeoutConstant", "WriteTotalTimeoutConstant",
+     &COMMTIMEOUTS::WriteTotalTimeoutConstant},
 };
 
 QString charCode(char c) {
@@ -85,7 +95,8 @@ PortParamsPage::PortParamsPage(AppContext& context, MainWindowServices& window)
     auto* baud = flagBox("cbBaudRate", {"9600", "19200", "38400", "57600", "115200"});
     add("BaudRate", baud);
     add("fBinary", flagBox("cbfBinary", kBool));
-    for (const FlagField& flag : kFlags) add(flag.label, flagBox(flag.name, kBool));
+    for (const FlagField& flag : kFlags)
+        add(flag.label, flagBox(flag.name, kBool));
     add("fDtrControl", flagBox("cbfDtrControl", {"DISABLE", "ENABLE", "HANDSHAKE"}));
     add("fRtsControl", flagBox("cbfRtsControl", {"DISABLE", "ENABLE", "HANDSHAKE", "TOGGLE"}));
     add("fDummy2", flagBox("cbfDummy2", kBool));
@@ -93,7 +104,8 @@ PortParamsPage::PortParamsPage(AppContext& context, MainWindowServices& window)
     add("XonLim", numberField("edXonLim"));
     add("XoffLim", numberField("edXoffLim"));
     add("ByteSize", flagBox("cbByteSize", {"5", "6", "7", "8"}));
-    add("Parity", flagBox("cbParity", {"NOPARITY", "ODDPARITY", "EVENPARITY", "MARKPARITY", "SPACEPARITY"}));
+    add("Parity",
+        flagBox("cbParity", {"NOPARITY", "ODDPARITY", "EVENPARITY", "MARKPARITY", "SPACEPARITY"}));
     add("StopBits", flagBox("cbStopBits", {"ONESTOPBIT", "ONE5STOPBIT", "TWOSTOPBIT"}));
     add("XonChar", numberField("edXonChar"));
     add("XoffChar", numberField("edXoffChar"));
@@ -107,7 +119,8 @@ PortParamsPage::PortParamsPage(AppContext& context, MainWindowServices& window)
     timeoutsBox_ = new QGroupBox("Timeouts", this);
     timeoutsBox_->setObjectName("GroupTimeouts");
     auto* timeouts = new QFormLayout(timeoutsBox_);
-    for (const TimeoutField& field : kTimeouts) timeouts->addRow(field.label, numberField(field.name));
+    for (const TimeoutField& field : kTimeouts)
+        timeouts->addRow(field.label, numberField(field.name));
     auto* apply = new QPushButton("Apply", timeoutsBox_);
     apply->setObjectName("btComToApply");
     timeouts->addRow(apply);
@@ -151,16 +164,20 @@ void PortParamsPage::advancedToggled(bool on) {
 
 void PortParamsPage::ShowLineSettings(bool shown) {
     if (!shown) {
-        for (QLineEdit* field : fields_) field->clear();
-        for (QComboBox* box : combos_) box->setCurrentIndex(-1);
+        for (QLineEdit* field : fields_)
+            field->clear();
+        for (QComboBox* box : combos_)
+            box->setCurrentIndex(-1);
         return;
     }
     const serial::LineRecords records = context().connection().LineSettings();
     const DCB& d = records.lineSettings;
     fields_["edDCBLength"]->setText(QString::number(d.DCBlength));
-    combos_["cbBaudRate"]->setCurrentIndex(combos_["cbBaudRate"]->findText(QString::number(d.BaudRate)));
+    combos_["cbBaudRate"]->setCurrentIndex(
+        combos_["cbBaudRate"]->findText(QString::number(d.BaudRate)));
     combos_["cbfBinary"]->setCurrentIndex(d.fBinary);
-    for (const FlagField& flag : kFlags) combos_[flag.name]->setCurrentIndex(static_cast<int>(flag.get(d)));
+    for (const FlagField& flag : kFlags)
+        combos_[flag.name]->setCurrentIndex(static_cast<int>(flag.get(d)));
     combos_["cbfDtrControl"]->setCurrentIndex(d.fDtrControl);
     combos_["cbfRtsControl"]->setCurrentIndex(d.fRtsControl);
     combos_["cbfDummy2"]->setCurrentIndex((d.fDummy2 >> 16) & 1);
@@ -168,7 +185,8 @@ void PortParamsPage::ShowLineSettings(bool shown) {
     combos_["cbwReserved1"]->setCurrentIndex(d.wReserved1 <= 1 ? d.wReserved1 : -1);
     fields_["edXonLim"]->setText(QString::number(d.XonLim));
     fields_["edXoffLim"]->setText(QString::number(d.XoffLim));
-    combos_["cbByteSize"]->setCurrentIndex(combos_["cbByteSize"]->findText(QString::number(d.ByteSize)));
+    combos_["cbByteSize"]->setCurrentIndex(
+        combos_["cbByteSize"]->findText(QString::number(d.ByteSize)));
     combos_["cbParity"]->setCurrentIndex(d.Parity <= 4 ? d.Parity : -1);
     combos_["cbStopBits"]->setCurrentIndex(d.StopBits <= 2 ? d.StopBits : -1);
     fields_["edXonChar"]->setText(charCode(d.XonChar));
@@ -183,20 +201,19 @@ void PortParamsPage::ShowLineSettings(bool shown) {
 void PortParamsPage::btComToApplyClick() {
     COMMTIMEOUTS timeouts = context().connection().LineSettings().timeouts;
     for (const TimeoutField& field : kTimeouts) {
-        bool ok = false;
-        QString text = fields_[field.name]->text().trimmed();
-        text.replace(',', '.');
-        const double value = text.toDouble(&ok);
-        if (!ok || !(value >= 0) || value > 4294967295.0) {
+        const common::TypedValue typed = common::ReadTypedNumber(
+            field.label, fields_[field.name]->text().toStdString(), 0, 4294967295.0);
+        if (!typed.value) {
             QMessageBox::critical(window_.Window(), "Input ERROR!",
-                                  QString("%1 must be a number from 0 to 4294967295").arg(field.label));
+                                  QString::fromStdString(typed.error));
             return;
         }
-        timeouts.*field.member = static_cast<DWORD>(std::trunc(value));
+        timeouts.*field.member = static_cast<DWORD>(std::trunc(*typed.value));
     }
     std::string error;
     if (!context().connection().ApplyTimeouts(timeouts, error))
-        QMessageBox::information(window_.Window(), "Error SetCommTimeouts", QString::fromStdString(error));
+        QMessageBox::information(window_.Window(), "Error SetCommTimeouts",
+                                 QString::fromStdString(error));
 }
 
 namespace {
