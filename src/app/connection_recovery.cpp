@@ -109,6 +109,7 @@ bool ThreadConnection::Start(std::string portPath, std::uint32_t targetBaud, std
     Join(); // the previous worker has ended; its thread is collected here
     cancel_->Reset();
     speed_ = 0;
+    probing_ = false;
     result_ = kRecoveryRunning;
     running_ = true;
     thread_ = std::thread([this, path = std::move(portPath), targetBaud,
@@ -172,7 +173,7 @@ int ThreadConnection::run(const std::string& portPath, std::uint32_t targetBaud,
 int ThreadConnection::probeAfterwards(HANDLE port, std::uint32_t targetBaud) {
     // A rate without a code was sent as 19200's code, so the controller speaks 19200.
     const std::uint32_t speed = protocol::BaudRateOfCode(protocol::BaudCodeOf(targetBaud));
-    speed_ = speed;
+    probing_ = true;
     serial::setState(port, RecoveryLineSettings(speed));
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kRecoveryAnswerWaitMs);

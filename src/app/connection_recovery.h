@@ -91,6 +91,8 @@ public:
     int Result() const { return result_.load(); }
     // The port speed being tried [baud]; 0 before the first.
     std::uint32_t CurrentSpeed() const { return speed_.load(); }
+    // Every frame went out; the worker now waits for the controller at the new settings.
+    bool Probing() const { return probing_.load(); }
     // Ends the worker at its next wait; the waits end at once.
     void Cancel();
     // Waits until the worker has ended.
@@ -108,6 +110,7 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<int> result_{kRecoveryRunning};
     std::atomic<std::uint32_t> speed_{0};
+    std::atomic<bool> probing_{false};
 };
 
 } // namespace kt::app

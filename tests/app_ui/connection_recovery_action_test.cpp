@@ -111,6 +111,16 @@ TEST_F(ConnectionRecoveryActionTest, APortWhereNoControllerAnswersIsNoSuccess) {
     find<QComboBox>("cbSerialBaud")->setCurrentText("19200");
     testing::MessageBoxLog yes(QMessageBox::Yes);
     menuItem()->trigger();
+    QPointer<QProgressDialog> progress = window->findChild<QProgressDialog*>("ConnectionProgress");
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(testing::WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return progress && progress->labelText() ==
+                                   "Waiting for the controller to answer at RS232-BIN-19200...";
+        },
+        std::chrono::seconds(20)))
+        << "the progress says what the worker waits for after the last speed";
     ASSERT_TRUE(waitForBoxes(yes, 2));
     EXPECT_EQ(yes.texts.last(),
               "Result | Every frame was sent, but no controller answered at RS232-BIN-19200 "

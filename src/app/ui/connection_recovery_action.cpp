@@ -84,6 +84,12 @@ void ConnectionRecoveryAction::showProgress() {
     connect(progressTimer_, &QTimer::timeout, dialog, [this, dialog] {
         const std::uint32_t speed = ThreadConnection_.CurrentSpeed();
         if (speed == 0 || dialog->wasCanceled()) return;
+        if (ThreadConnection_.Probing()) {
+            dialog->setValue(dialog->maximum());
+            dialog->setLabelText(QString("Waiting for the controller to answer at RS232-BIN-%1...")
+                                     .arg(targetBaud_));
+            return;
+        }
         const auto* tried =
             std::find(std::begin(app::kRecoverySpeeds), std::end(app::kRecoverySpeeds), speed);
         dialog->setValue(int(tried - std::begin(app::kRecoverySpeeds)));
