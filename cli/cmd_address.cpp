@@ -25,20 +25,32 @@ int runAddress(CliContext& context, const std::vector<std::string>& args) {
     protocol::TKT7200Adv* device = context.controller();
     if (!device) return kExitFailed;
 
+    const auto advAddress = static_cast<std::uint16_t>(options.advAddress);
+    const HANDLE port = device->GetPortSlot(0).handle;
+    const auto probe = [&](unsigned at) {
+        return serial::ProbeAddress(port, static_cast<std::uint8_t>(at), advAddress,
+                                    serial::kAddressProbeTimeoutMs);
+    };
     const bool written = *address == options.address || device->WriteDeviceAddress(*address);
-    if (!written) {
-        context.err() << "kt7200: the address was not changed: "
-                      << protocol::ExchangeFailureText(*device) << "\n";
+    // The reply to the change may be lost while the controller took it: where it answers now
+    // says what happened, not the missing reply.
+    const std::string failure = written ? "" : protocol::ExchangeFailureText(*device);
+    const auto answer = device->PortLost() ? std::nullopt : probe(*address);
+    if (!written && !answer) {
+        if (device->PortLost()) return kExitFailed; // told by the tool's ending
+        if (probe(options.address))
+            context.err() << "kt7200: the address was not changed: " << failure << "\n";
+        else
+            context.err() << "kt7200: the change of address got no good reply (" << failure
+                          << ") and no controller answers at address " << unsigned(*address)
+                          << " nor at address " << options.address << "\n";
         return kExitFailed;
     }
-    const HANDLE port = device->GetPortSlot(0).handle;
-    const auto answer =
-        serial::ProbeAddress(port, *address, static_cast<std::uint16_t>(options.advAddress),
-                             serial::kAddressProbeTimeoutMs);
+    if (!written)
+        context.err() << "kt7200: the reply to the change was lost (" << failure
+                      << "), but the controller answers at its new address\n";
     std::string identity;
-    if (answer)
-        identity = serial::ReadIdentityText(port, *address,
-                                            static_cast<std::uint16_t>(options.advAddress));
+    if (answer) identity = serial::ReadIdentityText(port, *address, advAddress).value_or("");
     if (options.json) {
         context.out() << "{\"previous\":" << options.address
                       << ",\"address\":" << unsigned(*address)

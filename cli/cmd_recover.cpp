@@ -1,6 +1,6 @@
 // kt7200 recover: the connection worker. Forces a controller whose serial settings are
 // unknown back to RS-232, binary WAKE mode and the rate of --baud, trying every speed in
-// both WAKE forms; nothing is read back, so success means every frame went out.
+// both WAKE forms; success only when a controller then answers at the new settings.
 
 #include "cli_command.h"
 #include "cli_context.h"
@@ -26,7 +26,8 @@ int runRecover(CliContext& context, const std::vector<std::string>& args) {
             return context.usageError("recover takes [--code XXXX]");
         code = args[++i];
         if (!protocol::IsAccessCode(code))
-            return context.usageError("the access code is four printable characters without a quote");
+            return context.usageError(
+                "the access code is four printable characters without a quote");
     }
     const GlobalOptions& options = context.options();
     if (options.port.empty()) return context.usageError("recover needs --port");
@@ -47,7 +48,10 @@ int runRecover(CliContext& context, const std::vector<std::string>& args) {
         context.out() << app::RecoveryReport(target) << "\n";
     }
     if (result == app::kRecoveryDone) return kExitOk;
-    context.err() << "kt7200: cannot open " << options.port << "\n";
+    if (result == app::kRecoveryNoAnswer)
+        context.err() << "kt7200: " << app::RecoveryNoAnswerReport(target) << "\n";
+    else
+        context.err() << "kt7200: cannot open " << options.port << "\n";
     return kExitFailed;
 }
 

@@ -22,6 +22,7 @@ int runReset(CliContext& context, const std::vector<std::string>& args) {
     if (context.options().json) {
         context.out() << "{\"answered\":" << JsonBool(result.answered)
                       << ",\"identified\":" << JsonBool(result.identified)
+                      << ",\"lost\":" << JsonBool(result.lost)
                       << ",\"silence_ms\":" << result.silence.count()
                       << ",\"firmware\":" << common::JsonString(device->firmwareText)
                       << ",\"message\":" << common::JsonString(result.message) << "}\n";
@@ -29,6 +30,8 @@ int runReset(CliContext& context, const std::vector<std::string>& args) {
         context.out() << result.message << "\n";
     }
     if (result.identified) return kExitOk;
+    // The lost line is told once, by the tool's own ending.
+    if (result.lost) return kExitFailed;
     context.err() << "kt7200: " << result.message << "\n";
     return kExitFailed;
 }

@@ -1,8 +1,10 @@
 // kt7200 scan [--from N] [--to N] [--timeout MS]: walks the RS-485 line on --port and lists
-// the controllers that answered, with their interface and identity.
+// the controllers that answered, with their interface and identity. A walk cut short by a
+// hang-up, or a controller that could not be identified, makes the list incomplete: exit 1.
 
 #include "cli_command.h"
 #include "cli_context.h"
+#include "cli_values.h"
 
 #include "app/port_open_error.h"
 #include "common/json_text.h"
@@ -62,29 +64,41 @@ int runScan(CliContext& context, const std::vector<std::string>& args) {
     std::ostream& out = context.out();
     if (options.json) {
         out << "{\"port\":" << common::JsonString(options.port) << ",\"baud\":" << options.baud
-            << ",\"from\":" << from << ",\"to\":" << to << ",\"controllers\":[";
+            << ",\"from\":" << from << ",\"to\":" << to
+            << ",\"complete\":" << JsonBool(result.Complete())
+            << ",\"line_lost\":" << JsonBool(result.lineLost) << ",\"controllers\":[";
         for (std::size_t i = 0; i < result.found.size(); ++i) {
             const serial::ControllerAnswer& found = result.found[i];
             out << (i ? "," : "") << "{\"address\":" << unsigned(found.address)
                 << ",\"interface\":" << common::JsonString(found.interfaceName)
-                << ",\"identity\":" << common::JsonString(found.identity) << "}";
+                << ",\"identity\":" << common::JsonString(found.identity)
+                << ",\"identified\":" << JsonBool(!found.identityFailed) << "}";
         }
         out << "]}\n";
-        return kExitOk;
-    }
-    if (result.found.empty()) {
-        out << "no controller answered at addresses " << from << ".." << to << "\n";
-        return kExitOk;
-    }
-    char line[512];
-    std::snprintf(line, sizeof line, "%-8s %-16s %s\n", "ADDRESS", "INTERFACE", "IDENTITY");
-    out << line;
-    for (const serial::ControllerAnswer& found : result.found) {
-        std::snprintf(line, sizeof line, "%-8u %-16s %s\n", unsigned(found.address),
-                      found.interfaceName.c_str(), found.identity.c_str());
+    } else if (result.found.empty()) {
+        if (!result.lineLost)
+            out << "no controller answered at addresses " << from << ".." << to << "\n";
+    } else {
+        char line[512];
+        std::snprintf(line, sizeof line, "%-8s %-16s %s\n", "ADDRESS", "INTERFACE", "IDENTITY");
         out << line;
+        for (const serial::ControllerAnswer& found : result.found) {
+            std::snprintf(line, sizeof line, "%-8u %-16s %s\n", unsigned(found.address),
+                          found.interfaceName.c_str(),
+                          found.identityFailed ? "(not identified)" : found.identity.c_str());
+            out << line;
+        }
     }
-    return kExitOk;
+    for (const serial::ControllerAnswer& found : result.found)
+        if (found.identityFailed)
+            context.err() << "kt7200: the controller at address " << unsigned(found.address)
+                          << " answered, but its identification failed\n";
+    if (result.lineLost)
+        context.err() << "kt7200: the walk was cut short at address " << unsigned(result.lastAsked)
+                      << ": the port hung up (adapter unplugged or the line went away); "
+                      << "addresses " << unsigned(result.lastAsked) << ".." << to
+                      << " were not all asked\n";
+    return result.Complete() ? kExitOk : kExitFailed;
 }
 
 const CliCommandRegistration registration{

@@ -3,6 +3,8 @@
 #include "protocol/baud_code.h"
 #include "protocol/manual_reset_event.h"
 #include "protocol/service_access.h"
+#include "serial/bus_walk.h"
+#include "serial/port_discovery.h"
 #include "serial/port_io.h"
 #include "serial/serial_port.h"
 #include "serial/wake.h"
@@ -22,6 +24,9 @@ static_assert(kRecoveryAdvAddress == 0x0200, "kAdvText spells the extended addre
 constexpr int kAfterSpeedMs = 200;
 constexpr int kAfterFrameMs = 200;
 constexpr int kBeforeResetMs = 400;
+// [ms] per-byte wait of one probe afterwards: a restarting controller hears nothing, so a
+// probe sent meanwhile is lost and the next one is due soon.
+constexpr DWORD kAnswerProbeMs = 1000;
 
 std::vector<std::uint8_t> textBytes(std::string_view text) {
     return {text.begin(), text.end()};
@@ -85,6 +90,12 @@ std::string RecoveryReport(std::uint32_t targetBaud) {
            std::to_string(targetBaud);
 }
 
+std::string RecoveryNoAnswerReport(std::uint32_t targetBaud) {
+    return "Every frame was sent, but no controller answered at RS232-BIN-" +
+           std::to_string(targetBaud) +
+           " afterwards: check the cable, the port and the controller's power, then try again.";
+}
+
 ThreadConnection::ThreadConnection() : cancel_(std::make_unique<protocol::ManualResetEvent>()) {}
 
 ThreadConnection::~ThreadConnection() {
@@ -92,17 +103,18 @@ ThreadConnection::~ThreadConnection() {
     Join();
 }
 
-bool ThreadConnection::Start(std::string portPath, std::uint32_t targetBaud,
-                             std::string accessCode, std::function<void(int)> finished) {
+bool ThreadConnection::Start(std::string portPath, std::uint32_t targetBaud, std::string accessCode,
+                             std::function<void(int)> finished) {
     if (running_.load() || !protocol::IsAccessCode(accessCode)) return false;
     Join(); // the previous worker has ended; its thread is collected here
     cancel_->Reset();
     speed_ = 0;
+    probing_ = false;
     result_ = kRecoveryRunning;
     running_ = true;
-    thread_ = std::thread([this, path = std::move(portPath), code = protocol::BaudCodeOf(targetBaud),
+    thread_ = std::thread([this, path = std::move(portPath), targetBaud,
                            access = std::move(accessCode), finished = std::move(finished)] {
-        const int result = run(path, code, access);
+        const int result = run(path, targetBaud, access);
         result_ = result;
         running_ = false;
         if (finished) finished(result);
@@ -122,8 +134,9 @@ bool ThreadConnection::pause(int milliseconds) {
     return !cancel_->WaitFor(std::chrono::milliseconds(milliseconds));
 }
 
-int ThreadConnection::run(const std::string& portPath, std::uint8_t baudCode,
+int ThreadConnection::run(const std::string& portPath, std::uint32_t targetBaud,
                           const std::string& accessCode) {
+    const std::uint8_t baudCode = protocol::BaudCodeOf(targetBaud);
     HANDLE handle = serial::openPort(portPath.c_str());
     if (!handle) return kRecoveryPortNotOpened;
     serial::LineRecords found{};
@@ -154,7 +167,27 @@ int ThreadConnection::run(const std::string& portPath, std::uint8_t baudCode,
         if (binarySettingsSent) write(port, closing);
         if (!pause(kAfterFrameMs)) return kRecoveryCancelled;
     }
-    return kRecoveryDone;
+    return probeAfterwards(port, targetBaud);
+}
+
+int ThreadConnection::probeAfterwards(HANDLE port, std::uint32_t targetBaud) {
+    // A rate without a code was sent as 19200's code, so the controller speaks 19200.
+    const std::uint32_t speed = protocol::BaudRateOfCode(protocol::BaudCodeOf(targetBaud));
+    probing_ = true;
+    serial::setState(port, RecoveryLineSettings(speed));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kRecoveryAnswerWaitMs);
+    do {
+        const auto answer =
+            serial::ProbeAddress(port, kRecoveryAddress, kRecoveryAdvAddress, kAnswerProbeMs);
+        if (answer && answer->interfaceName == serial::kInterfaceRs232) return kRecoveryDone;
+        if (!pause(0)) return kRecoveryCancelled;
+        if (serial::hungUp(port)) return kRecoveryNoAnswer;
+        // An answer that is not the one asked for (a refusal, a half-restarted controller)
+        // comes at once: a short pause keeps the loop from hammering the line.
+        if (answer && !pause(kAfterFrameMs)) return kRecoveryCancelled;
+    } while (std::chrono::steady_clock::now() < deadline);
+    return kRecoveryNoAnswer;
 }
 
 } // namespace kt::app

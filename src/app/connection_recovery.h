@@ -13,6 +13,10 @@
 //                   symbolic "0200 0 0 b"           (b as one digit; 10 characters)
 //   closing   0x53  binary   02 00                  (the reset)
 //
+// Writing every frame proves nothing about the controller, so afterwards the worker asks at
+// the new settings for the communication settings until a controller answers or its
+// restart allowance passes; only that answer makes the recovery a success.
+//
 // The worker runs on its own thread with its own port handle and line records, so the
 // process-wide working records of the serial module stay as the connection pages set them.
 
@@ -46,7 +50,11 @@ constexpr std::uint32_t kRecoverySpeeds[] = {9600, 19200, 38400, 57600, 115200};
 constexpr int kRecoveryRunning = -1;
 constexpr int kRecoveryCancelled = -2;
 constexpr int kRecoveryPortNotOpened = -99;
-constexpr int kRecoveryDone = 0; // every frame written (the controller is not asked)
+constexpr int kRecoveryNoAnswer = -3; // every frame written, but nobody answered afterwards
+constexpr int kRecoveryDone = 0;      // a controller answered on RS-232 at the new speed
+
+// [ms] how long a controller that restarts with the new settings may stay silent.
+constexpr int kRecoveryAnswerWaitMs = 6000;
 
 struct RecoveryFrame {
     std::uint8_t command = 0;
@@ -61,8 +69,10 @@ RecoveryFrame ClosingFrame();
 DCB RecoveryLineSettings(std::uint32_t baud);
 COMMTIMEOUTS RecoveryTimeouts();
 
-// What the user is told when the worker is done.
+// What the user is told when a controller answered at the new settings.
 std::string RecoveryReport(std::uint32_t targetBaud);
+// What the user is told when every frame went out but no controller answered afterwards.
+std::string RecoveryNoAnswerReport(std::uint32_t targetBaud);
 
 class ThreadConnection {
 public:
@@ -81,13 +91,17 @@ public:
     int Result() const { return result_.load(); }
     // The port speed being tried [baud]; 0 before the first.
     std::uint32_t CurrentSpeed() const { return speed_.load(); }
+    // Every frame went out; the worker now waits for the controller at the new settings.
+    bool Probing() const { return probing_.load(); }
     // Ends the worker at its next wait; the waits end at once.
     void Cancel();
     // Waits until the worker has ended.
     void Join();
 
 private:
-    int run(const std::string& portPath, std::uint8_t baudCode, const std::string& accessCode);
+    int run(const std::string& portPath, std::uint32_t targetBaud, const std::string& accessCode);
+    // kRecoveryDone when a controller answers on RS-232 at `targetBaud` within the allowance.
+    int probeAfterwards(HANDLE port, std::uint32_t targetBaud);
     // False when cancelled meanwhile.
     bool pause(int milliseconds);
 
@@ -96,6 +110,7 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<int> result_{kRecoveryRunning};
     std::atomic<std::uint32_t> speed_{0};
+    std::atomic<bool> probing_{false};
 };
 
 } // namespace kt::app

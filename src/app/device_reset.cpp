@@ -19,10 +19,19 @@ ResetResult ResetAndIdentify(protocol::TKT7200Adv& device, protocol::BusStatus& 
             result.answered = true;
             break;
         }
+        if (device.PortLost()) {
+            result.lost = true;
+            break;
+        }
         if (Clock::now() >= deadline) break;
         std::this_thread::sleep_for(pause);
     }
     result.silence = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - resetAt);
+    if (result.lost) {
+        result.message = "The line to the controller was lost after the reset: the port hung up "
+                         "(adapter unplugged or the controller went away).";
+        return result;
+    }
     if (!result.answered) {
         result.message = "The controller did not answer within " +
                          std::to_string(waitLimit.count() / 1000) +

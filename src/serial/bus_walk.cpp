@@ -1,6 +1,7 @@
 #include "serial/bus_walk.h"
 
 #include "serial/port_discovery.h"
+#include "serial/port_io.h"
 #include "serial/serial_port.h"
 #include "serial/wake.h"
 
@@ -13,6 +14,8 @@ constexpr std::size_t kStatusBytes = 2;
 // Frames of other controllers or other requests read past while waiting for a reply, so a
 // line that never stops talking cannot hold a probe forever.
 constexpr int kForeignFramesPassed = 4;
+// A controller that just answered its probe is there: a lost identity reply is asked again.
+constexpr int kIdentityAttempts = 3;
 
 struct Reply {
     BYTE length = 0;
@@ -52,14 +55,24 @@ std::optional<ControllerAnswer> ProbeAddress(HANDLE port, std::uint8_t address,
     return answer;
 }
 
-std::string ReadIdentityText(HANDLE port, std::uint8_t address, std::uint16_t advAddress) {
-    const auto reply =
-        exchange(port, address, kReadDeviceInfo, advAddress, wake::kReplyByteTimeoutMs);
-    if (!reply || reply->length < kStatusBytes || reply->data[reply->length - 1] != 0) return {};
+std::optional<std::string> ReadIdentityText(HANDLE port, std::uint8_t address,
+                                            std::uint16_t advAddress) {
+    std::optional<Reply> reply;
+    for (int attempt = 0; attempt < kIdentityAttempts && !reply && !hungUp(port); ++attempt)
+        reply = exchange(port, address, kReadDeviceInfo, advAddress, wake::kReplyByteTimeoutMs);
+    if (!reply || reply->length < kStatusBytes || reply->data[reply->length - 1] != 0)
+        return std::nullopt;
     std::string text;
     for (std::size_t i = 0; i + kStatusBytes < reply->length && reply->data[i] != 0; ++i)
         text += static_cast<char>(reply->data[i]);
     return text;
+}
+
+bool BusWalkResult::Complete() const {
+    if (cancelled || lineLost) return false;
+    for (const ControllerAnswer& answer : found)
+        if (answer.identityFailed) return false;
+    return true;
 }
 
 BusWalkResult WalkBus(HANDLE port, const BusWalkOptions& options,
@@ -72,12 +85,20 @@ BusWalkResult WalkBus(HANDLE port, const BusWalkOptions& options,
             break;
         }
         if (progress) progress(static_cast<std::uint8_t>(address));
+        result.lastAsked = static_cast<std::uint8_t>(address);
         auto answer = ProbeAddress(port, static_cast<std::uint8_t>(address), options.advAddress,
                                    options.byteTimeoutMs);
-        if (!answer) continue;
-        if (options.readIdentity)
-            answer->identity = ReadIdentityText(port, answer->address, options.advAddress);
-        result.found.push_back(std::move(*answer));
+        if (answer && options.readIdentity) {
+            const auto identity = ReadIdentityText(port, answer->address, options.advAddress);
+            answer->identity = identity.value_or("");
+            answer->identityFailed = !identity;
+        }
+        if (answer) result.found.push_back(std::move(*answer));
+        // Silence after a hang-up is no answer: nothing further on this line can be heard.
+        if (hungUp(port)) {
+            result.lineLost = true;
+            break;
+        }
     }
     return result;
 }

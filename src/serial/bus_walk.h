@@ -35,9 +35,10 @@ constexpr DWORD kAddressProbeTimeoutMs = 2000;
 // A controller that answered a probe.
 struct ControllerAnswer {
     std::uint8_t address = 0;
-    std::string interfaceName; // "RS232", "RS485 (network)"; "Unknown" when it answered
-                               // without its settings (a refusal, symbolic WAKE mode)
-    std::string identity;      // its device information text; empty when it was not read
+    std::string interfaceName;   // "RS232", "RS485 (network)"; "Unknown" when it answered
+                                 // without its settings (a refusal, symbolic WAKE mode)
+    std::string identity;        // its device information text; empty when it gives none
+    bool identityFailed = false; // asked for its identity, it gave no good reply
 };
 
 // Sends a communication settings read to `address` with `advAddress` as its data and waits
@@ -47,8 +48,10 @@ struct ControllerAnswer {
 std::optional<ControllerAnswer> ProbeAddress(HANDLE port, std::uint8_t address,
                                              std::uint16_t advAddress, DWORD byteTimeoutMs);
 
-// The device information text (0x05) of the controller at `address`; empty when it gives none.
-std::string ReadIdentityText(HANDLE port, std::uint8_t address, std::uint16_t advAddress);
+// The device information text (0x05) of the controller at `address`, asked a few times;
+// nothing when no good reply came.
+std::optional<std::string> ReadIdentityText(HANDLE port, std::uint8_t address,
+                                            std::uint16_t advAddress);
 
 struct BusWalkOptions {
     std::uint8_t from = 1;
@@ -61,10 +64,17 @@ struct BusWalkOptions {
 struct BusWalkResult {
     std::vector<ControllerAnswer> found; // in address order
     bool cancelled = false;              // stopped before the last address
+    bool lineLost = false;               // the port hung up: the walk was cut short there
+    std::uint8_t lastAsked = 0;          // the last address probed
+
+    // Every address of the range was asked and every controller found was identified:
+    // only then is the list the line's whole truth.
+    bool Complete() const;
 };
 
 // Probes every address of the range on the open `port`. `progress` hears each address
-// before it is probed; a stop request is honoured between two addresses.
+// before it is probed; a stop request is honoured between two addresses, and a port that
+// hangs up ends the walk at once.
 BusWalkResult WalkBus(HANDLE port, const BusWalkOptions& options,
                       const std::function<void(std::uint8_t address)>& progress = {},
                       std::stop_token stop = {});

@@ -1,9 +1,9 @@
 #include "serial/virtual_ports.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -30,20 +30,22 @@ std::string baseName(const std::string& path) {
 // user's folder, a link) is not used, so nobody can plant ports for us to open.
 bool privateFolder(fs::path& out) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    fs::path folder = runtime && *runtime
-                          ? fs::path(runtime) / "kt7200-virtual-ports"
-                          : fs::temp_directory_path() / ("kt7200-virtual-ports-" +
-                                                         std::to_string(getuid()));
+    fs::path folder =
+        runtime && *runtime
+            ? fs::path(runtime) / "kt7200-virtual-ports"
+            : fs::temp_directory_path() / ("kt7200-virtual-ports-" + std::to_string(getuid()));
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
     struct stat info {};
-    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        info.st_uid != getuid() || (info.st_mode & 0022) != 0)
+    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
+        (info.st_mode & 0022) != 0)
         return false;
     out = folder;
     return true;
 }
 
-bool processAlive(long pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+bool processAlive(long pid) {
+    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+}
 #endif
 
 } // namespace
@@ -113,8 +115,34 @@ std::vector<EnumeratedPort> RunningVirtualControllerPorts() {
 VirtualControllerRegistration::VirtualControllerRegistration(const std::string&,
                                                              const std::string&) {}
 VirtualControllerRegistration::~VirtualControllerRegistration() = default;
-std::vector<EnumeratedPort> RunningVirtualControllerPorts() { return {}; }
+std::vector<EnumeratedPort> RunningVirtualControllerPorts() {
+    return {};
+}
 
 #endif
+
+namespace {
+
+class SystemAndVirtualPorts : public PortEnumerator {
+public:
+    explicit SystemAndVirtualPorts(std::unique_ptr<PortEnumerator> system)
+        : system_(std::move(system)) {}
+    std::vector<EnumeratedPort> Enumerate() const override {
+        std::vector<EnumeratedPort> ports = system_->Enumerate();
+        std::vector<EnumeratedPort> running = RunningVirtualControllerPorts();
+        ports.insert(ports.end(), running.begin(), running.end());
+        return ports;
+    }
+
+private:
+    std::unique_ptr<PortEnumerator> system_;
+};
+
+} // namespace
+
+std::unique_ptr<PortEnumerator>
+WithRunningVirtualControllers(std::unique_ptr<PortEnumerator> system) {
+    return std::make_unique<SystemAndVirtualPorts>(std::move(system));
+}
 
 } // namespace kt::serial

@@ -4,6 +4,7 @@
 
 #include "serial/port_discovery.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,10 @@ private:
 
 // The ports of every virtual controller that is still running.
 std::vector<EnumeratedPort> RunningVirtualControllerPorts();
+
+// `system`'s ports followed by those of the virtual controllers running at the time of each
+// scan, so a controller started or ended meanwhile shows or goes with the next scan.
+std::unique_ptr<PortEnumerator>
+WithRunningVirtualControllers(std::unique_ptr<PortEnumerator> system);
 
 } // namespace kt::serial

@@ -71,15 +71,17 @@ std::vector<std::uint8_t> text(const std::string& value) {
     return {value.begin(), value.end()};
 }
 
-TEST(ConnectionRecoveryTest, WritesEveryFrameInBothFormsAtEachSpeedInOrder) {
+// Nobody answers on this line: every frame goes out, and the probes afterwards at the new
+// speed find no controller, which is no success.
+TEST(ConnectionRecoveryTest, WritesEveryFrameInBothFormsAtEachSpeedInOrderThenProbes) {
     SpeedRecordingPeer peer;
     ThreadConnection worker;
     std::atomic<int> reported{1};
     ASSERT_TRUE(worker.Start(peer.path(), 57600, "K7#2", [&](int result) { reported = result; }));
     EXPECT_FALSE(worker.Start(peer.path(), 57600, "K7#2")) << "one worker at a time";
     worker.Join();
-    EXPECT_EQ(worker.Result(), app::kRecoveryDone);
-    EXPECT_EQ(reported.load(), app::kRecoveryDone);
+    EXPECT_EQ(worker.Result(), app::kRecoveryNoAnswer);
+    EXPECT_EQ(reported.load(), app::kRecoveryNoAnswer);
 
     // 57600 is baud code 3; the frames go to address 1 behind the extended address 0200.
     const std::vector<std::vector<std::uint8_t>> round = {
@@ -89,13 +91,17 @@ TEST(ConnectionRecoveryTest, WritesEveryFrameInBothFormsAtEachSpeedInOrder) {
         frame(0x4B, {0x02, 0x00, 0x00, 0x00, 0x03}),
         frame(0x53, {0x02, 0x00}),
     };
-    ASSERT_TRUE(testing::WaitUntil([&] { return peer.chunks().size() >= 25; }));
+    const std::vector<std::uint8_t> probe = frame(0x4B, {0x02, 0x00});
+    ASSERT_TRUE(testing::WaitUntil([&] { return peer.chunks().size() >= 26; }));
     const std::vector<SpeedRecordingPeer::Chunk> chunks = peer.chunks();
-    ASSERT_EQ(chunks.size(), 25u) << "five frames at each of five speeds, one write each";
     const unsigned speeds[] = {9600, 19200, 38400, 57600, 115200};
-    for (std::size_t i = 0; i < chunks.size(); ++i) {
+    for (std::size_t i = 0; i < 25; ++i) {
         EXPECT_EQ(chunks[i].baud, speeds[i / 5]) << "frame " << i;
         EXPECT_EQ(chunks[i].bytes, round[i % 5]) << "frame " << i;
+    }
+    for (std::size_t i = 25; i < chunks.size(); ++i) {
+        EXPECT_EQ(chunks[i].baud, 57600u) << "probe " << i;
+        EXPECT_EQ(chunks[i].bytes, probe) << "probe " << i;
     }
     EXPECT_EQ(app::RecoveryReport(57600),
               "Congratulations. \nNow you can use the following Adjustment connection: "
@@ -112,7 +118,8 @@ TEST(BaudCodeTest, EveryRateWithoutACodeCountsAs19200) {
 TEST(ConnectionRecoveryTest, PortHeldElsewhereEndsWithoutWritingAndCancelEndsAtOnce) {
     SpeedRecordingPeer peer;
     {
-        serial::OwnedPort held = serial::openOwnedPort(peer.path().c_str(), 19200, nullptr, nullptr);
+        serial::OwnedPort held =
+            serial::openOwnedPort(peer.path().c_str(), 19200, nullptr, nullptr);
         ASSERT_TRUE(held.get());
         ThreadConnection worker;
         ASSERT_TRUE(worker.Start(peer.path(), 19200, "7200"));

@@ -40,6 +40,16 @@ protected:
         emit popup->aboutToShow();
         return find<QAction>("miTryConnection");
     }
+    // Runs the event loop until `boxes` read `count` messages, through the worker's five
+    // speeds of 1.4 s each and its probes afterwards.
+    bool waitForBoxes(const testing::MessageBoxLog& boxes, int count) {
+        return testing::WaitUntil(
+            [&] {
+                QApplication::processEvents();
+                return boxes.texts.size() >= count;
+            },
+            std::chrono::seconds(30));
+    }
 };
 
 TEST_F(ConnectionRecoveryActionTest, BringsAControllerAt57600SymbolicBackTo19200Binary) {
@@ -72,13 +82,7 @@ TEST_F(ConnectionRecoveryActionTest, BringsAControllerAt57600SymbolicBackTo19200
     watch.start(5);
     EXPECT_TRUE(pump([&] { return progress->labelText().startsWith("Trying 9600 baud"); }))
         << progress->labelText().toStdString();
-    // Five speeds of 1.4 s each.
-    ASSERT_TRUE(testing::WaitUntil(
-        [&] {
-            QApplication::processEvents();
-            return yes.texts.size() >= 2;
-        },
-        std::chrono::seconds(20)));
+    ASSERT_TRUE(waitForBoxes(yes, 2));
     EXPECT_EQ(yes.texts.last(),
               "Result | Congratulations. \nNow you can use the following Adjustment connection: "
               "RS232-BIN-19200");
@@ -97,6 +101,53 @@ TEST_F(ConnectionRecoveryActionTest, BringsAControllerAt57600SymbolicBackTo19200
     const sim::SimOptions now = simulator->firmware().options();
     EXPECT_EQ(now.wakeMode, 0);
     EXPECT_EQ(now.baudCode, 1);
+}
+
+// The controller's free-running port hears no command: every frame goes out, nobody answers
+// afterwards, and the user is told so instead of being congratulated.
+TEST_F(ConnectionRecoveryActionTest, APortWhereNoControllerAnswersIsNoSuccess) {
+    selectRow(1);
+    ASSERT_TRUE(menuItem()->isEnabled());
+    find<QComboBox>("cbSerialBaud")->setCurrentText("19200");
+    testing::MessageBoxLog yes(QMessageBox::Yes);
+    menuItem()->trigger();
+    QPointer<QProgressDialog> progress = window->findChild<QProgressDialog*>("ConnectionProgress");
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(testing::WaitUntil(
+        [&] {
+            QApplication::processEvents();
+            return progress && progress->labelText() ==
+                                   "Waiting for the controller to answer at RS232-BIN-19200...";
+        },
+        std::chrono::seconds(20)))
+        << "the progress says what the worker waits for after the last speed";
+    ASSERT_TRUE(waitForBoxes(yes, 2));
+    EXPECT_EQ(yes.texts.last(),
+              "Result | Every frame was sent, but no controller answered at RS232-BIN-19200 "
+              "afterwards: check the cable, the port and the controller's power, then try again.");
+    EXPECT_EQ(yes.texts.size(), 2);
+}
+
+// The connection's controller goes away while the worker runs on another port: the worker
+// stops and its dialog goes without a result of its own; the program tells of the lost line.
+TEST_F(ConnectionRecoveryActionTest, ALostConnectionEndsTheWorkerWithoutItsOwnMessage) {
+    QAbstractItemModel* model = portModel();
+    model->setData(model->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    QMetaObject::invokeMethod(find<QObject>("btOpenCOM"), "click");
+    ASSERT_TRUE(context->connected());
+    selectRow(1); // closed, so the worker can open it
+    ASSERT_TRUE(menuItem()->isEnabled());
+    testing::MessageBoxLog yes(QMessageBox::Yes);
+    menuItem()->trigger();
+    QPointer<QProgressDialog> progress = window->findChild<QProgressDialog*>("ConnectionProgress");
+    ASSERT_NE(progress, nullptr);
+    ASSERT_TRUE(pump([&] { return progress->labelText().startsWith("Trying 9600 baud"); }));
+    plugInController(); // the one in use is gone, another one is plugged in
+    ASSERT_TRUE(pump([&] { return yes.texts.size() >= 2; })) << yes.Joined();
+    EXPECT_TRUE(yes.texts.last().startsWith("Connection lost | The connection to "))
+        << yes.Joined();
+    EXPECT_EQ(yes.texts.size(), 2) << yes.Joined();
+    EXPECT_TRUE(pump([&] { return !progress; })) << "the progress dialog is gone";
 }
 
 TEST_F(ConnectionRecoveryActionTest, APortHeldByTheConnectionEndsWithoutAMessage) {

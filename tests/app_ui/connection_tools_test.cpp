@@ -201,6 +201,34 @@ TEST_F(ConnectionToolsTest, CancelStopsTheWalkAndClosingLeavesThePortClosed) {
     EXPECT_TRUE(again) << "the walk gave the port back";
 }
 
+// The walk runs on the open connection's port when the controller goes away: the dialog ends
+// by itself, shows no result of its own, and the program tells of the lost line.
+TEST_F(ConnectionToolsTest, AWalkOnALineThatHangsUpEndsWithTheLostConnection) {
+    replaceController({.firmware = 340, .interface = 1}, {1, 5, 17});
+    openVirtualController();
+    ASSERT_TRUE(context->connected());
+    std::set<int> shown;
+    bool unplugged = false, resultShown = false;
+    auto hand = onWalkDialog(
+        shown,
+        [&](ui::BusWalkDialog& dialog) {
+            if (unplugged || dialog.findChild<QProgressBar*>("pbBusWalk")->value() < 8) return;
+            unplugged = true;
+            plugInController(); // the one in use is gone, another one is plugged in
+        },
+        [&](ui::BusWalkDialog& dialog) {
+            resultShown = true;
+            dialog.findChild<QPushButton*>("btCloseWalk")->click();
+        });
+    testing::MessageBoxLog boxes;
+    item("miScanDevice485")->trigger();
+    EXPECT_FALSE(resultShown) << "no list that looks like the line's whole truth";
+    ASSERT_TRUE(pump([&] { return !boxes.texts.isEmpty(); }));
+    EXPECT_TRUE(boxes.Joined().starts_with("Connection lost | The connection to "))
+        << boxes.Joined();
+    EXPECT_FALSE(context->connected());
+}
+
 TEST_F(ConnectionToolsTest, AWalkOnABusyPortSaysItCannotOpenIt) {
     serial::OwnedPort held =
         serial::openOwnedPort(simulator->commandPortPath().c_str(), 19200, nullptr, nullptr);

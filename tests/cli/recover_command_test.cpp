@@ -2,6 +2,7 @@
 // tool's: unreachable before, reached at the chosen speed in binary afterwards.
 
 #include "run_program.h"
+#include "sim/pty_pair.h"
 #include "sim/sim_server.h"
 
 #include <gtest/gtest.h>
@@ -53,11 +54,12 @@ TEST_F(RecoverCommandTest, ControllerAt57600SymbolicAnswersAt19200BinaryAfterwar
     sim::SimServer server(options);
     const std::string port = server.commandPortPath();
 
-    auto before = testing::RunProgram(KT7200_CLI_PATH, {"--port", port, "--baud", "19200", "identify"});
+    auto before =
+        testing::RunProgram(KT7200_CLI_PATH, {"--port", port, "--baud", "19200", "identify"});
     EXPECT_NE(before.exitCode, 0) << "the wrong line speed gets no valid reply";
 
-    auto recovered =
-        testing::RunProgram(KT7200_CLI_PATH, {"recover", "--port", port, "--baud", "19200", "--json"});
+    auto recovered = testing::RunProgram(KT7200_CLI_PATH,
+                                         {"recover", "--port", port, "--baud", "19200", "--json"});
     ASSERT_EQ(recovered.exitCode, 0) << recovered.err;
     EXPECT_EQ(recovered.out, "{\"result\":0,\"done\":true,\"baud\":19200,\"baud_code\":1,"
                              "\"connection\":\"RS232-BIN-19200\"}\n");
@@ -72,6 +74,16 @@ TEST_F(RecoverCommandTest, ControllerAt57600SymbolicAnswersAt19200BinaryAfterwar
     ASSERT_EQ(after.exitCode, 0) << after.err;
     EXPECT_NE(after.out.find("command interface RS232 WAKE-BIN 19200 baud"), std::string::npos)
         << after.out;
+}
+
+TEST_F(RecoverCommandTest, APortWithoutAControllerIsNoSuccess) {
+    sim::PtyPair silent;
+    const auto result = testing::RunProgram(
+        KT7200_CLI_PATH, {"recover", "--port", silent.slavePath(), "--code", "7200"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("no controller answered at RS232-BIN-19200"), std::string::npos)
+        << result.err;
 }
 
 TEST_F(RecoverCommandTest, RefusesABadCodeAndAMissingPort) {

@@ -1,9 +1,13 @@
 // kt7200 scan and kt7200 address against several virtual controllers on one line.
 
 #include "run_program.h"
+#include "scripted_peer.h"
 #include "sim/sim_server.h"
+#include "wait_until.h"
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace kt {
 namespace {
@@ -23,8 +27,11 @@ TEST(ScanCommandTest, ListsExactlyTheControllersOnTheLine) {
         testing::RunProgram(KT7200_CLI_PATH, {"--port", line.commandPortPath(), "scan", "--json"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(addressesIn(result.out), (std::vector<int>{1, 5, 17})) << result.out;
+    EXPECT_NE(result.out.find("\"complete\":true,\"line_lost\":false,"), std::string::npos)
+        << result.out;
     EXPECT_NE(result.out.find("{\"address\":5,\"interface\":\"RS485 (network)\",\"identity\":"
-                              "\"KT7200 two-channel TEC controller #S1235-2026\"}"),
+                              "\"KT7200 two-channel TEC controller #S1235-2026\","
+                              "\"identified\":true}"),
               std::string::npos)
         << result.out;
 
@@ -34,6 +41,45 @@ TEST(ScanCommandTest, ListsExactlyTheControllersOnTheLine) {
     EXPECT_EQ(result.out,
               "ADDRESS  INTERFACE        IDENTITY\n"
               "5        RS485 (network)  KT7200 two-channel TEC controller #S1235-2026\n");
+}
+
+TEST(ScanCommandTest, AWalkCutShortByAHangUpFails) {
+    auto line = std::make_unique<sim::SimServer>(
+        sim::SimOptions{.interface = 1}, sim::FaultOptions{}, std::vector<std::uint8_t>{1, 5, 17});
+    const std::string port = line->commandPortPath();
+    auto run = std::async(std::launch::async, [&] {
+        return testing::RunProgram(KT7200_CLI_PATH, {"--port", port, "scan"});
+    });
+    // Address 1's probe and identity, then the silent addresses after it.
+    ASSERT_TRUE(testing::WaitUntil([&] { return line->framesServed() >= 3; }));
+    line.reset();
+    const testing::ProgramResult result = run.get();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.out.find("\n1        RS485 (network)  KT7200"), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.err.find("the walk was cut short at address "), std::string::npos)
+        << result.err;
+}
+
+TEST(ScanCommandTest, AControllerThatCouldNotBeIdentifiedFails) {
+    testing::ScriptedPeer controller([](const wake::Frame& request) {
+        std::optional<testing::ScriptedReply> reply;
+        if (request.address == 3 && request.command == 0x4B)
+            reply = testing::ScriptedReply{.data = {1, 0, 1}, .status = 0, .command = {}};
+        return reply;
+    });
+    const auto result = testing::RunProgram(
+        KT7200_CLI_PATH, {"--port", controller.portPath(), "scan", "--to", "4", "--json"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.out.find("\"complete\":false"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("{\"address\":3,\"interface\":\"RS485 (network)\",\"identity\":"
+                              "\"\",\"identified\":false}"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.err.find("the controller at address 3 answered, but its identification "
+                              "failed"),
+              std::string::npos)
+        << result.err;
 }
 
 TEST(ScanCommandTest, RefusesABadRange) {
@@ -65,7 +111,8 @@ TEST(AddressCommandTest, MovesTheControllerAndFindsItAtItsNewAddress) {
     result =
         testing::RunProgram(KT7200_CLI_PATH, {"--port", port, "--address", "5", "address", "12"});
     EXPECT_EQ(result.exitCode, 1) << "nobody is at 5 any more";
-    EXPECT_NE(result.err.find("the address was not changed: no reply"), std::string::npos)
+    EXPECT_NE(result.err.find("no controller answers at address 12 nor at address 5"),
+              std::string::npos)
         << result.err;
     for (const char* bad : {"0", "128", "x", ""}) {
         result = testing::RunProgram(KT7200_CLI_PATH, {"--port", port, "address", bad});
@@ -73,6 +120,20 @@ TEST(AddressCommandTest, MovesTheControllerAndFindsItAtItsNewAddress) {
         EXPECT_NE(result.err.find("Enter an integer value from 1 to 127."), std::string::npos)
             << bad;
     }
+}
+
+// The controller takes the new address, but its reply comes after the tool stopped waiting:
+// it is found at the new address instead of being reported unchanged.
+TEST(AddressCommandTest, AChangeWhoseReplyIsLostIsJudgedByWhereTheControllerAnswers) {
+    sim::SimServer controller({.address = 5, .interface = 1}, {.delayMs = 900});
+    const auto result =
+        testing::RunProgram(KT7200_CLI_PATH, {"--port", controller.commandPortPath(), "--address",
+                                              "5", "address", "9", "--json"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("\"address\":9,\"verified\":true"), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("the controller answers at its new address"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("not changed"), std::string::npos) << result.err;
 }
 
 } // namespace

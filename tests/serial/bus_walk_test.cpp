@@ -1,6 +1,7 @@
 // The walk of an RS-485 line and the probe of one address, against virtual controllers on
 // one line over real pseudo-terminals.
 
+#include "scripted_peer.h"
 #include "serial/bus_walk.h"
 #include "serial/serial_port.h"
 #include "sim/sim_server.h"
@@ -107,6 +108,44 @@ TEST(BusWalkTest, TheInterfaceComesFromTheReplysFirstDataByte) {
             serial::ProbeAddress(port, 10, serial::kDefaultAdvAddress, serial::kWalkProbeTimeoutMs))
             << "silent at another address";
     }
+}
+
+TEST(BusWalkTest, AHangUpEndsTheWalkThereAndMarksItCutShort) {
+    auto line = std::make_unique<sim::SimServer>(
+        sim::SimOptions{.interface = 1}, sim::FaultOptions{}, std::vector<std::uint8_t>{1, 5, 17});
+    serial::OwnedPort port = openAt19200(line->commandPortPath());
+    ASSERT_TRUE(port);
+    unsigned last = 0;
+    const serial::BusWalkResult result = serial::WalkBus(port, {}, [&](std::uint8_t address) {
+        last = address;
+        if (address == 8) line.reset(); // unplugged while the walk runs
+    });
+    EXPECT_TRUE(result.lineLost);
+    EXPECT_FALSE(result.Complete());
+    EXPECT_EQ(last, 8u) << "nothing is asked on a line that hung up";
+    EXPECT_EQ(result.lastAsked, 8u);
+    EXPECT_EQ(addressesOf(result.found), (std::vector<unsigned>{1, 5}));
+}
+
+// A controller that answers its probe but never its identity request is still listed, and
+// marked: an empty identity would read as a controller that has none.
+TEST(BusWalkTest, AControllerWhoseIdentificationFailedIsMarked) {
+    testing::ScriptedPeer controller([](const wake::Frame& request) {
+        std::optional<testing::ScriptedReply> reply;
+        if (request.address == 3 && request.command == 0x4B)
+            reply = testing::ScriptedReply{.data = {1, 0, 1}, .status = 0, .command = {}};
+        return reply;
+    });
+    serial::OwnedPort port = openAt19200(controller.portPath());
+    ASSERT_TRUE(port);
+    serial::BusWalkOptions options;
+    options.to = 4;
+    const serial::BusWalkResult result = serial::WalkBus(port, options);
+    ASSERT_EQ(addressesOf(result.found), (std::vector<unsigned>{3}));
+    EXPECT_TRUE(result.found[0].identityFailed);
+    EXPECT_EQ(result.found[0].identity, "");
+    EXPECT_FALSE(result.lineLost);
+    EXPECT_FALSE(result.Complete());
 }
 
 } // namespace

@@ -103,22 +103,38 @@ void BusWalkDialog::tried(int address) {
 void BusWalkDialog::finished(const serial::BusWalkResult& result) {
     walking_ = false;
     result_ = result;
+    if (lineLost_ || (result.lineLost && connectionsPort_)) {
+        QDialog::reject();
+        return;
+    }
     for (const serial::ControllerAnswer& answer : result.found) {
         const int row = found_->rowCount();
         found_->insertRow(row);
         found_->setItem(row, 0, new QTableWidgetItem(QString::number(answer.address)));
         found_->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(answer.interfaceName)));
-        found_->setItem(row, 2, new QTableWidgetItem(QString::fromStdString(answer.identity)));
+        found_->setItem(row, 2,
+                        new QTableWidgetItem(answer.identityFailed
+                                                 ? QString("(identification failed)")
+                                                 : QString::fromStdString(answer.identity)));
     }
     const QString count = result.found.empty() ? QString("No device answered")
                           : result.found.size() == 1
                               ? QString("1 device found")
                               : QString("%1 devices found").arg(result.found.size());
-    status_->setText(
-        result.cancelled
+    QString text =
+        result.lineLost
+            ? count + QString(" before the line was lost at address %1: the port hung up, the "
+                              "addresses after it were not asked.")
+                          .arg(int(result.lastAsked))
+        : result.cancelled
             ? count + " before the scan was cancelled."
-            : count + QString(" at addresses %1 to %2.").arg(options_.from).arg(options_.to));
-    if (!result.cancelled) progress_->setValue(options_.to);
+            : count + QString(" at addresses %1 to %2.").arg(options_.from).arg(options_.to);
+    for (const serial::ControllerAnswer& answer : result.found)
+        if (answer.identityFailed)
+            text += QString("\nThe device at address %1 answered, but its identification failed.")
+                        .arg(int(answer.address));
+    status_->setText(text);
+    if (!result.cancelled && !result.lineLost) progress_->setValue(options_.to);
     cancel_->setEnabled(false);
     close_->setEnabled(true);
     if (!result.found.empty()) found_->selectRow(0);
@@ -128,6 +144,15 @@ void BusWalkDialog::cancel() {
     stop_.request_stop();
     cancel_->setEnabled(false);
     status_->setText("Cancelling...");
+}
+
+void BusWalkDialog::EndForLostLine() {
+    lineLost_ = true;
+    if (!walking_) {
+        QDialog::reject();
+        return;
+    }
+    stop_.request_stop();
 }
 
 void BusWalkDialog::reject() {

@@ -37,6 +37,12 @@ public:
     const serial::BusWalkResult& Result() const { return result_; }
     // The controller picked to connect to, once the dialog was accepted.
     std::optional<serial::ControllerAnswer> Picked() const;
+    // The connection's line hung up: the walk stops and the dialog closes without a word of
+    // its own, since the program tells of the lost line.
+    void EndForLostLine();
+    // The port walked is the connection's own: when it hangs up the program tells of it, so
+    // the dialog closes instead of showing a result.
+    void SetPortIsTheConnections(bool connections) { connectionsPort_ = connections; }
 
 private:
     void tried(int address);
@@ -53,6 +59,8 @@ private:
     QPushButton* close_ = nullptr;
     serial::BusWalkResult result_;
     bool walking_ = true;
+    bool lineLost_ = false;
+    bool connectionsPort_ = false;
     std::stop_source stop_;
     std::thread worker_;
 };

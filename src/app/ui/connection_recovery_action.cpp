@@ -34,6 +34,13 @@ ConnectionRecoveryAction::ConnectionRecoveryAction(PortPane& pane, AppContext& c
     miTryConnection_->setObjectName("miTryConnection");
     connect(miTryConnection_, &QAction::triggered, this,
             &ConnectionRecoveryAction::miTryConnectionClick);
+    // A line that hung up ends the worker as Cancel does; the pane tells the user once the
+    // progress dialog is gone.
+    connect(&context_, &AppContext::connectionLost, this, [this] {
+        if (!progress_) return;
+        ThreadConnection_.Cancel();
+        hideProgress();
+    });
     // A port whose controller answers on RS-232 needs no recovery.
     connect(&popup, &QMenu::aboutToShow, this, [this] {
         const app::PortRow* row = currentRow(context_);
@@ -77,6 +84,12 @@ void ConnectionRecoveryAction::showProgress() {
     connect(progressTimer_, &QTimer::timeout, dialog, [this, dialog] {
         const std::uint32_t speed = ThreadConnection_.CurrentSpeed();
         if (speed == 0 || dialog->wasCanceled()) return;
+        if (ThreadConnection_.Probing()) {
+            dialog->setValue(dialog->maximum());
+            dialog->setLabelText(QString("Waiting for the controller to answer at RS232-BIN-%1...")
+                                     .arg(targetBaud_));
+            return;
+        }
         const auto* tried =
             std::find(std::begin(app::kRecoverySpeeds), std::end(app::kRecoverySpeeds), speed);
         dialog->setValue(int(tried - std::begin(app::kRecoverySpeeds)));
@@ -88,15 +101,26 @@ void ConnectionRecoveryAction::showProgress() {
     progress_->show();
 }
 
+void ConnectionRecoveryAction::hideProgress() {
+    if (!progress_) return;
+    // Gone from the screen before any box; deleted once back in the main loop.
+    progressTimer_->stop();
+    progress_->hide();
+    progress_->deleteLater();
+    progress_ = nullptr;
+    progressTimer_ = nullptr;
+}
+
 void ConnectionRecoveryAction::ThreadConnectionFinish(int result) {
     ThreadConnection_.Join();
-    if (progress_) {
-        // Gone from the screen before the result box; deleted once back in the main loop.
-        progressTimer_->stop();
-        progress_->hide();
-        progress_->deleteLater();
-        progress_ = nullptr;
-        progressTimer_ = nullptr;
+    hideProgress();
+    if (result == app::kRecoveryNoAnswer) {
+        QMessageBox box(QMessageBox::Warning, "Result",
+                        QString::fromStdString(app::RecoveryNoAnswerReport(targetBaud_)),
+                        QMessageBox::Ok, window_.Window());
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        box.exec();
+        return;
     }
     if (result != app::kRecoveryDone) return;
     QMessageBox box(QMessageBox::Information, "Result",

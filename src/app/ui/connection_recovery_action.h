@@ -2,7 +2,7 @@
 // The port grid's menu item "set baudrate && command interface": after a confirmation the
 // connection worker runs on the current row's port behind a progress dialog that shows
 // the speed being tried and can cancel it; at the end the user is told which connection
-// to use and the port list is scanned again.
+// to use and the port list is scanned again, or that no controller answered there.
 
 #include "app/connection_recovery.h"
 
@@ -29,6 +29,7 @@ private:
     void miTryConnectionClick();
     void ThreadConnectionFinish(int result);
     void showProgress();
+    void hideProgress();
 
     PortPane& pane_;
     AppContext& context_;

@@ -85,6 +85,8 @@ void ConnectionToolsMenu::ScanDevice485() {
         return;
     }
     BusWalkDialog dialog(port, context_.device(), serial::BusWalkOptions{}, window_.Window());
+    dialog.SetPortIsTheConnections(!opened.get());
+    connect(&context_, &AppContext::connectionLost, &dialog, &BusWalkDialog::EndForLostLine);
     const bool picked = dialog.exec() == QDialog::Accepted;
     const auto found = dialog.Picked();
     opened.close();

@@ -10,6 +10,7 @@
 #include "diagnostics/diagnostic_log.h"
 #include "diagnostics/fatal_signal.h"
 #include "diagnostics/ui/error_handler.h"
+#include "serial/virtual_ports.h"
 #include "sim/sim_arguments.h"
 
 #include <QApplication>
@@ -95,7 +96,10 @@ int main(int argc, char** argv) {
     kt::diagnostics::InstallFatalSignalHandler(errorHandler.logPath(), versionText);
     startDiagnosticLogWhenEnabled(dataFolder);
     const std::string programFolder = QApplication::applicationDirPath().toStdString() + "/";
-    kt::ui::AppContext context(dataFolder, programFolder, kt::serial::SystemPortEnumerator());
+    // Virtual controllers started with kt7200-sim join the list as the system's ports do.
+    kt::ui::AppContext context(
+        dataFolder, programFolder,
+        kt::serial::WithRunningVirtualControllers(kt::serial::SystemPortEnumerator()));
     context.catalogue().Load(context.catalogueFile());
     if (simulate)
         context.startSimulator(std::make_unique<kt::sim::SimServer>(

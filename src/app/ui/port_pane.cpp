@@ -10,8 +10,8 @@
 #include "settings/main_window_status.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -58,7 +58,8 @@ PortPane::PortPane(AppContext& context, MainWindowServices& window, QWidget* par
     auto* buttons = new QHBoxLayout;
     cbSerialBaud_ = new QComboBox(this);
     cbSerialBaud_->setObjectName("cbSerialBaud");
-    for (std::uint32_t baud : app::kBaudRates) cbSerialBaud_->addItem(QString::number(baud));
+    for (std::uint32_t baud : app::kBaudRates)
+        cbSerialBaud_->addItem(QString::number(baud));
     cbSerialBaud_->setCurrentIndex(1);
     btRescan_ = new QPushButton("Rescan", this);
     btRescan_->setObjectName("btRescan");
@@ -110,9 +111,8 @@ PortPane::PortPane(AppContext& context, MainWindowServices& window, QWidget* par
                 currentRowChanged();
             });
     connect(&context_, &AppContext::baudRateChosen, this, &PortPane::SetBaudIndex);
-    connect(&context_, &AppContext::advancedParametersShown, this, [this](bool shown) {
-        grid_->setColumnHidden(PortTableModel::Description, !shown);
-    });
+    connect(&context_, &AppContext::advancedParametersShown, this,
+            [this](bool shown) { grid_->setColumnHidden(PortTableModel::Description, !shown); });
     connect(&scan_, &QFutureWatcher<app::ConnectionModel::ScanResult>::finished, this,
             &PortPane::scanFinished);
     lossCheck_ = new QTimer(this);
@@ -120,9 +120,13 @@ PortPane::PortPane(AppContext& context, MainWindowServices& window, QWidget* par
     connect(lossCheck_, &QTimer::timeout, this, &PortPane::closeLostConnection);
 }
 
-PortPane::~PortPane() { scan_.waitForFinished(); }
+PortPane::~PortPane() {
+    scan_.waitForFinished();
+}
 
-int PortPane::BaudIndex() const { return cbSerialBaud_->currentIndex(); }
+int PortPane::BaudIndex() const {
+    return cbSerialBaud_->currentIndex();
+}
 
 void PortPane::SetBaudIndex(int index) {
     cbSerialBaud_->setCurrentIndex(index >= 0 && index < cbSerialBaud_->count() ? index : 1);
@@ -134,7 +138,9 @@ std::uint32_t PortPane::SelectedBaud() const {
     return ok && baud > 0 ? baud : 19200;
 }
 
-bool PortPane::Scanning() const { return scan_.isRunning(); }
+bool PortPane::Scanning() const {
+    return scan_.isRunning();
+}
 
 void PortPane::Rescan() {
     if (scan_.isRunning()) return;
@@ -163,14 +169,15 @@ void PortPane::scanFinished() {
     connection.ApplyScan(scan);
     model_->Refresh();
     grid_->setEnabled(!connection.AnyOpen());
-    if (connection.table().current() >= 0)
-        grid_->selectRow(connection.table().current());
+    if (connection.table().current() >= 0) grid_->selectRow(connection.table().current());
     currentRowChanged();
     if (!scan.error.empty())
         QMessageBox::warning(window_.Window(), "Error", QString::fromStdString(scan.error));
 }
 
-void PortPane::currentRowChanged() { applyView(context_.connection().RowChanged()); }
+void PortPane::currentRowChanged() {
+    applyView(context_.connection().RowChanged());
+}
 
 void PortPane::applyView(const app::RowView& view) {
     btOpenCOM_->setEnabled(view.openEnabled);
@@ -205,7 +212,8 @@ void PortPane::ShowOpenOutcome(const app::OpenOutcome& outcome) {
     RefreshRows();
     if (!outcome.warnings.empty()) {
         QStringList lines;
-        for (const auto& warning : outcome.warnings) lines << QString::fromStdString(warning);
+        for (const auto& warning : outcome.warnings)
+            lines << QString::fromStdString(warning);
         QMessageBox::warning(window_.Window(), "Warning", lines.join("\n"));
     }
 }
@@ -243,6 +251,7 @@ void PortPane::CloseAll() {
 
 std::vector<std::string> PortPane::closeConnection() {
     lossCheck_->stop();
+    lossSettled_ = false;
     // The monitor stops the controller's output and may ask about running regulation: both
     // need the ports, so everything winds down before they close.
     emit context_.connectionClosing();
@@ -260,6 +269,12 @@ std::vector<std::string> PortPane::closeConnection() {
 bool PortPane::closeLostConnection() {
     const std::vector<std::string> lost = context_.connection().LostPorts();
     if (lost.empty()) return true;
+    // The ports of one converter or one ended controller hang up one after the other: one
+    // more check lets every port that went with the first be named, not only the first.
+    if (!lossSettled_) {
+        lossSettled_ = true;
+        return false;
+    }
     // Closing destroys windows an open dialog may belong to (the monitor's run menu), so the
     // close waits until no dialog is left; the dialogs that talk to the controller hear of
     // the loss and end themselves instead of blaming a failed exchange on something else.

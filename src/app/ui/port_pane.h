@@ -73,6 +73,8 @@ private:
     QTimer* lossCheck_ = nullptr;
     // The open modal dialog was told of the loss; it is told once.
     bool lossAnnounced_ = false;
+    // A hang-up was seen at the last check; the next one closes the connection.
+    bool lossSettled_ = false;
     QFutureWatcher<app::ConnectionModel::ScanResult> scan_;
 };
 
