@@ -101,13 +101,16 @@ TEST_F(NumberFieldTest, EnterConfirmsAndAConfirmedValueIsNoLongerAnEdit) {
     int confirmed = 0;
     QObject::connect(&field, &NumberField::Confirmed, [&] { ++confirmed; });
     testing::TypeInto(&field, "0,5");
+    field.ensurePolished();
+    EXPECT_TRUE(field.font().bold()) << "an edit is marked";
     testing::PressEnter(&field);
     EXPECT_EQ(confirmed, 1);
     EXPECT_EQ(shownText(field), "0,5");
     field.ShowControllerValue(0.5); // what the page does once the controller holds it
     EXPECT_EQ(field.FieldState(), State::Controller);
     EXPECT_EQ(shownText(field), "0.500");
-    EXPECT_EQ(field.styleSheet(), "");
+    field.ensurePolished();
+    EXPECT_FALSE(field.font().bold()) << "no edit mark left behind";
 }
 
 } // namespace

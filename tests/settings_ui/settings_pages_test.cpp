@@ -171,7 +171,7 @@ TEST_F(SettingsPagesTest, AutoStartRecordsAndTheUnitOptionSwitchTheProgramsUnit)
     click("btAutoStartApply");
     EXPECT_EQ(text("lbAutoStartResult").toStdString(),
               "Channel #1 now starts: Run program 3 after 20 s.<br>"
-              "Channel #2 now starts: PID at 303.15 [K].");
+              "Channel #2 now starts: PID at 303.15 K.");
     EXPECT_EQ(channel(0).autoStartMode, 1);
     EXPECT_FLOAT_EQ(channel(0).autoStartValue, 3.0f);
     EXPECT_EQ(channel(0).autoStartDelay, 20);

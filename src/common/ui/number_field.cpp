@@ -175,20 +175,20 @@ void NumberField::showState() {
     };
     switch (state_) {
     case State::NotRead:
-        style = "QAbstractSpinBox { background: #e4e4e4; color: #808080; }";
+        style = "background: #e4e4e4; color: #808080;";
         addTip(problem_);
         break;
     case State::Refused:
-        style = "QAbstractSpinBox { border: 2px solid #c00000; }";
+        style = "border: 2px solid #c00000;";
         addTip(problem_);
         break;
     case State::Edited:
-        style = "QAbstractSpinBox { font-weight: bold; background: #fff4c8; }";
+        style = "font-weight: bold; background: #fff4c8;";
         addTip("Edited: not written to the controller yet.");
         break;
     case State::Controller:
         if (OutsideRange()) {
-            style = "QAbstractSpinBox { border: 2px solid #d08000; }";
+            style = "border: 2px solid #d08000;";
             addTip(field_ + ": the controller holds " + formatted(*value_, decimals_) + suffix_ +
                    ", outside " + formatted(minimum_, decimals_) + " … " +
                    formatted(maximum_, decimals_) +
@@ -197,7 +197,9 @@ void NumberField::showState() {
         }
         break;
     }
-    setStyleSheet(style);
+    // The weight is always named: a font a style sheet set stays after the sheet is cleared.
+    if (!style.contains("font-weight")) style += " font-weight: normal;";
+    setStyleSheet("QAbstractSpinBox { " + style + " }");
     setToolTip(tip);
 }
 

@@ -500,7 +500,7 @@ void PidPage::JvSpeedButton4Click() {
     state_->setText(QString("Channel #%1 now holds the setpoint %2 %3.")
                         .arg(bench_.Channel() + 1)
                         .arg(QString::number(setpoint + offset, 'f', 2))
-                        .arg(context().temperatureUnitText()));
+                        .arg(context().temperatureUnitText().mid(1).chopped(1)));
 }
 
 void PidPage::CheckGroupADCChange(int index) {

@@ -361,7 +361,7 @@ QString BootPage::holdsText(int ch) {
     const auto number = [](const NumberField* field, int decimals) {
         return QString::fromStdString(common::FormatFixed(field->Value().value_or(0), decimals));
     };
-    const QString unit = context().temperatureUnitText();
+    const QString unit = context().temperatureUnitText().mid(1).chopped(1); // "K", "°C"
     QString what = c.mode->currentText();
     switch (c.mode->currentIndex()) {
     case protocol::kModeProgram:
