@@ -98,7 +98,7 @@ TEST_F(UiFixture, Kt7207PageIsOffWithoutTheBoardAndNamesWhatFailed) {
     EXPECT_TRUE(find<QLabel>("lblKT7207State")->text().startsWith("Nothing was sent"));
     testing::TypeInto(find<QWidget>("spinProgFalling1"), "5");
     testing::TypeInto(find<QWidget>("spinProgRising1"), "6");
-    QMetaObject::invokeMethod(find<QObject>("RzBitBtn9"), "click");
+    testing::PressEnter(find<QWidget>("spinProgRising1")); // Enter applies
     {
         std::lock_guard lock(simulator->firmware().stateLock());
         const sim::DeviceState& d = simulator->firmware().device();

@@ -104,6 +104,9 @@ QWidget* Kt7207Page::channelGroup(int line) {
         spin = new NumberField(box, "spinProg" + edge + n,
                                "Channel #" + n + " program on " + edge.toLower(), 0, 0, 15);
         boxLayout->addWidget(spin);
+        connect(spin, &NumberField::Confirmed, this, [this] {
+            if (apply_->isEnabled()) RzBitBtn9Click();
+        });
         auto* show = new QPushButton("Show prog", box);
         show->setObjectName("btShowProg" + edge + n);
         show->setToolTip("Open the program manager on this program");
