@@ -41,6 +41,12 @@ constexpr std::uint8_t kGeneralOptionsUnread = 0x30;
 constexpr int kBootScreens = 4; // "Channel 1 & 2", "Channel 1", "Channel 2", "Device Info"
 constexpr int kUnits = 2;       // kelvin, degrees Celsius
 
+// Whether a controller of this firmware has the general options at all: older ones answer
+// their command with "Unknown command".
+constexpr bool HasGeneralOptions(unsigned firmwareVersion) {
+    return firmwareVersion >= 340;
+}
+
 std::uint8_t GeneralOptionsByte(int screen, int unit);
 int BootScreenOf(std::uint8_t options);
 int UnitOf(std::uint8_t options);

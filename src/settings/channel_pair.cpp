@@ -13,9 +13,10 @@ const ChannelSetting& settingOf(const std::string& key) {
     return *setting;
 }
 
-void addFailure(ChannelPairOutcome& outcome, std::string line) {
+void addFailure(ChannelPairOutcome& outcome, std::uint8_t ch, std::string line) {
     if (!outcome.failure.empty()) outcome.failure += "\n";
     outcome.failure += line;
+    outcome.why[ch] = std::move(line);
 }
 
 } // namespace
@@ -30,7 +31,7 @@ ChannelPairOutcome ReadChannelPair(protocol::TKT7200Adv& device, const std::stri
         if (outcome.ok[ch])
             values[ch] = read;
         else
-            addFailure(outcome, protocol::ChannelFailureText(ch, "reading", device));
+            addFailure(outcome, ch, protocol::ChannelFailureText(ch, "reading", device));
     }
     return outcome;
 }
@@ -40,9 +41,11 @@ ChannelPairOutcome WriteChannelPair(protocol::TKT7200Adv& device, const std::str
     const ChannelSetting& setting = settingOf(key);
     ChannelPairOutcome outcome;
     for (std::uint8_t ch = 0; ch < 2; ++ch) {
+        if (values[ch].empty()) continue;
+        outcome.sent[ch] = true;
         outcome.ok[ch] = setting.set(device, ch, values[ch]);
         if (outcome.ok[ch]) continue;
-        addFailure(outcome, protocol::ChannelFailureText(ch, "writing", device));
+        addFailure(outcome, ch, protocol::ChannelFailureText(ch, "writing", device));
         if (stopAtFailure) break;
     }
     return outcome;

@@ -14,7 +14,9 @@ using ChannelPairValues = std::array<std::vector<double>, 2>;
 
 struct ChannelPairOutcome {
     std::array<bool, 2> ok{};
-    std::string failure; // one line per failed channel; empty when both succeeded
+    std::array<bool, 2> sent{};     // a write: whether the channel was tried at all
+    std::string failure;            // one line per failed channel; empty when both succeeded
+    std::array<std::string, 2> why; // that line of each failed channel
     bool AllOk() const { return ok[0] && ok[1]; }
 };
 
@@ -23,7 +25,8 @@ struct ChannelPairOutcome {
 ChannelPairOutcome ReadChannelPair(protocol::TKT7200Adv& device, const std::string& key,
                                    ChannelPairValues& values);
 // Writes `key` to channel 1, then channel 2; after a failure on channel 1 channel 2 is not
-// tried when `stopAtFailure`.
+// tried when `stopAtFailure`. A channel whose values are empty has nothing to send and is left
+// alone (not ok, not sent, no failure line).
 ChannelPairOutcome WriteChannelPair(protocol::TKT7200Adv& device, const std::string& key,
                                     const ChannelPairValues& values, bool stopAtFailure = false);
 

@@ -29,15 +29,26 @@ struct Kt7207Reading {
     bool registerRead = false;
     bool outputRead = false;
     std::vector<std::string> failures; // what was not read and why, one line each
+    // Why each part was not read (the same texts), empty for a part that was.
+    std::string programsWhy[2];
+    std::string registerWhy;
+    std::string outputWhy;
+};
+
+// The parts of the board a write sends; a part whose value is unknown is left alone.
+struct Kt7207Parts {
+    bool programs[2] = {true, true};
+    bool inputs = true; // both lines' input bits, one register
+    bool output = true;
 };
 
 // Reads into `settings`; only what was answered changes.
 Kt7207Reading ReadKt7207(protocol::TKT7200Adv& device, Kt7207Settings& settings);
 
-// Writes both lines' programs, the input bits (the register read first, its other bits
-// kept) and the output. Every step is tried; the failures say which and why. The output
-// is in force as the controller answered it (`outputNow`).
+// Writes the `parts` asked for: each line's programs, the input bits (the register read
+// first, its other bits kept) and the output. Every step is tried; the failures say which and
+// why. The output is in force as the controller answered it (`outputNow`).
 std::vector<std::string> WriteKt7207(protocol::TKT7200Adv& device, const Kt7207Settings& settings,
-                                     bool& outputNow);
+                                     bool& outputNow, const Kt7207Parts& parts = {});
 
 } // namespace kt::settings

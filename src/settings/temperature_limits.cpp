@@ -39,26 +39,40 @@ bool LimitsMatch(const std::vector<double>& written, const std::vector<double>& 
 }
 
 std::string LimitsApplyResult::Text() const {
-    if (saved) return kLimitsSaved;
-    return failure;
+    if (saved && sent[0] && sent[1]) return kLimitsSaved;
+    // One channel had nothing to send: the line names the one saved, never both.
+    if (saved)
+        return "Channel #" + std::to_string(sent[0] ? 1 : 2) +
+               ": the values have been saved into the controller and read back.";
+    std::string text = failure;
+    for (int ch = 0; ch < 2; ++ch)
+        if (differs[ch])
+            text += (text.empty() ? "" : "\n") + std::string("Channel #") + std::to_string(ch + 1) +
+                    ": the controller holds other values than were written (shown above)";
+    return text;
 }
 
-LimitsApplyResult ApplyTemperatureLimits(protocol::TKT7200Adv& device,
-                                         const std::array<LimitFields, 2>& fields,
+LimitsApplyResult ApplyTemperatureLimits(protocol::TKT7200Adv& device, const LimitChannels& fields,
                                          double temperatureOffset) {
-    const ChannelPairValues written = {LimitFieldsToKelvin(fields[0], temperatureOffset),
-                                       LimitFieldsToKelvin(fields[1], temperatureOffset)};
+    ChannelPairValues written;
+    for (int ch = 0; ch < 2; ++ch)
+        if (fields[ch]) written[ch] = LimitFieldsToKelvin(*fields[ch], temperatureOffset);
     const ChannelPairOutcome write = WriteChannelPair(device, "limits", written);
-    ChannelPairValues readBack = {std::vector<double>{-1.0, -1.0, 0},
-                                  std::vector<double>{-1.0, -1.0, 0}};
-    const ChannelPairOutcome read = ReadChannelPair(device, "limits", readBack);
-
     LimitsApplyResult result;
+    const ChannelPairOutcome read = ReadChannelPair(device, "limits", result.readBack);
     result.failure = write.failure;
     if (!read.failure.empty())
         result.failure += (result.failure.empty() ? "" : "\n") + read.failure;
-    result.saved = write.AllOk() && read.AllOk() && LimitsMatch(written[0], readBack[0]) &&
-                   LimitsMatch(written[1], readBack[1]);
+    result.sent = write.sent;
+    result.written = write.ok;
+    result.readOk = read.ok;
+    result.saved = write.sent[0] || write.sent[1];
+    for (int ch = 0; ch < 2; ++ch) {
+        if (!write.sent[ch]) continue;
+        result.differs[ch] =
+            write.ok[ch] && read.ok[ch] && !LimitsMatch(written[ch], result.readBack[ch]);
+        result.saved = result.saved && write.ok[ch] && read.ok[ch] && !result.differs[ch];
+    }
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include "settings/channel_pair.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace kt::settings {
@@ -32,16 +33,24 @@ std::vector<double> LimitFieldsToKelvin(const LimitFields& fields, double temper
 // time equal.
 bool LimitsMatch(const std::vector<double>& written, const std::vector<double>& readBack);
 
+// Per channel the fields to write; none for a channel with nothing to send.
+using LimitChannels = std::array<std::optional<LimitFields>, 2>;
+
 struct LimitsApplyResult {
-    bool saved = false;  // both channels written and confirmed by the read-back
+    bool saved = false;  // every channel sent was written and confirmed by the read-back
     std::string failure; // the channels that refused the write or the read, and why
-    // The result label: the success line, the failure, or nothing (a read-back that differs).
+    std::array<bool, 2> sent{};
+    std::array<bool, 2> written{}; // sent and taken by the controller
+    std::array<bool, 2> readOk{};
+    ChannelPairValues readBack;    // what the controller holds now, where readOk
+    std::array<bool, 2> differs{}; // written and read, but the read-back is not what was sent
+    // The result label: the success line (for both channels, or naming the one sent), or the
+    // failures and the channels holding other values.
     std::string Text() const;
 };
 
-// Writes channel 1, then channel 2, and reads both back.
-LimitsApplyResult ApplyTemperatureLimits(protocol::TKT7200Adv& device,
-                                         const std::array<LimitFields, 2>& fields,
+// Writes the channels that have fields, channel 1 first, and reads both back.
+LimitsApplyResult ApplyTemperatureLimits(protocol::TKT7200Adv& device, const LimitChannels& fields,
                                          double temperatureOffset);
 
 } // namespace kt::settings

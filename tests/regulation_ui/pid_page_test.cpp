@@ -2,12 +2,13 @@
 // setpoint checked against the limits, AUTO-PID waited out with the new coefficients shown,
 // the ADC mask keeping one channel, and the disconnected state.
 
+#include "common/ui/number_field.h"
 #include "regulation/ui/pid_chart_view.h"
 #include "regulation/ui/pid_page.h"
 #include "regulation_fixture.h"
+#include "typing.h"
 
 #include <QCheckBox>
-#include <QDoubleSpinBox>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QListWidget>
@@ -33,16 +34,17 @@ protected:
     // Runs until the newest run has `samples` points.
     bool runFor(std::size_t samples) {
         auto* page = find<ui::PidPage>("TabPID");
-        return pump([&] { return !page->Runs().empty() && page->Runs().back().samples.size() >= samples; });
+        return pump(
+            [&] { return !page->Runs().empty() && page->Runs().back().samples.size() >= samples; });
     }
     ui::PidChartView* chart = nullptr;
 };
 
 TEST_F(PidPageTest, TwoRunsStayOnTheChartAsTwoCurves) {
-    auto* kp = find<QDoubleSpinBox>("spinKP");
+    auto* kp = find<QWidget>("spinKP");
     auto* start = find<QPushButton>("btStartPid");
-    find<QDoubleSpinBox>("spinSetPointPID")->setValue(303.15);
-    kp->setValue(0.5);
+    testing::TypeInto(find<QWidget>("spinSetPointPID"), "303,15");
+    testing::TypeInto(kp, "0,5");
     click("btStartPid");
     ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.Joined();
     EXPECT_FALSE(start->isEnabled());
@@ -54,12 +56,13 @@ TEST_F(PidPageTest, TwoRunsStayOnTheChartAsTwoCurves) {
     ASSERT_EQ(chart->SeriesCount(), 1);
     EXPECT_EQ(chart->SeriesColour(0), QColor(0, 0x80, 0x80)) << "the first run is teal";
 
-    kp->setValue(2.0);
+    testing::TypeInto(kp, "2");
     click("btStartPid");
     ASSERT_TRUE(runFor(8));
     click("btStopPid");
     ASSERT_EQ(chart->SeriesCount(), 2);
-    EXPECT_TRUE(chart->SeriesName(0).startsWith("0.500 0.050 0.000")) << chart->SeriesName(0).toStdString();
+    EXPECT_TRUE(chart->SeriesName(0).startsWith("0.500 0.050 0.000"))
+        << chart->SeriesName(0).toStdString();
     EXPECT_TRUE(chart->SeriesName(1).startsWith("2.000 0.050 0.000"));
     EXPECT_TRUE(chart->SeriesName(1).contains("overshoot")) << "the legend carries the metrics";
     EXPECT_EQ(chart->SeriesColour(1), QColor(0xFF, 0, 0));
@@ -85,10 +88,11 @@ TEST_F(PidPageTest, TwoRunsStayOnTheChartAsTwoCurves) {
 }
 
 TEST_F(PidPageTest, SetpointOutsideTheLimitsIsRefusedAndNothingStarts) {
-    find<QDoubleSpinBox>("spinSetPointPID")->setValue(500);
+    testing::TypeInto(find<QWidget>("spinSetPointPID"), "500");
     click("btStartPid");
     ASSERT_TRUE(pump([&] { return !boxes.texts.isEmpty(); }));
-    EXPECT_TRUE(boxes.texts[0].startsWith("Input ERROR! | You entered an invalid value. \nEnter value between "));
+    EXPECT_TRUE(boxes.texts[0].startsWith(
+        "Input ERROR! | You entered an invalid value. \nEnter value between "));
     EXPECT_TRUE(boxes.texts[0].contains("[[K]] and ")) << boxes.Joined();
     EXPECT_TRUE(find<QPushButton>("btStartPid")->isEnabled());
     EXPECT_EQ(chart->SeriesCount(), 0);
@@ -97,7 +101,7 @@ TEST_F(PidPageTest, SetpointOutsideTheLimitsIsRefusedAndNothingStarts) {
 }
 
 TEST_F(PidPageTest, AutoPidWaitsForTheControllerAndShowsTheNewCoefficients) {
-    find<QDoubleSpinBox>("spinKP")->setValue(7);
+    testing::TypeInto(find<QWidget>("spinKP"), "7");
     click("RzBitBtn13");
     EXPECT_FALSE(find<QWidget>("grpAutoPidWait")->isHidden());
     EXPECT_FALSE(find<QPushButton>("btStartPid")->isEnabled());
@@ -107,8 +111,10 @@ TEST_F(PidPageTest, AutoPidWaitsForTheControllerAndShowsTheNewCoefficients) {
         std::lock_guard lock(simulator->firmware().stateLock());
         kp = simulator->firmware().device().channels[0].kp;
     }
-    EXPECT_NEAR(find<QDoubleSpinBox>("spinKP")->value(), kp, 0.001);
-    EXPECT_NE(find<QDoubleSpinBox>("spinKP")->value(), 7);
+    const std::optional<double> shown = find<ui::NumberField>("spinKP")->Value();
+    ASSERT_TRUE(shown);
+    EXPECT_NEAR(*shown, kp, 0.001);
+    EXPECT_NE(*shown, 7);
     EXPECT_TRUE(find<QLabel>("lbPidState")->text().contains("finished"));
     EXPECT_TRUE(find<QPushButton>("btStartPid")->isEnabled());
 }
@@ -131,11 +137,13 @@ TEST_F(PidPageTest, TheLastAdcChannelStaysChecked) {
     for (int i = 0; i < 7; ++i)
         if (box(i)->isChecked()) checked.push_back(i);
     ASSERT_FALSE(checked.empty());
-    for (int i : checked) box(i)->setChecked(false);
+    for (int i : checked)
+        box(i)->setChecked(false);
     EXPECT_TRUE(box(checked.back())->isChecked());
     std::uint8_t mask = 0;
     ASSERT_TRUE(context->device().ReadAdcChannels(mask));
-    EXPECT_EQ(mask, 1u << checked.back()) << "only the last one is left, and nothing was sent for it";
+    EXPECT_EQ(mask, 1u << checked.back())
+        << "only the last one is left, and nothing was sent for it";
 }
 
 TEST_F(PidPageTest, ChartSettingsAreSavedToPidTee) {

@@ -69,7 +69,7 @@ TEST(TemperatureLimitsTest, ARefusedChannelIsNamedWithTheReason) {
     EXPECT_EQ(channel(sim, 0).limitTime, 200); // channel 1 was written all the same
 }
 
-TEST(TemperatureLimitsTest, AReadBackOffByTwoThousandthsLeavesTheResultEmpty) {
+TEST(TemperatureLimitsTest, AReadBackOffByTwoThousandthsIsNamedAndNotCalledSaved) {
     testing::SimConnection sim;
     // A controller that stores the maximum a little off what it was sent.
     sim.server.firmware().AddCommand(0x3D, [](sim::SimFirmware& f, protocol::ByteReader& in) {
@@ -85,7 +85,23 @@ TEST(TemperatureLimitsTest, AReadBackOffByTwoThousandthsLeavesTheResultEmpty) {
     const LimitFields fields{-50, 90, 10};
     const LimitsApplyResult result = ApplyTemperatureLimits(sim.device, {fields, fields}, kCelsius);
     EXPECT_FALSE(result.saved);
-    EXPECT_EQ(result.Text(), "");
+    EXPECT_EQ(result.Text(), "Channel #1: the controller holds other values than were written "
+                             "(shown above)\nChannel #2: the controller holds other values than "
+                             "were written (shown above)");
+}
+
+TEST(TemperatureLimitsTest, AChannelWithoutFieldsIsNeitherWrittenNorCountedAgainstTheOther) {
+    testing::SimConnection sim;
+    const LimitFields fields{-50, 90, 10};
+    const LimitsApplyResult result =
+        ApplyTemperatureLimits(sim.device, {fields, std::nullopt}, kCelsius);
+    EXPECT_TRUE(result.saved) << result.failure;
+    EXPECT_EQ(result.Text(),
+              "Channel #1: the values have been saved into the controller and read back.");
+    EXPECT_FALSE(result.sent[1]);
+    EXPECT_TRUE(result.readOk[1]);
+    EXPECT_FLOAT_EQ(channel(sim, 1).limitMax, 370.0f); // as it was
+    EXPECT_FLOAT_EQ(float(result.readBack[1][1]), 370.0f);
 }
 
 TEST(AutoStartTest, RecordsFollowTheModeAndTheUnitTheFieldsAreShownIn) {

@@ -18,6 +18,9 @@ public:
     virtual bool ShowsPortPane() const { return false; }
     // The section of the help file about this page ("terminal"), empty for the start.
     virtual QString HelpTopic() const { return {}; }
+    // Asked before another page takes this one's place: false keeps it (unwritten changes the
+    // user chose to keep).
+    virtual bool MayLeave() { return true; }
 
 protected:
     AppContext& context() { return context_; }

@@ -111,6 +111,8 @@ void TfrmMainOstra::buildActions() {
         }
         const auto run = entry.run;
         connect(action, &QAction::triggered, this, [this, page, run] {
+            auto* shown = qobject_cast<MainPage*>(pageControl_->currentWidget());
+            if (page && shown && shown != page && !shown->MayLeave()) return;
             if (run) run(context_, *this);
             if (page) {
                 page->Activate();

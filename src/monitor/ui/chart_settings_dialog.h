@@ -1,14 +1,14 @@
 #pragma once
-// The chart settings of one monitor chart: the left axis range and the line width.
+// The chart settings of one monitor chart: the left axis range and the line width, typed with
+// "." or "," as the decimal separator.
 
 #include "monitor/chart_parameters.h"
 
 #include <QDialog>
 
-class QLineEdit;
-class QSpinBox;
-
 namespace kt::ui {
+
+class NumberField;
 
 class ChartSettingsDialog : public QDialog {
     Q_OBJECT
@@ -21,9 +21,9 @@ public:
     void accept() override;
 
 private:
-    QLineEdit* minimum_;
-    QLineEdit* maximum_;
-    QSpinBox* width_;
+    NumberField* minimum_;
+    NumberField* maximum_;
+    NumberField* width_;
     monitor::AxisRange left_;
 };
 

@@ -4,6 +4,7 @@
 #include "app/ui/long_operation_guard.h"
 #include "app/ui/main_actions.h"
 #include "common/atomic_file.h"
+#include "common/ui/number_field.h"
 #include "protocol/exchange_failure.h"
 #include "regulation/ui/pid_chart_view.h"
 
@@ -11,7 +12,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -36,14 +36,17 @@ namespace {
 
 const char* const kAdcNames[7] = {"Up", "U1", "U2", "I1", "I2", "T1", "T2"};
 constexpr int kWaitTickMs = 250;
+constexpr double kLowestSetpoint = -273.15; // in the display unit
+constexpr double kHighestSetpoint = 1000;
 
-QDoubleSpinBox* coefficientSpin(const char* name, QWidget* parent) {
-    auto* spin = new QDoubleSpinBox(parent);
-    spin->setObjectName(name);
-    spin->setDecimals(3);
-    spin->setSingleStep(0.01);
-    spin->setRange(0, 100);
+NumberField* coefficientSpin(const char* name, const QString& field, QWidget* parent) {
+    auto* spin = new NumberField(parent, name, field, 3, 0, 100);
+    spin->SetSingleStep(0.01);
     return spin;
+}
+
+QString threeDecimals(double value) {
+    return QString::number(value, 'f', 3);
 }
 
 QToolButton* setButton(const char* name, const QString& hint, QWidget* parent) {
@@ -58,7 +61,8 @@ QToolButton* setButton(const char* name, const QString& hint, QWidget* parent) {
 QString shortNumber(double value) {
     QString text = QString::number(value, 'f', 2);
     if (text.contains('.')) {
-        while (text.endsWith('0')) text.chop(1);
+        while (text.endsWith('0'))
+            text.chop(1);
         if (text.endsWith('.')) text.chop(1);
     }
     return text;
@@ -71,8 +75,7 @@ QString setpointCaption(double offset) {
 } // namespace
 
 PidPage::PidPage(AppContext& context, MainWindowServices& window)
-    : MainPage(context), window_(window),
-      bench_(context.device(), context.telemetryOutput()),
+    : MainPage(context), window_(window), bench_(context.device(), context.telemetryOutput()),
       chartSettingsPath_(QString::fromStdString(context.dataFolder()) + regulation::kPidChartFile) {
     setObjectName("TabPID");
     auto* layout = new QHBoxLayout(this);
@@ -103,8 +106,7 @@ PidPage::PidPage(AppContext& context, MainWindowServices& window)
         if (loaded.ok) chart_->ApplySettings(loaded.settings);
         for (const std::string& warning : loaded.warnings)
             context.appendTerminal("PID.tee: " + QString::fromStdString(warning));
-        if (!loaded.ok)
-            context.appendTerminal("PID.tee: " + QString::fromStdString(loaded.error));
+        if (!loaded.ok) context.appendTerminal("PID.tee: " + QString::fromStdString(loaded.error));
     }
     connectionChanged(context.connected());
 }
@@ -142,21 +144,18 @@ QWidget* PidPage::buildControls() {
         if (button) line->addWidget(button);
         return line;
     };
-    spinKP_ = coefficientSpin("spinKP", deviceControls_);
-    spinKI_ = coefficientSpin("spinKI", deviceControls_);
-    spinKD_ = coefficientSpin("spinKD", deviceControls_);
+    spinKP_ = coefficientSpin("spinKP", "Kp", deviceControls_);
+    spinKI_ = coefficientSpin("spinKI", "Ki", deviceControls_);
+    spinKD_ = coefficientSpin("spinKD", "Kd", deviceControls_);
     auto* set1 = setButton("JvSpeedButton1", "Set Proportional coefficient", deviceControls_);
     auto* set2 = setButton("JvSpeedButton2", "Set integral coefficient", deviceControls_);
     auto* set3 = setButton("JvSpeedButton3", "Set differential coefficient", deviceControls_);
     form->addRow("Proportional coefficient:", row(spinKP_, set1));
     form->addRow("Integral coefficient:", row(spinKI_, set2));
     form->addRow("Differential coefficient:", row(spinKD_, set3));
-    spinSetPointPID_ = new QDoubleSpinBox(deviceControls_);
-    spinSetPointPID_->setObjectName("spinSetPointPID");
-    spinSetPointPID_->setDecimals(2);
-    spinSetPointPID_->setSingleStep(0.01);
-    spinSetPointPID_->setRange(-273.15, 1000);
-    spinSetPointPID_->setValue(273.15);
+    spinSetPointPID_ = new NumberField(deviceControls_, "spinSetPointPID", "PID Setpoint", 2,
+                                       kLowestSetpoint, kHighestSetpoint);
+    spinSetPointPID_->SetSingleStep(0.01);
     auto* set4 = setButton("JvSpeedButton4", "Set PID Setpoint", deviceControls_);
     setpointLabel_ = new QLabel(setpointCaption(0), deviceControls_);
     setpointLabel_->setObjectName("RzLabel76");
@@ -172,6 +171,10 @@ QWidget* PidPage::buildControls() {
     for (QToolButton* b : {set1, set2, set3})
         connect(b, &QToolButton::clicked, this, &PidPage::JvSpeedButton1Click);
     connect(set4, &QToolButton::clicked, this, &PidPage::JvSpeedButton4Click);
+    // Enter in a field sets what that field's button sets.
+    for (NumberField* field : {spinKP_, spinKI_, spinKD_})
+        connect(field, &NumberField::Confirmed, this, &PidPage::JvSpeedButton1Click);
+    connect(spinSetPointPID_, &NumberField::Confirmed, this, &PidPage::JvSpeedButton4Click);
 
     auto* buttons = new QHBoxLayout;
     btStartPid_ = new QPushButton("START", deviceControls_);
@@ -253,7 +256,8 @@ QWidget* PidPage::buildChart() {
     auto* zoom = tool("btZoom", "Resize", "Resize Chart to max");
     auto* save = tool("ChartSave", "Save", "Save current settings to PID.tee file");
     auto* copy = tool("btCopyChart", "Copy", "Copy to clipboard");
-    auto* exportCsv = tool("btExportRun", "Export CSV", "Save the selected run's samples to a CSV file");
+    auto* exportCsv =
+        tool("btExportRun", "Export CSV", "Save the selected run's samples to a CSV file");
     auto* legend = tool("btLegend", "Legend", "Show the legend");
     auto* grid = tool("btGrid", "Grid", "Show the grid");
     tools->addStretch(1);
@@ -287,7 +291,8 @@ QWidget* PidPage::buildChart() {
         chart_->Redraw();
     });
 
-    for (QToolButton* toggle : {legend, grid}) toggle->setCheckable(true);
+    for (QToolButton* toggle : {legend, grid})
+        toggle->setCheckable(true);
     legend->setChecked(chart_->Settings().legendVisible);
     grid->setChecked(chart_->Settings().gridVisible);
     connect(legend, &QToolButton::toggled, this, [this](bool on) {
@@ -320,8 +325,7 @@ void PidPage::showRefusal(const QString& what, const std::string& reason) {
 }
 
 void PidPage::Activate() {
-    if (!context().connected() || !protocol::LongOperationText(context().device()).empty())
-        return;
+    if (!context().connected() || !protocol::LongOperationText(context().device()).empty()) return;
     protocol::TKT7200Adv& device = context().device();
     const auto& status = context().status();
     bench_.SetPresence(status.channel[0].ChlPresent, status.channel[1].ChlPresent);
@@ -342,7 +346,8 @@ void PidPage::readAdcMask() {
     if (!context().device().ReadAdcChannels(mask)) return;
     adcMask_ = mask;
     adcFilling_ = true;
-    for (int i = 0; i < 7; ++i) adc_[i]->setChecked(mask & (1u << i));
+    for (int i = 0; i < 7; ++i)
+        adc_[i]->setChecked(mask & (1u << i));
     adcFilling_ = false;
 }
 
@@ -353,16 +358,35 @@ void PidPage::chnPid1Click() {
     float setpoint = 0;
     std::string reason;
     if (!bench_.ReadChannel(k, setpoint, reason)) {
-        state_->setText(QString("Channel #%1: reading failed: %2")
-                            .arg(bench_.Channel() + 1)
-                            .arg(QString::fromStdString(reason)));
+        const QString why = QString("Channel #%1: reading failed: %2")
+                                .arg(bench_.Channel() + 1)
+                                .arg(QString::fromStdString(reason));
+        state_->setText(why);
+        for (NumberField* field : {spinKP_, spinKI_, spinKD_, spinSetPointPID_})
+            field->ShowNotRead(why);
         return;
     }
     state_->clear();
-    spinSetPointPID_->setValue(setpoint + context().temperatureOffset());
-    spinKP_->setValue(k.kp);
-    spinKI_->setValue(k.ki);
-    spinKD_->setValue(k.kd);
+    spinSetPointPID_->ShowControllerValue(setpoint + context().temperatureOffset());
+    showCoefficients(k);
+}
+
+void PidPage::showCoefficients(const regulation::PidCoefficients& k) {
+    spinKP_->ShowControllerValue(k.kp);
+    spinKI_->ShowControllerValue(k.ki);
+    spinKD_->ShowControllerValue(k.kd);
+}
+
+std::optional<regulation::PidCoefficients> PidPage::typedCoefficients() {
+    QStringList missing;
+    for (const NumberField* field : {spinKP_, spinKI_, spinKD_})
+        if (!field->Value()) missing << field->Problem();
+    if (!missing.isEmpty()) {
+        state_->setText("Nothing was sent: " + missing.join("; "));
+        return std::nullopt;
+    }
+    return regulation::PidCoefficients{float(*spinKP_->Value()), float(*spinKI_->Value()),
+                                       float(*spinKD_->Value())};
 }
 
 void PidPage::setRunning(bool running) {
@@ -375,11 +399,15 @@ void PidPage::setRunning(bool running) {
 void PidPage::btStartPidClick() {
     if (!mayTalk()) return;
     timerPid_.stop();
-    const regulation::PidCoefficients k{float(spinKP_->value()), float(spinKI_->value()),
-                                        float(spinKD_->value())};
+    const std::optional<regulation::PidCoefficients> k = typedCoefficients();
+    if (!k) return;
+    if (!spinSetPointPID_->Value()) {
+        state_->setText("Nothing was sent: " + spinSetPointPID_->Problem());
+        return;
+    }
     const double offset = context().temperatureOffset();
-    const float setpoint = float(spinSetPointPID_->value() - offset);
-    const regulation::PidStart start = bench_.Start(k, setpoint, spinTelTime_->value());
+    const float setpoint = float(*spinSetPointPID_->Value() - offset);
+    const regulation::PidStart start = bench_.Start(*k, setpoint, spinTelTime_->value());
     if (start.result == regulation::PidStart::Result::OutOfLimits) {
         const QString unit = context().temperatureUnitText();
         QMessageBox box(QMessageBox::Critical, "Input ERROR!",
@@ -425,19 +453,54 @@ void PidPage::TimerPIDTimer() {
 
 void PidPage::JvSpeedButton1Click() {
     if (!mayTalk()) return;
+    const std::optional<regulation::PidCoefficients> typed = typedCoefficients();
+    if (!typed) return;
     std::string reason;
-    if (!bench_.WriteCoefficients({float(spinKP_->value()), float(spinKI_->value()),
-                                   float(spinKD_->value())},
-                                  reason))
+    if (!bench_.WriteCoefficients(*typed, reason)) {
         showRefusal("writing the coefficients", reason);
+        return;
+    }
+    regulation::PidCoefficients k;
+    float setpoint = 0;
+    if (!bench_.ReadChannel(k, setpoint, reason)) {
+        state_->setText(QString("Channel #%1: the coefficients were written; reading them back "
+                                "failed: %2")
+                            .arg(bench_.Channel() + 1)
+                            .arg(QString::fromStdString(reason)));
+        return;
+    }
+    showCoefficients(k);
+    state_->setText(QString("Channel #%1 now holds Kp = %2, Ki = %3, Kd = %4.")
+                        .arg(bench_.Channel() + 1)
+                        .arg(threeDecimals(k.kp), threeDecimals(k.ki), threeDecimals(k.kd)));
 }
 
 void PidPage::JvSpeedButton4Click() {
     if (!mayTalk()) return;
+    const std::optional<double> typed = spinSetPointPID_->Value();
+    if (!typed) {
+        state_->setText("Nothing was sent: " + spinSetPointPID_->Problem());
+        return;
+    }
+    const double offset = context().temperatureOffset();
     std::string reason;
-    if (!bench_.WriteSetpoint(float(spinSetPointPID_->value() - context().temperatureOffset()),
-                              reason))
+    if (!bench_.WriteSetpoint(float(*typed - offset), reason)) {
         showRefusal("writing the setpoint", reason);
+        return;
+    }
+    regulation::PidCoefficients k;
+    float setpoint = 0;
+    if (!bench_.ReadChannel(k, setpoint, reason)) {
+        state_->setText(QString("Channel #%1: the setpoint was written; reading it back failed: %2")
+                            .arg(bench_.Channel() + 1)
+                            .arg(QString::fromStdString(reason)));
+        return;
+    }
+    spinSetPointPID_->ShowControllerValue(setpoint + offset);
+    state_->setText(QString("Channel #%1 now holds the setpoint %2 %3.")
+                        .arg(bench_.Channel() + 1)
+                        .arg(QString::number(setpoint + offset, 'f', 2))
+                        .arg(context().temperatureUnitText().mid(1).chopped(1)));
 }
 
 void PidPage::CheckGroupADCChange(int index) {
@@ -461,9 +524,10 @@ void PidPage::CheckGroupADCChange(int index) {
     const std::uint8_t mask = checked ? std::uint8_t(adcMask_ | bit) : std::uint8_t(adcMask_ ^ bit);
     if (!context().device().WriteAdcChannels(mask)) {
         restore();
-        QMessageBox::warning(window_.Window(), "PID",
-                             "Writing the ADC channels failed: " +
-                                 QString::fromStdString(protocol::ExchangeFailureText(context().device())));
+        QMessageBox::warning(
+            window_.Window(), "PID",
+            "Writing the ADC channels failed: " +
+                QString::fromStdString(protocol::ExchangeFailureText(context().device())));
         return;
     }
     adcMask_ = mask;
@@ -510,7 +574,8 @@ void PidPage::finishAutoPid(regulation::WaitOutcome outcome) {
         state_->setText(QString("AUTO-PID on channel #%1 finished: the new coefficients are shown.")
                             .arg(bench_.Channel() + 1));
     } else if (outcome == regulation::WaitOutcome::Stopped) {
-        state_->setText("Stopped waiting for AUTO-PID; the controller finishes the tuning on its own.");
+        state_->setText(
+            "Stopped waiting for AUTO-PID; the controller finishes the tuning on its own.");
     } else {
         state_->setText(QString("AUTO-PID: ") + regulation::WaitOutcomeText(outcome) + ".");
     }
@@ -529,10 +594,13 @@ void PidPage::btZoomClick() {
 void PidPage::ChartSaveClick() {
     std::string error;
     if (!regulation::SavePidChartSettings(ChartSettingsPath().toStdString(), chart_->Settings(),
-                                          error))
+                                          error)) {
         QMessageBox::critical(window_.Window(), "PID",
                               "The chart settings could not be saved: " +
                                   QString::fromStdString(error));
+        return;
+    }
+    state_->setText("The chart settings were saved to " + ChartSettingsPath() + ".");
 }
 
 void PidPage::copyChart() {
@@ -543,8 +611,8 @@ void PidPage::exportRun() {
     const auto& runs = bench_.Runs();
     if (runs.empty()) return;
     const int row = seriesList_->currentRow();
-    const regulation::PidRun& run = runs[row >= 0 && row < int(runs.size()) ? std::size_t(row)
-                                                                            : runs.size() - 1];
+    const regulation::PidRun& run =
+        runs[row >= 0 && row < int(runs.size()) ? std::size_t(row) : runs.size() - 1];
     const QString path = QFileDialog::getSaveFileName(window_.Window(), "Export run", "PID run.csv",
                                                       "CSV files (*.csv)");
     if (path.isEmpty()) return;
@@ -561,15 +629,17 @@ void PidPage::refreshSeriesList() {
     const auto& runs = bench_.Runs();
     const QString unit = context().temperatureOffset() == 0 ? "K" : "°C";
     QSignalBlocker block(seriesList_);
-    while (seriesList_->count() > int(runs.size())) delete seriesList_->takeItem(seriesList_->count() - 1);
+    while (seriesList_->count() > int(runs.size()))
+        delete seriesList_->takeItem(seriesList_->count() - 1);
     for (std::size_t i = 0; i < runs.size(); ++i) {
         if (int(i) >= seriesList_->count()) {
             auto* item = new QListWidgetItem(seriesList_);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         }
         QListWidgetItem* item = seriesList_->item(int(i));
-        item->setText(QString::fromStdString(runs[i].Title() + "\n" +
-                                             regulation::MetricsText(runs[i].Metrics(), unit.toStdString())));
+        item->setText(
+            QString::fromStdString(runs[i].Title() + "\n" +
+                                   regulation::MetricsText(runs[i].Metrics(), unit.toStdString())));
         item->setCheckState(runs[i].active ? Qt::Checked : Qt::Unchecked);
         QPixmap swatch(12, 12);
         swatch.fill(chart_->SeriesCount() > int(i) ? chart_->SeriesColour(int(i)) : Qt::black);
@@ -601,7 +671,8 @@ void PidPage::connectionChanged(bool connected) {
 }
 
 void PidPage::unitChanged(double previous, double offset) {
-    spinSetPointPID_->setValue(spinSetPointPID_->value() + offset - previous);
+    spinSetPointPID_->ShiftBy(offset - previous);
+    spinSetPointPID_->SetRange(kLowestSetpoint, kHighestSetpoint); // the same in either unit
     setpointLabel_->setText(setpointCaption(offset));
     led_->display("");
     chart_->SetOffset(offset, offset == 0 ? "K" : "°C");

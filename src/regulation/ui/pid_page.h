@@ -11,9 +11,9 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class QCheckBox;
-class QDoubleSpinBox;
 class QLabel;
 class QLCDNumber;
 class QListWidget;
@@ -25,6 +25,7 @@ class QToolButton;
 
 namespace kt::ui {
 
+class NumberField;
 class PidChartView;
 
 class PidPage : public MainPage {
@@ -37,9 +38,9 @@ public:
 
     void btStartPidClick();
     void btStopPidClick();
-    void RzBitBtn13Click();      // AUTO-PID
-    void JvSpeedButton1Click();  // the three coefficients
-    void JvSpeedButton4Click();  // the setpoint
+    void RzBitBtn13Click();     // AUTO-PID
+    void JvSpeedButton1Click(); // the three coefficients
+    void JvSpeedButton4Click(); // the setpoint
     void btClearClick();
     void btZoomClick();
     void ChartSaveClick();
@@ -66,6 +67,9 @@ private:
     void refreshSeriesList();
     void exportRun();
     void copyChart();
+    void showCoefficients(const regulation::PidCoefficients& k);
+    // The three coefficients when each field holds a value; else none, and the page says why.
+    std::optional<regulation::PidCoefficients> typedCoefficients();
     void showRefusal(const QString& what, const std::string& reason);
     void setRunning(bool running);
     bool mayTalk();
@@ -75,10 +79,10 @@ private:
     QString chartSettingsPath_; // "PID.tee" in the settings folder
     QRadioButton* chnPid1_;
     QRadioButton* chnPid2_;
-    QDoubleSpinBox* spinKP_;
-    QDoubleSpinBox* spinKI_;
-    QDoubleSpinBox* spinKD_;
-    QDoubleSpinBox* spinSetPointPID_;
+    NumberField* spinKP_;
+    NumberField* spinKI_;
+    NumberField* spinKD_;
+    NumberField* spinSetPointPID_;
     QLabel* setpointLabel_;
     QSpinBox* spinTelTime_;
     QPushButton* btStartPid_;

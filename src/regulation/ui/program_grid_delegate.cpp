@@ -1,10 +1,10 @@
 #include "regulation/ui/program_grid_delegate.h"
 
+#include "common/ui/number_field.h"
 #include "regulation/program_editor.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QSpinBox>
 
 namespace kt::ui {
 namespace {
@@ -29,10 +29,10 @@ QWidget* ProgramGridDelegate::createEditor(QWidget* parent, const QStyleOptionVi
     }
     case ProgramColumn::NextProgNum:
     case ProgramColumn::NextProgLine: {
-        auto* spin = new QSpinBox(parent);
-        spin->setRange(0, columnOf(index) == ProgramColumn::NextProgNum ? regulation::kLastProgram
-                                                                         : regulation::kLastLine);
-        return spin;
+        const bool program = columnOf(index) == ProgramColumn::NextProgNum;
+        return new NumberField(parent, program ? "spinNextProgram" : "spinNextLine",
+                               program ? "Next program" : "Next line", 0, 0,
+                               program ? regulation::kLastProgram : regulation::kLastLine);
     }
     default:
         return new QLineEdit(parent);
@@ -43,8 +43,8 @@ void ProgramGridDelegate::setEditorData(QWidget* editor, const QModelIndex& inde
     const QVariant value = index.data(Qt::EditRole);
     if (auto* box = qobject_cast<QComboBox*>(editor))
         box->setCurrentIndex(std::max(0, box->findData(value.toInt())));
-    else if (auto* spin = qobject_cast<QSpinBox*>(editor))
-        spin->setValue(value.toInt());
+    else if (auto* number = qobject_cast<NumberField*>(editor))
+        number->ShowControllerValue(value.toInt());
     else if (auto* line = qobject_cast<QLineEdit*>(editor))
         line->setText(columnOf(index) == ProgramColumn::Val ? index.data(Qt::DisplayRole).toString()
                                                             : value.toString());
@@ -54,9 +54,11 @@ void ProgramGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* mode
                                        const QModelIndex& index) const {
     if (auto* box = qobject_cast<QComboBox*>(editor))
         model->setData(index, box->currentData(), Qt::EditRole);
-    else if (auto* spin = qobject_cast<QSpinBox*>(editor))
-        model->setData(index, spin->value(), Qt::EditRole);
-    else if (auto* line = qobject_cast<QLineEdit*>(editor))
+    else if (auto* number = qobject_cast<NumberField*>(editor)) {
+        // A text that is no number in range leaves the cell as it was.
+        if (const std::optional<double> value = number->Value())
+            model->setData(index, int(*value), Qt::EditRole);
+    } else if (auto* line = qobject_cast<QLineEdit*>(editor))
         model->setData(index, line->text(), Qt::EditRole);
 }
 

@@ -2,13 +2,14 @@
 
 #include "app/ui/app_context.h"
 #include "app/ui/main_actions.h"
+#include "common/number_format.h"
+#include "common/ui/number_field.h"
 #include "protocol/device_status.h"
 #include "protocol/exchange_failure.h"
 #include "regulation/ui/program_page.h"
 #include "settings/channel_pair.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace kt::ui {
@@ -58,13 +58,7 @@ const char* modeDescription(const QString& anchor) {
     return "";
 }
 
-QDoubleSpinBox* valueField(QWidget* parent, const QString& name, double lo, double hi) {
-    auto* field = new QDoubleSpinBox(parent);
-    field->setObjectName(name);
-    field->setDecimals(2);
-    field->setRange(lo, hi);
-    return field;
-}
+const char* const kNoValueForMode = "the auto-start holds no value for this mode: type one";
 
 } // namespace
 
@@ -78,17 +72,26 @@ BootPage::BootPage(AppContext& context, MainWindowServices& window)
         buildChannel(ch, group);
         grid->addWidget(group, 0, ch);
     }
-    auto* general = new QGroupBox("General options", values());
-    auto* form = new QFormLayout(general);
-    cbScreen_ = new QComboBox(general);
+    general_ = new QGroupBox("General options", values());
+    general_->setObjectName("grpGeneralOptions");
+    auto* form = new QFormLayout(general_);
+    cbScreen_ = new QComboBox(general_);
     cbScreen_->setObjectName("cbScreen");
     cbScreen_->addItems({"Channel 1 & 2", "Channel 1", "Channel 2", "Device Info"});
-    cbUnits_ = new QComboBox(general);
+    cbUnits_ = new QComboBox(general_);
     cbUnits_->setObjectName("cbUnits");
     cbUnits_->addItems({"Kelvin [K]", "Celsius [C°]"});
     form->addRow("Boot up LCD screen:", cbScreen_);
     form->addRow("Temperature units:", cbUnits_);
-    grid->addWidget(general, 1, 0, 1, 2);
+    generalNote_ = new QLabel(general_);
+    generalNote_->setObjectName("lbGeneralOptionsNote");
+    generalNote_->setWordWrap(true);
+    generalNote_->setStyleSheet("color: gray;");
+    generalNote_->hide();
+    grid->addWidget(general_, 1, 0, 1, 2);
+    grid->addWidget(generalNote_, 2, 0, 1, 2);
+    for (QComboBox* box : {cbScreen_, cbUnits_})
+        connect(box, &QComboBox::activated, this, [this] { optionsEdited_ = true; });
     resultLabel()->setObjectName("lbAutoStartResult");
 
     help_ = new QLabel(this);
@@ -104,50 +107,54 @@ BootPage::BootPage(AppContext& context, MainWindowServices& window)
 
 void BootPage::buildChannel(int ch, QWidget* parent) {
     Channel& c = channels_[ch];
+    const QString channel = QString("Channel #%1 ").arg(ch + 1);
     auto* layout = new QVBoxLayout(parent);
     auto* modeRow = new QFormLayout;
     c.mode = new QComboBox(parent);
     c.mode->setObjectName(QString("cbStartMode%1").arg(ch));
     c.mode->addItems({"Idle", "Run program", "T-Regulation", "PID", "Constant voltage"});
+    c.mode->setCurrentIndex(-1);
     modeRow->addRow("Mode:", c.mode);
     layout->addLayout(modeRow);
 
     c.program = new QGroupBox(" Programm ", parent);
     c.program->setObjectName(QString("grpProgramm%1").arg(ch));
     auto* programForm = new QFormLayout(c.program);
-    c.programNumber = new QSpinBox(c.program);
-    c.programNumber->setObjectName(QString("spinProg%1").arg(ch));
-    c.programNumber->setRange(0, 15);
-    c.delay = new QSpinBox(c.program);
-    c.delay->setObjectName(QString("spinDelay%1").arg(ch));
-    c.delay->setRange(0, 255);
+    c.programNumber = AddField(
+        new NumberField(c.program, QString("spinProg%1").arg(ch), channel + "program", 0, 0, 15));
+    c.delay = AddField(
+        new NumberField(c.program, QString("spinDelay%1").arg(ch), channel + "delay", 0, 0, 255));
     auto* show = new QPushButton("Show prog", c.program);
     show->setObjectName(QString("btShowProg%1").arg(ch));
     programForm->addRow("Start with \nprogram #", c.programNumber);
     programForm->addRow("Delay before \n    start (sec):", c.delay);
     programForm->addRow(show);
-    connect(show, &QPushButton::clicked, this,
-            [this, ch] { ShowProgramPage(window(), channels_[ch].programNumber->value()); });
+    connect(show, &QPushButton::clicked, this, [this, ch] {
+        const std::optional<double> program = channels_[ch].programNumber->Value();
+        ShowProgramPage(window(), program ? int(*program) : 0);
+    });
 
     auto temperatureGroup = [&](const QString& title, const QString& group, const QString& field,
-                                QDoubleSpinBox*& value, QLabel*& label) {
+                                const QString& name, NumberField*& value, QLabel*& label) {
         auto* box = new QGroupBox(title, parent);
         box->setObjectName(group);
         auto* form = new QFormLayout(box);
-        value = valueField(box, field, 203, 403);
+        value = AddField(new NumberField(box, field, channel + name, 2, 203, 403));
         label = new QLabel("T [K]:", box);
         form->addRow(label, value);
         return box;
     };
-    c.tRegulation =
-        temperatureGroup(" T-Regulation ", QString("grpTReg%1").arg(ch),
-                         QString("spinTReg%1").arg(ch), c.tRegulationValue, c.tRegulationLabel);
-    c.pid = temperatureGroup(" PID Regulation ", QString("grpPID%1").arg(ch),
-                             QString("spinPID%1").arg(ch), c.pidValue, c.pidLabel);
+    c.tRegulation = temperatureGroup(" T-Regulation ", QString("grpTReg%1").arg(ch),
+                                     QString("spinTReg%1").arg(ch), "T-Regulation temperature",
+                                     c.tRegulationValue, c.tRegulationLabel);
+    c.pid =
+        temperatureGroup(" PID Regulation ", QString("grpPID%1").arg(ch),
+                         QString("spinPID%1").arg(ch), "PID temperature", c.pidValue, c.pidLabel);
     c.voltage = new QGroupBox("Constant Voltage", parent);
     c.voltage->setObjectName(QString("grpVoltage%1").arg(ch));
     auto* voltageForm = new QFormLayout(c.voltage);
-    c.volts = valueField(c.voltage, QString("spinVoltage%1").arg(ch), -400, 400);
+    c.volts = AddField(new NumberField(c.voltage, QString("spinVoltage%1").arg(ch),
+                                       channel + "voltage", 2, -400, 400));
     voltageForm->addRow("U [V]:", c.volts);
 
     auto* groups = new QGridLayout;
@@ -157,6 +164,7 @@ void BootPage::buildChannel(int ch, QWidget* parent) {
     groups->addWidget(c.pid, 1, 1);
     layout->addLayout(groups);
     connect(c.mode, &QComboBox::currentIndexChanged, this, [this, ch] { cbStartModeChange(ch); });
+    connect(c.mode, &QComboBox::activated, this, [this, ch] { channels_[ch].modeEdited = true; });
 }
 
 void BootPage::cbStartModeChange(int ch) {
@@ -184,6 +192,10 @@ void BootPage::ShowUnit() {
     }
 }
 
+bool BootPage::OtherEditsUnwritten() const {
+    return optionsEdited_ || channels_[0].modeEdited || channels_[1].modeEdited;
+}
+
 std::optional<settings::AutoStartBounds> BootPage::boundsOf(int ch) {
     if (channels_[ch].bounds) return channels_[ch].bounds;
     const auto device = [this](const char* key, int ch, std::vector<double>& out) {
@@ -196,73 +208,193 @@ std::optional<settings::AutoStartBounds> BootPage::boundsOf(int ch) {
     return channels_[ch].bounds;
 }
 
-void BootPage::ReadController() {
+bool BootPage::hasGeneralOptions() {
+    return settings::HasGeneralOptions(context().device().firmwareVersion);
+}
+
+QString BootPage::readGeneralOptions() {
+    optionsEdited_ = false;
+    const bool available = hasGeneralOptions();
+    general_->setEnabled(available);
+    generalNote_->setVisible(!available);
+    if (!available) {
+        generalNote_->setText(
+            QString("This controller's firmware (%1) has no boot screen or unit option: they "
+                    "come with firmware 340.")
+                .arg(context().device().firmwareVersion));
+        cbScreen_->setCurrentIndex(-1);
+        cbUnits_->setCurrentIndex(-1);
+        return {};
+    }
+    protocol::TKT7200Adv& device = context().device();
+    std::uint8_t options = 0;
+    if (!device.ReadGeneralOptions(options)) {
+        const QString why = QString::fromStdString(protocol::ExchangeFailureText(device));
+        cbScreen_->setCurrentIndex(-1);
+        cbUnits_->setCurrentIndex(-1);
+        for (QComboBox* box : {cbScreen_, cbUnits_})
+            box->setToolTip("Not read: " + why);
+        return "The general options could not be read: " + why;
+    }
+    const int screen = settings::BootScreenOf(options), unit = settings::UnitOf(options);
+    cbScreen_->setCurrentIndex(screen < settings::kBootScreens ? screen : -1);
+    cbUnits_->setCurrentIndex(unit < settings::kUnits ? unit : -1);
+    for (QComboBox* box : {cbScreen_, cbUnits_})
+        box->setToolTip({});
+    return {};
+}
+
+void BootPage::showRecord(int ch, const std::vector<double>* record, const QString& why) {
+    Channel& c = channels_[ch];
+    c.modeEdited = false;
+    NumberField* all[] = {c.programNumber, c.delay, c.tRegulationValue, c.pidValue, c.volts};
+    if (!record) {
+        c.mode->setCurrentIndex(-1);
+        c.mode->setToolTip("Not read: " + why);
+        for (NumberField* field : all)
+            field->ShowNotRead(why);
+        return;
+    }
+    c.mode->setToolTip({});
+    for (NumberField* field : all)
+        field->ShowNotRead(kNoValueForMode);
+    settings::AutoStartFields fields;
+    const double offset = context().temperatureOffset();
+    settings::ShowAutoStartRecord(*record, offset, fields);
+    c.mode->setCurrentIndex(fields.mode <= protocol::kModeConstantVoltage ? fields.mode : -1);
+    switch (fields.mode) {
+    case protocol::kModeProgram:
+        c.programNumber->ShowControllerValue(fields.program);
+        c.delay->ShowControllerValue(fields.delay);
+        break;
+    case protocol::kModeTRegulation:
+        c.tRegulationValue->ShowControllerValue(fields.tRegulation);
+        break;
+    case protocol::kModePid:
+        c.pidValue->ShowControllerValue(fields.pid);
+        break;
+    case protocol::kModeConstantVoltage:
+        c.volts->ShowControllerValue(fields.volts);
+        break;
+    default:
+        break;
+    }
+}
+
+QString BootPage::readChannel(int ch) {
+    Channel& c = channels_[ch];
     protocol::TKT7200Adv& device = context().device();
     const double offset = context().temperatureOffset();
-    QStringList failures;
-    std::uint8_t options = settings::kGeneralOptionsUnread;
-    if (!device.ReadGeneralOptions(options)) {
-        options = settings::kGeneralOptionsUnread;
-        failures << "The general options could not be read.";
+    c.bounds.reset();
+    if (const auto bounds = boundsOf(ch)) {
+        for (NumberField* field : {c.tRegulationValue, c.pidValue})
+            field->SetRange(bounds->tminK + offset, bounds->tmaxK + offset);
+        c.volts->SetRange(-bounds->vmax, bounds->vmax);
     }
-    cbScreen_->setCurrentIndex(settings::BootScreenOf(options) < settings::kBootScreens
-                                   ? settings::BootScreenOf(options)
-                                   : -1);
-    cbUnits_->setCurrentIndex(
-        settings::UnitOf(options) < settings::kUnits ? settings::UnitOf(options) : -1);
-    ShowUnit();
+    std::vector<double> record;
+    if (!settings::FindChannelSetting("autostart")->get(device, std::uint8_t(ch), record)) {
+        const QString why = QString::fromStdString(protocol::ExchangeFailureText(device));
+        showRecord(ch, nullptr, why);
+        return QString("Channel #%1: the auto-start mode could not be read: %2")
+            .arg(ch + 1)
+            .arg(why);
+    }
+    showRecord(ch, &record, {});
+    return {};
+}
 
+void BootPage::ReadController() {
+    QStringList failures;
+    const QString options = readGeneralOptions();
+    if (!options.isEmpty()) failures << options;
+    ShowUnit();
     for (int ch = 0; ch < 2; ++ch) {
-        Channel& c = channels_[ch];
-        c.bounds.reset();
-        if (const auto bounds = boundsOf(ch)) {
-            for (QDoubleSpinBox* field : {c.tRegulationValue, c.pidValue})
-                field->setRange(bounds->tminK + offset, bounds->tmaxK + offset);
-            c.volts->setRange(-bounds->vmax, bounds->vmax);
-        }
-        std::vector<double> setpoint;
-        if (settings::FindChannelSetting("setpoint")->get(device, std::uint8_t(ch), setpoint)) {
-            c.tRegulationValue->setValue(setpoint[0] + offset);
-            c.pidValue->setValue(setpoint[0] + offset);
-        }
-        std::vector<double> record;
-        if (!settings::FindChannelSetting("autostart")->get(device, std::uint8_t(ch), record)) {
-            failures << QString("Channel #%1: the auto-start mode could not be read.").arg(ch + 1);
-            continue;
-        }
-        settings::AutoStartFields fields = fieldsOf(c);
-        settings::ShowAutoStartRecord(record, offset, fields);
-        c.mode->setCurrentIndex(fields.mode);
-        c.programNumber->setValue(fields.program);
-        c.delay->setValue(fields.delay);
-        c.tRegulationValue->setValue(fields.tRegulation);
-        c.pidValue->setValue(fields.pid);
-        c.volts->setValue(fields.volts);
+        const QString failure = readChannel(ch);
+        if (!failure.isEmpty()) failures << failure;
     }
-    shownOffset_ = offset;
+    shownOffset_ = context().temperatureOffset();
     for (int ch = 0; ch < 2; ++ch)
         cbStartModeChange(ch);
     SetResult(failures.join("\n"));
 }
 
-settings::AutoStartFields BootPage::fieldsOf(const Channel& c) const {
+std::optional<settings::AutoStartFields> BootPage::fieldsOf(int ch, QString& why) const {
+    const Channel& c = channels_[ch];
     settings::AutoStartFields fields;
     fields.mode = c.mode->currentIndex();
-    fields.program = c.programNumber->value();
-    fields.delay = c.delay->value();
-    fields.tRegulation = c.tRegulationValue->value();
-    fields.pid = c.pidValue->value();
-    fields.volts = c.volts->value();
+    const auto take = [&why](const NumberField* field, double& into) {
+        const std::optional<double> value = field->Value();
+        if (!value) {
+            why = field->Problem();
+            return false;
+        }
+        into = *value;
+        return true;
+    };
+    double program = 0, delay = 0;
+    switch (fields.mode) {
+    case -1:
+        why = QString("Channel #%1 mode: not read").arg(ch + 1);
+        return std::nullopt;
+    case protocol::kModeProgram:
+        if (!take(c.programNumber, program) || !take(c.delay, delay)) return std::nullopt;
+        fields.program = int(program);
+        fields.delay = int(delay);
+        break;
+    case protocol::kModeTRegulation:
+        if (!take(c.tRegulationValue, fields.tRegulation)) return std::nullopt;
+        break;
+    case protocol::kModePid:
+        if (!take(c.pidValue, fields.pid)) return std::nullopt;
+        break;
+    case protocol::kModeConstantVoltage:
+        if (!take(c.volts, fields.volts)) return std::nullopt;
+        break;
+    default:
+        break;
+    }
     return fields;
+}
+
+QString BootPage::holdsText(int ch) {
+    const Channel& c = channels_[ch];
+    const auto number = [](const NumberField* field, int decimals) {
+        return QString::fromStdString(common::FormatFixed(field->Value().value_or(0), decimals));
+    };
+    const QString unit = context().temperatureUnitText().mid(1).chopped(1); // "K", "°C"
+    QString what = c.mode->currentText();
+    switch (c.mode->currentIndex()) {
+    case protocol::kModeProgram:
+        what += " " + number(c.programNumber, 0) + " after " + number(c.delay, 0) + " s";
+        break;
+    case protocol::kModeTRegulation:
+        what += " at " + number(c.tRegulationValue, 2) + " " + unit;
+        break;
+    case protocol::kModePid:
+        what += " at " + number(c.pidValue, 2) + " " + unit;
+        break;
+    case protocol::kModeConstantVoltage:
+        what += " at " + number(c.volts, 2) + " V";
+        break;
+    default:
+        break;
+    }
+    return QString("Channel #%1 now starts: %2.").arg(ch + 1).arg(what);
 }
 
 void BootPage::Apply() {
     // The fields are in the unit they are shown in, whatever unit is chosen below.
     const double offset = shownOffset_;
     settings::ChannelPairValues records;
+    QStringList lines;
     for (int ch = 0; ch < 2; ++ch) {
-        const settings::AutoStartFields fields = fieldsOf(channels_[ch]);
-        const int mode = fields.mode;
+        QString why;
+        const std::optional<settings::AutoStartFields> fields = fieldsOf(ch, why);
+        if (!fields) {
+            lines << QString("Channel #%1: not sent: %2").arg(ch + 1).arg(why);
+            continue;
+        }
+        const int mode = fields->mode;
         if (mode != protocol::kModeIdle && mode != protocol::kModeProgram) {
             const auto bounds = boundsOf(ch);
             if (!bounds) {
@@ -271,7 +403,7 @@ void BootPage::Apply() {
                                       "device.");
                 return;
             }
-            const std::string refusal = settings::CheckAutoStartFields(fields, *bounds, offset);
+            const std::string refusal = settings::CheckAutoStartFields(*fields, *bounds, offset);
             if (!refusal.empty()) {
                 QMessageBox::critical(window().Window(), "Input ERROR!",
                                       QString("Channel #%1: ").arg(ch + 1) +
@@ -279,29 +411,52 @@ void BootPage::Apply() {
                 return;
             }
         }
-        records[ch] = settings::AutoStartRecord(fields, offset);
+        records[ch] = settings::AutoStartRecord(*fields, offset);
+    }
+    const bool sendOptions =
+        hasGeneralOptions() && cbScreen_->currentIndex() >= 0 && cbUnits_->currentIndex() >= 0;
+    if (hasGeneralOptions() && !sendOptions)
+        lines << "General options: not sent: they were not read";
+    if (records[0].empty() && records[1].empty() && !sendOptions) {
+        SetResult("Nothing was sent.\n" + lines.join("\n"));
+        return;
     }
 
     protocol::TKT7200Adv& device = context().device();
-    QStringList failures;
-    const int unit = cbUnits_->currentIndex() >= 0 ? cbUnits_->currentIndex()
-                                                   : (context().temperatureOffset() == 0 ? 0 : 1);
-    const int screen = std::max(0, cbScreen_->currentIndex());
     std::optional<double> unitOffset;
-    if (device.WriteGeneralOptions(settings::GeneralOptionsByte(screen, unit))) {
-        // The unit the controller answers with is the one in force.
-        if (device.unitCodeHigh < settings::kUnits)
-            unitOffset = settings::UnitOffset(device.unitCodeHigh);
-    } else
-        failures << "The general options were not written: " +
-                        QString::fromStdString(protocol::ExchangeFailureText(device));
+    if (sendOptions) {
+        const std::uint8_t options =
+            settings::GeneralOptionsByte(cbScreen_->currentIndex(), cbUnits_->currentIndex());
+        if (device.WriteGeneralOptions(options)) {
+            // The unit the controller answers with is the one in force.
+            if (device.unitCodeHigh < settings::kUnits)
+                unitOffset = settings::UnitOffset(device.unitCodeHigh);
+        } else {
+            lines << "The general options were not written: " +
+                         QString::fromStdString(protocol::ExchangeFailureText(device));
+        }
+    }
     const settings::ChannelPairOutcome written =
         settings::WriteChannelPair(device, "autostart", records);
-    if (!written.failure.empty()) failures << QString::fromStdString(written.failure);
-    SetResult(failures.join("\n"));
-    // Last, as it reads the page again in the unit now in force.
+    // What the controller holds now, read back; a channel refused keeps what was typed.
+    for (int ch = 0; ch < 2; ++ch) {
+        if (!written.sent[ch]) continue;
+        if (!written.ok[ch]) {
+            lines << QString::fromStdString(written.why[ch]);
+            continue;
+        }
+        const QString failure = readChannel(ch);
+        lines << (failure.isEmpty() ? holdsText(ch) : failure);
+        cbStartModeChange(ch);
+    }
+    if (sendOptions) {
+        const QString failure = readGeneralOptions();
+        if (!failure.isEmpty()) lines << failure;
+    }
+    // The unit last, as it reads the page again in the unit now in force.
     if (unitOffset && *unitOffset != context().temperatureOffset())
         context().setTemperatureOffset(*unitOffset);
+    SetResult(lines.join("\n"));
 }
 
 namespace {

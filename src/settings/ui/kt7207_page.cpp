@@ -2,16 +2,18 @@
 
 #include "app/ui/app_context.h"
 #include "app/ui/main_actions.h"
+#include "common/ui/number_field.h"
 #include "regulation/ui/program_page.h"
+#include "settings/ui/settings_page.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace kt::ui {
@@ -57,6 +59,7 @@ Kt7207Page::Kt7207Page(AppContext& context, MainWindowServices& window)
     auto* outputLayout = new QHBoxLayout(output);
     checkDigitalOutput_ = new QCheckBox("Digital Output", output);
     checkDigitalOutput_->setObjectName("checkDigitalOutput");
+    watchBox(checkDigitalOutput_);
     outputLayout->addWidget(checkDigitalOutput_);
     outputLayout->addStretch(1);
     boardLayout->addWidget(output);
@@ -82,6 +85,9 @@ Kt7207Page::Kt7207Page(AppContext& context, MainWindowServices& window)
 
     connect(apply_, &QPushButton::clicked, this, &Kt7207Page::RzBitBtn9Click);
     connect(&context, &AppContext::connectionChanged, this, &Kt7207Page::connectionChanged);
+    // The context outlives the page.
+    context.addCloseGuard(
+        [page = QPointer<Kt7207Page>(this)] { return !page || page->MayLeave(); });
     connectionChanged(false);
 }
 
@@ -90,66 +96,132 @@ QWidget* Kt7207Page::channelGroup(int line) {
     auto* group = new QGroupBox("Channel #" + n, controls_);
     group->setObjectName("grpKT7207Channel" + n);
     auto* grid = new QGridLayout(group);
-    auto addProgram = [&](const QString& caption, const QString& edge, QSpinBox*& spin, int row) {
+    auto addProgram = [&](const QString& caption, const QString& edge, NumberField*& spin,
+                          int row) {
         auto* box = new QGroupBox(caption, group);
         auto* boxLayout = new QHBoxLayout(box);
         boxLayout->addWidget(new QLabel("Start with \nprogram #", box));
-        spin = new QSpinBox(box);
-        spin->setObjectName("spinProg" + edge + n);
-        spin->setRange(0, 15);
+        spin = new NumberField(box, "spinProg" + edge + n,
+                               "Channel #" + n + " program on " + edge.toLower(), 0, 0, 15);
         boxLayout->addWidget(spin);
+        connect(spin, &NumberField::Confirmed, this, [this] {
+            if (apply_->isEnabled()) RzBitBtn9Click();
+        });
         auto* show = new QPushButton("Show prog", box);
         show->setObjectName("btShowProg" + edge + n);
         show->setToolTip("Open the program manager on this program");
         boxLayout->addWidget(show);
-        connect(show, &QPushButton::clicked, this,
-                [this, spin] { ShowProgramPage(window_, spin->value()); });
+        connect(show, &QPushButton::clicked, this, [this, spin] {
+            const std::optional<double> program = spin->Value();
+            ShowProgramPage(window_, program ? int(*program) : 0);
+        });
         grid->addWidget(box, row, 0);
     };
     addProgram(" Program on falling", "Falling", spinProgFalling_[line], 0);
     addProgram(" Program on rising ", "Rising", spinProgRising_[line], 1);
     checkDigitalInput_[line] = new QCheckBox("Digital Input", group);
     checkDigitalInput_[line]->setObjectName("checkDigitalInput" + n);
+    watchBox(checkDigitalInput_[line]);
     grid->addWidget(checkDigitalInput_[line], 2, 0);
     return group;
 }
 
+void Kt7207Page::watchBox(QCheckBox* box) {
+    // A box not read shows neither state; the user's first click gives it one.
+    connect(box, &QCheckBox::clicked, this, [this, box] {
+        box->setTristate(false);
+        box->setToolTip({});
+        edited_ = true;
+    });
+}
+
+void Kt7207Page::showBox(QCheckBox* box, bool read, bool checked, const std::string& why) {
+    box->setTristate(!read);
+    if (read)
+        box->setChecked(checked);
+    else
+        box->setCheckState(Qt::PartiallyChecked);
+    box->setToolTip(read ? QString() : "Not read: " + QString::fromStdString(why));
+}
+
+void Kt7207Page::readBoard() {
+    settings::Kt7207Settings settings;
+    const settings::Kt7207Reading reading = settings::ReadKt7207(context().device(), settings);
+    for (int line = 0; line < 2; ++line) {
+        for (auto [field, program] :
+             {std::pair{spinProgFalling_[line], settings.fallingProgram[line]},
+              std::pair{spinProgRising_[line], settings.risingProgram[line]}})
+            if (reading.programsRead[line])
+                field->ShowControllerValue(program);
+            else
+                field->ShowNotRead(QString::fromStdString(reading.programsWhy[line]));
+        showBox(checkDigitalInput_[line], reading.registerRead, settings.digitalInput[line],
+                reading.registerWhy);
+    }
+    showBox(checkDigitalOutput_, reading.outputRead, settings.digitalOutput, reading.outputWhy);
+    edited_ = false;
+    readFailures_ = reading.failures;
+}
+
 void Kt7207Page::Activate() {
     if (!context().connected()) return;
-    settings::Kt7207Settings settings = shown();
-    const settings::Kt7207Reading reading = settings::ReadKt7207(context().device(), settings);
-    show(settings);
-    showFailures(reading.failures, "Read from the board.");
+    readBoard();
+    showFailures(readFailures_, "Read from the board.");
+}
+
+bool Kt7207Page::MayLeave() {
+    return !HasUnwrittenEdits() || AskToLeaveUnwritten(window_.Window(), "Digital Input-Output");
+}
+
+bool Kt7207Page::HasUnwrittenEdits() const {
+    if (edited_) return true;
+    for (int line = 0; line < 2; ++line)
+        for (const NumberField* field : {spinProgFalling_[line], spinProgRising_[line]})
+            if (field->Edited()) return true;
+    return false;
 }
 
 void Kt7207Page::RzBitBtn9Click() {
     if (!context().connected()) return;
-    bool outputNow = checkDigitalOutput_->isChecked();
-    const std::vector<std::string> failures =
-        settings::WriteKt7207(context().device(), shown(), outputNow);
-    // The output as the controller answered it, not as asked.
-    checkDigitalOutput_->setChecked(outputNow);
-    showFailures(failures, "Written to the board.");
-}
-
-void Kt7207Page::show(const settings::Kt7207Settings& settings) {
-    for (int line = 0; line < 2; ++line) {
-        spinProgFalling_[line]->setValue(settings.fallingProgram[line]);
-        spinProgRising_[line]->setValue(settings.risingProgram[line]);
-        checkDigitalInput_[line]->setChecked(settings.digitalInput[line]);
-    }
-    checkDigitalOutput_->setChecked(settings.digitalOutput);
-}
-
-settings::Kt7207Settings Kt7207Page::shown() const {
     settings::Kt7207Settings settings;
+    settings::Kt7207Parts parts;
+    std::vector<std::string> notSent;
     for (int line = 0; line < 2; ++line) {
-        settings.fallingProgram[line] = spinProgFalling_[line]->value();
-        settings.risingProgram[line] = spinProgRising_[line]->value();
+        const std::optional<double> falling = spinProgFalling_[line]->Value();
+        const std::optional<double> rising = spinProgRising_[line]->Value();
+        parts.programs[line] = falling && rising;
+        if (parts.programs[line]) {
+            settings.fallingProgram[line] = int(*falling);
+            settings.risingProgram[line] = int(*rising);
+        } else {
+            const NumberField* missing = falling ? spinProgRising_[line] : spinProgFalling_[line];
+            notSent.push_back("not sent: " + missing->Problem().toStdString());
+        }
         settings.digitalInput[line] = checkDigitalInput_[line]->isChecked();
     }
+    parts.inputs = !checkDigitalInput_[0]->isTristate() && !checkDigitalInput_[1]->isTristate();
+    if (!parts.inputs) notSent.push_back("Digital Input: not sent: not read");
     settings.digitalOutput = checkDigitalOutput_->isChecked();
-    return settings;
+    parts.output = !checkDigitalOutput_->isTristate();
+    if (!parts.output) notSent.push_back("Digital Output: not sent: not read");
+    if (!parts.programs[0] && !parts.programs[1] && !parts.inputs && !parts.output) {
+        QStringList lines;
+        for (const std::string& line : notSent)
+            lines << QString::fromStdString(line);
+        state_->setText("Nothing was sent: nothing on the page holds a value read from the board "
+                        "or set.\n" +
+                        lines.join("\n"));
+        state_->setStyleSheet("color: #b00000;");
+        return;
+    }
+    bool outputNow = settings.digitalOutput;
+    std::vector<std::string> failures =
+        settings::WriteKt7207(context().device(), settings, outputNow, parts);
+    failures.insert(failures.end(), notSent.begin(), notSent.end());
+    // The page shows what the board holds now, read back.
+    readBoard();
+    failures.insert(failures.end(), readFailures_.begin(), readFailures_.end());
+    showFailures(failures, "Written to the board.");
 }
 
 void Kt7207Page::showFailures(const std::vector<std::string>& failures, const QString& done) {
@@ -179,8 +251,13 @@ void Kt7207Page::connectionChanged(bool connected) {
 namespace {
 
 const MainActionRegistration kt7207Action{{
-    {"actKT7207", "8. Digital Input-Output", "The digital input-output board KT7207",
-     ActionGroup::Advanced, 80, true, {}},
+    {"actKT7207",
+     "8. Digital Input-Output",
+     "The digital input-output board KT7207",
+     ActionGroup::Advanced,
+     80,
+     true,
+     {}},
     [](AppContext& context, MainWindowServices& window) -> MainPage* {
         return new Kt7207Page(context, window);
     },

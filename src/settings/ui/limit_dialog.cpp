@@ -3,12 +3,13 @@
 #include "app/ui/app_context.h"
 #include "app/ui/main_actions.h"
 #include "app/ui/main_page.h"
+#include "common/number_format.h"
+#include "common/ui/number_field.h"
 #include "protocol/dac_tuning.h"
 #include "settings/channel_pair.h"
 #include "settings/dac_tuning_run.h"
 
 #include <QApplication>
-#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -19,6 +20,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace kt::ui {
 namespace {
@@ -43,12 +46,11 @@ TfrmLimit::TfrmLimit(AppContext& context, QWidget* parent) : QDialog(parent), co
         auto* label = new QLabel("TEC maximal voltage:", group);
         label->setToolTip(kVoltageHint);
         label->installEventFilter(this);
-        auto* field = new QDoubleSpinBox(group);
-        field->setObjectName(QString("numEditVoltage%1").arg(ch));
-        field->setDecimals(2);
-        field->setRange(0, 400);
-        field->setSuffix(" V");
-        field->setToolTip(kVoltageHint);
+        auto* field =
+            new NumberField(group, QString("numEditVoltage%1").arg(ch),
+                            QString("Channel #%1 maximal voltage").arg(ch + 1), 2, 0, 400);
+        field->SetSuffix(" V");
+        field->SetHint(kVoltageHint);
         field->installEventFilter(this);
         voltage_[ch] = field;
         form->addRow(label, field);
@@ -58,7 +60,10 @@ TfrmLimit::TfrmLimit(AppContext& context, QWidget* parent) : QDialog(parent), co
         tune_[ch] = tune;
         form->addRow(tune);
         row->addWidget(group);
-        connect(field, &QDoubleSpinBox::valueChanged, this, [this] { btApply_->setEnabled(true); });
+        connect(field, &NumberField::Changed, this, [this] { btApply_->setEnabled(true); });
+        connect(field, &NumberField::Confirmed, this, [this] {
+            if (btApply_->isEnabled()) btApplyClick();
+        });
         connect(tune, &QPushButton::clicked, this, [this, ch] { btn1Click(ch); });
     }
     layout->addWidget(values_);
@@ -113,6 +118,12 @@ TfrmLimit::TfrmLimit(AppContext& context, QWidget* parent) : QDialog(parent), co
     // The ports close only after whatever talks to the controller on its own has stopped.
     connect(&context_, &AppContext::connectionClosing, this, &TfrmLimit::stopTuning);
     connect(&context_, &AppContext::connectionChanged, this, [this](bool) { showState(); });
+    // The main window names the lost connection once the dialog is gone; a message of the
+    // dialog's own would blame the tuning or the values instead.
+    connect(&context_, &AppContext::connectionLost, this, [this] {
+        stopTuning();
+        if (isVisible()) QDialog::reject();
+    });
     showState();
 }
 
@@ -122,22 +133,64 @@ TfrmLimit::~TfrmLimit() {
 
 void TfrmLimit::Open() {
     result_->clear();
-    settings::ChannelPairValues values;
-    const settings::ChannelPairOutcome read =
-        settings::ReadChannelPair(context_.device(), "vmax", values);
-    for (int ch = 0; ch < 2; ++ch)
-        if (read.ok[ch]) voltage_[ch]->setValue(values[ch][0]);
-    result_->setText(QString::fromStdString(read.failure));
+    showRead();
     btApply_->setEnabled(false);
     showState();
     open();
 }
 
+settings::ChannelPairOutcome TfrmLimit::showRead() {
+    settings::ChannelPairValues values;
+    const settings::ChannelPairOutcome read =
+        settings::ReadChannelPair(context_.device(), "vmax", values);
+    for (int ch = 0; ch < 2; ++ch) {
+        if (read.ok[ch])
+            voltage_[ch]->ShowControllerValue(values[ch][0]);
+        else
+            voltage_[ch]->ShowNotRead(QString::fromStdString(read.why[ch]));
+    }
+    result_->setText(QString::fromStdString(read.failure));
+    return read;
+}
+
 bool TfrmLimit::writeVoltages() {
-    const settings::ChannelPairOutcome written = settings::WriteChannelPair(
-        context_.device(), "vmax", {{{voltage_[0]->value()}, {voltage_[1]->value()}}}, true);
-    result_->setText(QString::fromStdString(written.failure));
-    return written.AllOk();
+    settings::ChannelPairValues typed;
+    QStringList lines;
+    for (int ch = 0; ch < 2; ++ch) {
+        if (const std::optional<double> volts = voltage_[ch]->Value())
+            typed[ch] = {*volts};
+        else
+            lines << QString("Channel #%1: not sent: %2").arg(ch + 1).arg(voltage_[ch]->Problem());
+    }
+    if (typed[0].empty() && typed[1].empty()) {
+        result_->setText("Nothing was sent.\n" + lines.join("\n"));
+        return false;
+    }
+    // Channel 2 is tried only after channel 1 was taken, or when channel 1 had nothing to send.
+    const settings::ChannelPairOutcome written =
+        settings::WriteChannelPair(context_.device(), "vmax", typed, true);
+    if (!written.failure.empty()) lines << QString::fromStdString(written.failure);
+    // What the controller holds now is shown for the channels written; the others keep the
+    // typed value.
+    settings::ChannelPairValues now;
+    const settings::ChannelPairOutcome read =
+        settings::ReadChannelPair(context_.device(), "vmax", now);
+    bool confirmed = lines.isEmpty();
+    for (int ch = 0; ch < 2; ++ch) {
+        if (!written.ok[ch]) continue;
+        if (!read.ok[ch]) {
+            lines << QString::fromStdString(read.why[ch]);
+            confirmed = false;
+            continue;
+        }
+        voltage_[ch]->ShowControllerValue(now[ch][0]);
+        lines << QString("Channel #%1: the controller now holds %2 V.")
+                     .arg(ch + 1)
+                     .arg(QString::fromStdString(common::FormatFixed(now[ch][0], 2)));
+        confirmed = confirmed && std::fabs(now[ch][0] - typed[ch][0]) < 0.005;
+    }
+    result_->setText(lines.join("\n"));
+    return confirmed;
 }
 
 void TfrmLimit::btApplyClick() {

@@ -2,14 +2,16 @@
 // The dialog "Voltage Limit": the TEC maximal voltage of each channel, and per channel the
 // automatic tuning of the output DAC against a resistive load. The tuning runs on a worker
 // for its seconds of waits; the dialog shows its step log and progress and can cancel it at
-// any wait, leaving the DAC coefficients as they were.
+// any wait, leaving the DAC coefficients as they were. A lost connection ends the dialog
+// without a message of its own.
+
+#include "settings/channel_pair.h"
 
 #include <QDialog>
 
 #include <array>
 #include <memory>
 
-class QDoubleSpinBox;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
@@ -22,6 +24,7 @@ class DacTuningRun;
 namespace kt::ui {
 
 class AppContext;
+class NumberField;
 
 class TfrmLimit : public QDialog {
     Q_OBJECT
@@ -42,7 +45,11 @@ protected:
     void reject() override;
 
 private:
-    // Writes channel 1, then channel 2 only when channel 1 was taken; true when both were.
+    // Reads both channels into the fields; a field not read is shown so, with the reason.
+    settings::ChannelPairOutcome showRead();
+    // Writes the channels that hold a value, channel 1 first, channel 2 only when channel 1 was
+    // taken, and shows what the controller then holds; true when every channel was written and
+    // holds what was typed.
     bool writeVoltages();
     void appendStep(int step, const QString& line);
     void finishTuning();
@@ -50,7 +57,7 @@ private:
     void stopTuning(); // cancels a run and waits for its end
 
     AppContext& context_;
-    std::array<QDoubleSpinBox*, 2> voltage_{};
+    std::array<NumberField*, 2> voltage_{};
     std::array<QPushButton*, 2> tune_{};
     QPushButton* btApply_ = nullptr;
     QPushButton* btClose_ = nullptr;

@@ -1,20 +1,25 @@
 #include "settings/ui/settings_page.h"
 
 #include "app/ui/app_context.h"
+#include "common/ui/number_field.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kt::ui {
 
 SettingsPage::SettingsPage(AppContext& context, MainWindowServices& window, const QString& name,
                            const QString& title, const QString& applyName)
-    : MainPage(context), window_(window) {
+    : MainPage(context), window_(window), title_(title) {
     setObjectName(name);
     // The page scrolls rather than claim its full height, so the port pane above keeps the
     // height the user gave it.
@@ -50,10 +55,10 @@ SettingsPage::SettingsPage(AppContext& context, MainWindowServices& window, cons
     outer->addWidget(group);
     outer->addStretch(1);
 
-    connect(apply_, &QPushButton::clicked, this, [this] {
-        SetResult({});
-        Apply();
-    });
+    connect(apply_, &QPushButton::clicked, this, &SettingsPage::apply);
+    // The context outlives the page.
+    context.addCloseGuard(
+        [page = QPointer<SettingsPage>(this)] { return !page || page->MayLeave(); });
     connect(&context, &AppContext::connectionChanged, this, [this](bool connected) {
         showConnection(connected);
         if (connected && inFront()) ReadController();
@@ -72,6 +77,74 @@ void SettingsPage::Activate() {
     ShowUnit();
     showConnection(context().connected());
     if (context().connected()) ReadController();
+}
+
+NumberField* SettingsPage::AddField(NumberField* field) {
+    fields_.push_back(field);
+    connect(field, &NumberField::Confirmed, this, [this] {
+        if (apply_->isEnabled()) apply();
+    });
+    return field;
+}
+
+std::optional<std::vector<double>>
+SettingsPage::ChannelValues(int ch, std::initializer_list<const NumberField*> fields,
+                            QStringList& why) {
+    std::vector<double> values;
+    for (const NumberField* field : fields) {
+        const std::optional<double> value = field->Value();
+        if (!value) {
+            why << QString("Channel #%1: not sent: %2").arg(ch + 1).arg(field->Problem());
+            return std::nullopt;
+        }
+        values.push_back(*value);
+    }
+    return values;
+}
+
+void SettingsPage::ShowRead(bool ok, const std::vector<double>& values,
+                            std::initializer_list<NumberField*> fields, const std::string& why) {
+    std::size_t i = 0;
+    for (NumberField* field : fields) {
+        if (ok && i < values.size())
+            field->ShowControllerValue(values[i]);
+        else
+            field->ShowNotRead(QString::fromStdString(why));
+        ++i;
+    }
+}
+
+bool SettingsPage::HasUnwrittenEdits() const {
+    return OtherEditsUnwritten() ||
+           std::any_of(fields_.begin(), fields_.end(),
+                       [](const NumberField* field) { return field->Edited(); });
+}
+
+bool AskToLeaveUnwritten(QWidget* parent, const QString& title) {
+    const auto answer = QMessageBox::question(
+        parent, "Unwritten changes",
+        QString("Values changed on \"%1\" have not been written to the controller.\n"
+                "Leave them unwritten?")
+            .arg(title),
+        QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel);
+    return answer == QMessageBox::Discard;
+}
+
+bool SettingsPage::MayLeave() {
+    return !HasUnwrittenEdits() || AskToLeaveUnwritten(window_.Window(), title_);
+}
+
+void SettingsPage::apply() {
+    // A text a field refused has no value: nothing is sent until it is typed again.
+    QStringList refused;
+    for (const NumberField* field : fields_)
+        if (field->FieldState() == NumberField::State::Refused) refused << field->Problem();
+    if (!refused.isEmpty()) {
+        SetResult("Nothing was sent:\n" + refused.join("\n"));
+        return;
+    }
+    SetResult({});
+    Apply();
 }
 
 bool SettingsPage::inFront() const {

@@ -2,14 +2,14 @@
 
 #include "app/ui/app_context.h"
 #include "app/ui/main_actions.h"
+#include "common/number_format.h"
+#include "common/ui/number_field.h"
 #include "settings/channel_pair.h"
 
-#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace kt::ui {
@@ -32,13 +32,12 @@ const char* const kFigure = "<pre>"
                             "signal  off │←── d1 ──→│ on       │←d2→│ off"
                             "</pre>";
 
-QSpinBox* periodsField(QWidget* parent, const QString& name, const QString& hint) {
-    auto* field = new QSpinBox(parent);
-    field->setObjectName(name);
+NumberField* periodsField(QWidget* parent, const QString& name, const QString& field,
+                          const QString& hint) {
     // The controller takes 2..255; a value below 2 is sent as typed and refused there.
-    field->setRange(0, 255);
-    field->setToolTip(hint);
-    return field;
+    auto* number = new NumberField(parent, name, field, 0, 0, 255);
+    number->SetHint(hint);
+    return number;
 }
 
 } // namespace
@@ -52,20 +51,18 @@ SignalPage::SignalPage(AppContext& context, MainWindowServices& window)
         auto* group = new QGroupBox(QString("Channel #%1").arg(ch + 1), values());
         auto* form = new QFormLayout(group);
         Channel& c = channels_[ch];
-        c.d1 =
-            periodsField(group, QString("spinD1_%1").arg(ch),
+        const QString channel = QString("Channel #%1 ").arg(ch + 1);
+        c.d1 = AddField(
+            periodsField(group, QString("spinD1_%1").arg(ch), channel + "d1",
                          "2…255 - number of periods of PID Controller after which if "
-                         "temperature is within the limits, the appropriate status signal is on");
-        c.d2 = periodsField(group, QString("spinD2_%1").arg(ch),
-                            "2…255 - number of periods of PID Controller after which if "
-                            "temperature has gone beyond the limits, the appropriate status "
-                            "signal is off");
-        c.deviation = new QDoubleSpinBox(group);
-        c.deviation->setObjectName(QString("spinDev%1").arg(ch));
-        c.deviation->setRange(0, 100);
-        c.deviation->setDecimals(2);
-        c.deviation->setSingleStep(0.01);
-        c.deviation->setSuffix(" K");
+                         "temperature is within the limits, the appropriate status signal is on"));
+        c.d2 = AddField(periodsField(group, QString("spinD2_%1").arg(ch), channel + "d2",
+                                     "2…255 - number of periods of PID Controller after which if "
+                                     "temperature has gone beyond the limits, the appropriate "
+                                     "status signal is off"));
+        c.deviation = AddField(new NumberField(group, QString("spinDev%1").arg(ch),
+                                               channel + "Allowable deviation", 2, 0, 100));
+        c.deviation->SetSuffix(" K");
         form->addRow("d1 (2...255):", c.d1);
         form->addRow("d2 (2...255):", c.d2);
         form->addRow("Allowable deviation:", c.deviation);
@@ -91,21 +88,49 @@ void SignalPage::ReadController() {
     const settings::ChannelPairOutcome read =
         settings::ReadChannelPair(context().device(), "criterion", values);
     for (int ch = 0; ch < 2; ++ch) {
-        if (!read.ok[ch]) continue;
-        channels_[ch].deviation->setValue(values[ch][0]);
-        channels_[ch].d1->setValue(int(values[ch][1]));
-        channels_[ch].d2->setValue(int(values[ch][2]));
+        const Channel& c = channels_[ch];
+        ShowRead(read.ok[ch], values[ch], {c.deviation, c.d1, c.d2}, read.why[ch]);
     }
     SetResult(QString::fromStdString(read.failure));
 }
 
 void SignalPage::Apply() {
     settings::ChannelPairValues values;
-    for (int ch = 0; ch < 2; ++ch)
-        values[ch] = {channels_[ch].deviation->value(), double(channels_[ch].d1->value()),
-                      double(channels_[ch].d2->value())};
-    SetResult(QString::fromStdString(
-        settings::WriteChannelPair(context().device(), "criterion", values).failure));
+    QStringList lines;
+    for (int ch = 0; ch < 2; ++ch) {
+        const Channel& c = channels_[ch];
+        if (const auto typed = ChannelValues(ch, {c.deviation, c.d1, c.d2}, lines))
+            values[ch] = *typed;
+    }
+    if (values[0].empty() && values[1].empty()) {
+        SetResult("Nothing was sent: no channel holds values read from the controller or "
+                  "typed.\n" +
+                  lines.join("\n"));
+        return;
+    }
+    protocol::TKT7200Adv& device = context().device();
+    const settings::ChannelPairOutcome written =
+        settings::WriteChannelPair(device, "criterion", values);
+    settings::ChannelPairValues now;
+    const settings::ChannelPairOutcome read = settings::ReadChannelPair(device, "criterion", now);
+    for (int ch = 0; ch < 2; ++ch) {
+        const Channel& c = channels_[ch];
+        if (!written.sent[ch]) continue;
+        if (!written.ok[ch]) {
+            lines << QString::fromStdString(written.why[ch]);
+        } else if (read.ok[ch]) {
+            ShowRead(true, now[ch], {c.deviation, c.d1, c.d2}, {});
+            lines << QString("Channel #%1: the controller now holds d1 = %2, d2 = %3, "
+                             "deviation %4 K.")
+                         .arg(ch + 1)
+                         .arg(now[ch][1])
+                         .arg(now[ch][2])
+                         .arg(QString::fromStdString(common::FormatFixed(now[ch][0], 2)));
+        } else {
+            lines << QString::fromStdString(read.why[ch]);
+        }
+    }
+    SetResult(lines.join("\n"));
 }
 
 namespace {

@@ -7,10 +7,9 @@
 
 #include <array>
 
-class QDoubleSpinBox;
-class QSpinBox;
-
 namespace kt::ui {
+
+class NumberField;
 
 class SignalPage : public SettingsPage {
     Q_OBJECT
@@ -24,9 +23,9 @@ protected:
 
 private:
     struct Channel {
-        QSpinBox* d1 = nullptr;
-        QSpinBox* d2 = nullptr;
-        QDoubleSpinBox* deviation = nullptr;
+        NumberField* d1 = nullptr;
+        NumberField* d2 = nullptr;
+        NumberField* deviation = nullptr;
     };
     std::array<Channel, 2> channels_;
 };

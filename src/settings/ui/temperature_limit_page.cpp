@@ -2,28 +2,25 @@
 
 #include "app/ui/app_context.h"
 #include "app/ui/main_actions.h"
+#include "common/ui/number_field.h"
 #include "settings/temperature_limits.h"
 
-#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace kt::ui {
 namespace {
 
-constexpr double kFieldRange = 1000; // any temperature a field may hold, in either unit
+constexpr double kHighestK = 1000; // any temperature a limit may sensibly be
 
-QDoubleSpinBox* temperatureField(QWidget* parent, const QString& name, const QString& hint) {
-    auto* field = new QDoubleSpinBox(parent);
-    field->setObjectName(name);
-    field->setDecimals(2);
-    field->setRange(-kFieldRange, kFieldRange);
-    field->setToolTip(hint);
-    return field;
+NumberField* temperatureField(QWidget* parent, const QString& name, const QString& field,
+                              const QString& hint) {
+    auto* number = new NumberField(parent, name, field, 2, 0, kHighestK);
+    number->SetHint(hint);
+    return number;
 }
 
 } // namespace
@@ -37,15 +34,15 @@ TemperatureLimitPage::TemperatureLimitPage(AppContext& context, MainWindowServic
         auto* group = new QGroupBox(QString("Channel #%1").arg(ch + 1), values());
         auto* form = new QFormLayout(group);
         Channel& c = channels_[ch];
-        c.minimum = temperatureField(group, QString("numEditMinT%1").arg(ch),
-                                     "Minimal allowable temperature");
-        c.maximum = temperatureField(group, QString("numEditMaxT%1").arg(ch),
-                                     "Maximal allowable temperature");
-        c.time = new QSpinBox(group);
-        c.time->setObjectName(QString("numEditTime%1").arg(ch));
-        c.time->setRange(1, 255);
-        c.time->setToolTip("If during this time temperature happens to be beyond the set limits "
-                           "- the error signal is outputted. (1...255 sec.) ");
+        const QString channel = QString("Channel #%1 ").arg(ch + 1);
+        c.minimum = AddField(temperatureField(group, QString("numEditMinT%1").arg(ch),
+                                              channel + "Min T", "Minimal allowable temperature"));
+        c.maximum = AddField(temperatureField(group, QString("numEditMaxT%1").arg(ch),
+                                              channel + "Max T", "Maximal allowable temperature"));
+        c.time = AddField(new NumberField(group, QString("numEditTime%1").arg(ch),
+                                          channel + "Time limit", 0, 1, 255));
+        c.time->SetHint("If during this time temperature happens to be beyond the set limits "
+                        "- the error signal is outputted. (1...255 sec.) ");
         form->addRow("Min T (fl1):", c.minimum);
         form->addRow("Max T (fl2):", c.maximum);
         form->addRow("Time limit (d):", c.time);
@@ -63,35 +60,57 @@ void TemperatureLimitPage::ShowUnit() {
     const double offset = context().temperatureOffset();
     description_->setText(QString::fromStdString(settings::TemperatureLimitsDescription(offset)));
     const QString suffix = " " + context().temperatureUnitText().mid(1).chopped(1);
-    for (Channel& c : channels_) {
-        c.minimum->setSuffix(suffix);
-        c.maximum->setSuffix(suffix);
+    for (Channel& c : channels_)
+        for (NumberField* field : {c.minimum, c.maximum}) {
+            field->SetSuffix(suffix);
+            field->SetRange(offset, kHighestK + offset);
+        }
+}
+
+void TemperatureLimitPage::showChannel(int ch, bool ok, const std::vector<double>& kelvin,
+                                       const std::string& why) {
+    std::vector<double> shown;
+    if (ok) {
+        const settings::LimitFields fields =
+            settings::LimitFieldsFromKelvin(kelvin, context().temperatureOffset());
+        shown = {fields.minimum, fields.maximum, fields.time};
     }
+    const Channel& c = channels_[ch];
+    ShowRead(ok, shown, {c.minimum, c.maximum, c.time}, why);
 }
 
 void TemperatureLimitPage::ReadController() {
     settings::ChannelPairValues values;
     const settings::ChannelPairOutcome read =
         settings::ReadChannelPair(context().device(), "limits", values);
-    for (int ch = 0; ch < 2; ++ch) {
-        if (!read.ok[ch]) continue;
-        const settings::LimitFields fields =
-            settings::LimitFieldsFromKelvin(values[ch], context().temperatureOffset());
-        channels_[ch].minimum->setValue(fields.minimum);
-        channels_[ch].maximum->setValue(fields.maximum);
-        channels_[ch].time->setValue(int(fields.time));
-    }
+    for (int ch = 0; ch < 2; ++ch)
+        showChannel(ch, read.ok[ch], values[ch], read.why[ch]);
     SetResult(QString::fromStdString(read.failure));
 }
 
 void TemperatureLimitPage::Apply() {
-    std::array<settings::LimitFields, 2> fields;
-    for (int ch = 0; ch < 2; ++ch)
-        fields[ch] = {channels_[ch].minimum->value(), channels_[ch].maximum->value(),
-                      double(channels_[ch].time->value())};
+    settings::LimitChannels fields;
+    QStringList notSent;
+    for (int ch = 0; ch < 2; ++ch) {
+        const Channel& c = channels_[ch];
+        if (const auto values = ChannelValues(ch, {c.minimum, c.maximum, c.time}, notSent))
+            fields[ch] = settings::LimitFields{(*values)[0], (*values)[1], (*values)[2]};
+    }
+    if (!fields[0] && !fields[1]) {
+        SetResult("Nothing was sent: no channel holds values read from the controller or "
+                  "typed.\n" +
+                  notSent.join("\n"));
+        return;
+    }
     const settings::LimitsApplyResult result =
         settings::ApplyTemperatureLimits(context().device(), fields, context().temperatureOffset());
-    SetResult(QString::fromStdString(result.Text()));
+    // The fields show what the controller holds now; a channel not sent, or refused, keeps what
+    // was typed.
+    for (int ch = 0; ch < 2; ++ch)
+        if (result.written[ch] && result.readOk[ch]) showChannel(ch, true, result.readBack[ch], {});
+    QString text = QString::fromStdString(result.Text());
+    if (!notSent.isEmpty()) text += (text.isEmpty() ? "" : "\n") + notSent.join("\n");
+    SetResult(text);
 }
 
 namespace {

@@ -6,12 +6,14 @@
 #include "settings/ui/settings_page.h"
 
 #include <array>
+#include <string>
+#include <vector>
 
-class QDoubleSpinBox;
 class QLabel;
-class QSpinBox;
 
 namespace kt::ui {
+
+class NumberField;
 
 class TemperatureLimitPage : public SettingsPage {
     Q_OBJECT
@@ -26,10 +28,11 @@ protected:
 
 private:
     struct Channel {
-        QDoubleSpinBox* minimum = nullptr;
-        QDoubleSpinBox* maximum = nullptr;
-        QSpinBox* time = nullptr;
+        NumberField* minimum = nullptr;
+        NumberField* maximum = nullptr;
+        NumberField* time = nullptr;
     };
+    void showChannel(int ch, bool ok, const std::vector<double>& kelvin, const std::string& why);
     std::array<Channel, 2> channels_;
     QLabel* description_ = nullptr;
 };
