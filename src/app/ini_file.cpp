@@ -38,7 +38,7 @@ std::string_view unquote(std::string_view value) {
 
 bool IniFile::Load(const std::filesystem::path& path, std::string& error) {
     std::string text;
-    if (!common::ReadWholeFile(path, text, error)) return false;
+    if (!common::ReadWholeFile(path, text, error, kIniReadLimitBytes)) return false;
     Parse(text);
     return true;
 }
@@ -165,8 +165,10 @@ std::string IniFile::Text() const {
         if (!text.empty()) text += "\n";
         text += "[" + section.name + "]\n";
         for (const Entry& entry : section.entries) {
-            // Reading takes one pair of quotes away; a quoted value gets a pair to spare.
-            const bool quoted = unquote(entry.value).size() != entry.value.size();
+            // Reading trims a value and takes one pair of quotes away: a value with blanks
+            // at its ends, or in quotes itself, is written in a pair of quotes to spare.
+            const bool quoted = unquote(entry.value).size() != entry.value.size() ||
+                                trim(entry.value).size() != entry.value.size();
             text += entry.key + "=" + (quoted ? "\"" + entry.value + "\"" : entry.value) + "\n";
         }
     }

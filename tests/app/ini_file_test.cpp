@@ -1,0 +1,81 @@
+// The settings file keeps what the program stored in it: a value written and read back is
+// the same value, files of earlier versions still read as they did, and a file far larger
+// than any settings file is refused without being read.
+
+#include "app/ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace kt::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(IniFileTest, AValueWrittenAndReadBackIsTheSameValue) {
+    const char* values[] = {
+        "/tmp/my dir ",   // a folder name ending in a blank
+        " leading",       //
+        "\ttabbed\t",     //
+        "   ",            // blanks only
+        "\"quoted\"",     // quotes of its own
+        "\" half quoted", // a quote at one end and a blank at the other
+        "'single' ",      //
+        "",               //
+        "plain value",    //
+    };
+    for (const char* value : values) {
+        IniFile written;
+        written.Set("Folders", "InitialDir", value);
+        IniFile read;
+        read.Parse(written.Text());
+        EXPECT_EQ(read.Value("Folders", "InitialDir"), std::string(value))
+            << "written as: " << written.Text();
+        EXPECT_TRUE(read.Warnings().empty());
+    }
+}
+
+TEST(IniFileTest, FilesOfEarlierVersionsReadAsBefore) {
+    IniFile ini;
+    ini.Parse("[Folders]\r\n"
+              "InitialDir = /tmp/dir  \r\n"
+              "Quoted=\"/tmp/dir \"\r\n"
+              "Twice=\"\"x\"\"\r\n");
+    EXPECT_EQ(ini.Value("folders", "initialdir"), "/tmp/dir");
+    EXPECT_EQ(ini.Value("Folders", "Quoted"), "/tmp/dir ");
+    EXPECT_EQ(ini.Value("Folders", "Twice"), "\"x\"");
+
+    // Unchanged values are written back so that the same values read again.
+    IniFile again;
+    again.Parse(ini.Text());
+    for (const char* key : {"InitialDir", "Quoted", "Twice"})
+        EXPECT_EQ(again.Value("Folders", key), ini.Value("Folders", key)) << key;
+}
+
+TEST(IniFileTest, AFileAboveTheSettingsLimitIsRefusedAndTheHeldValuesStay) {
+    const fs::path path =
+        fs::temp_directory_path() / ("kt-ini-limit-" + std::to_string(getpid()) + ".ini");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "[Folders]\nInitialDir=/tmp\n";
+    }
+    IniFile ini;
+    std::string error;
+    ini.Set("Folders", "InitialDir", "/held");
+
+    fs::resize_file(path, kIniReadLimitBytes + 1);
+    EXPECT_FALSE(ini.Load(path, error));
+    EXPECT_NE(error.find("too large"), std::string::npos) << error;
+    EXPECT_EQ(ini.Value("Folders", "InitialDir"), "/held");
+
+    fs::resize_file(path, kIniReadLimitBytes);
+    EXPECT_TRUE(ini.Load(path, error)) << error;
+    EXPECT_EQ(ini.Value("Folders", "InitialDir"), "/tmp");
+    fs::remove(path);
+}
+
+} // namespace
+} // namespace kt::app
