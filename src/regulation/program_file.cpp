@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace kt::regulation {
 namespace {
@@ -52,6 +53,11 @@ template <typename Field> std::string rowNumbers(Field field, ProgramRow& row, i
     }
     if (!parseNumber(field(kVal), row.Val) || !std::isfinite(row.Val))
         return "VAL is not a number: \"" + field(kVal) + "\"";
+    // The value travels, and is saved again, as a 32-bit float: one beyond its range would
+    // be saved as "inf", and one that rounds to the skip mark is saved as the mark.
+    if (std::fabs(row.Val) > std::numeric_limits<float>::max())
+        return "VAL is beyond a 32-bit float: \"" + field(kVal) + "\"";
+    if (static_cast<float>(row.Val) == static_cast<float>(kSkipRowValue)) row.Val = kSkipRowValue;
     return {};
 }
 

@@ -115,6 +115,7 @@ TEST(ProgramFileTest, DamagedFilesAreRefusedWithTheLineAndTheReason) {
         {kHeader + "3,0,290,10,3,3,1,117,2\r\n", "line 2: ISCHANGED must be 0 or 1"},
         {kHeader + "3,0,inf,10,3,3,1,117,1\r\n", "line 2: VAL is not a number: \"inf\""},
         {kHeader + "3,0,2.5,1.5,3,3,1,117,1\r\n", "line 2: TIME is not a whole number"},
+        {kHeader + "3,0,1e39,10,3,3,1,117,1\r\n", "line 2: VAL is beyond a 32-bit float"},
     };
     for (const Case& c : cases) {
         const ProgramFileResult result = ParseProgramCsv(c.text);
@@ -124,6 +125,16 @@ TEST(ProgramFileTest, DamagedFilesAreRefusedWithTheLineAndTheReason) {
     }
     // A cleared line's filler is no error.
     EXPECT_TRUE(ParseProgramCsv(kHeader + "3,0,NAN,65535,15,15,255,-1,1\r\n").ok);
+}
+
+TEST(ProgramFileTest, AValueThatSavesAsTheSkipMarkReadsAsTheSkipMark) {
+    // 65535.001 is the float 65535: saved again, it would come back as a cleared line.
+    const ProgramFileResult result = ParseProgramCsv(kHeader + "3,0,65535.001,10,3,3,1,117,1\r\n");
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.rows[0].Val, kSkipRowValue);
+    const ProgramFileResult reread = ParseProgramCsv(FormatProgramCsv(result.rows));
+    ASSERT_TRUE(reread.ok) << reread.error;
+    EXPECT_EQ(reread.rows[0].Val, kSkipRowValue);
 }
 
 } // namespace
