@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace kt::app {
@@ -27,6 +29,14 @@ bool sameName(std::string_view a, std::string_view b) {
     });
 }
 
+// The name as sameName compares it, for looking names up in hash tables.
+std::string folded(std::string_view name) {
+    std::string text(name);
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 std::string_view unquote(std::string_view value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
@@ -47,7 +57,11 @@ void IniFile::Parse(std::string_view text) {
     sections_.clear();
     warnings_.clear();
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    Section* current = nullptr;
+    // The names met so far: a search of every earlier name on each line would make a file
+    // of many keys take minutes.
+    std::unordered_map<std::string, std::size_t> sectionAt;
+    std::vector<std::unordered_set<std::string>> keysOf;
+    std::size_t current = 0;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         std::string_view line = trim(text.substr(0, end));
@@ -57,26 +71,23 @@ void IniFile::Parse(std::string_view text) {
             const std::size_t close = line.find(']');
             std::string_view name =
                 trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
-            auto existing = std::find_if(sections_.begin(), sections_.end(),
-                                         [&](const Section& s) { return sameName(s.name, name); });
-            if (existing == sections_.end()) {
+            const auto [at, added] = sectionAt.try_emplace(folded(name), sections_.size());
+            if (added) {
                 sections_.push_back(Section{std::string(name), {}});
-                current = &sections_.back();
-            } else {
-                current = &*existing;
+                keysOf.emplace_back();
             }
+            current = at->second;
             continue;
         }
         const std::size_t equals = line.find('=');
-        if (!current || equals == std::string_view::npos) {
+        if (sections_.empty() || equals == std::string_view::npos) {
             warnings_.push_back("skipped: " + std::string(line));
             continue;
         }
         std::string_view key = trim(line.substr(0, equals));
         std::string_view value = unquote(trim(line.substr(equals + 1)));
-        const bool known = std::any_of(current->entries.begin(), current->entries.end(),
-                                       [&](const Entry& e) { return sameName(e.key, key); });
-        if (!known) current->entries.push_back(Entry{std::string(key), std::string(value)});
+        if (keysOf[current].insert(folded(key)).second)
+            sections_[current].entries.push_back(Entry{std::string(key), std::string(value)});
     }
 }
 

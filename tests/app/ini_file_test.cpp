@@ -55,6 +55,28 @@ TEST(IniFileTest, FilesOfEarlierVersionsReadAsBefore) {
         EXPECT_EQ(again.Value("Folders", key), ini.Value("Folders", key)) << key;
 }
 
+// A file near the size limit with as many names as it holds: each name was once looked
+// for among all earlier ones, which kept the program busy for minutes.
+TEST(IniFileTest, AFileOfManyNamesReadsWholeAndTheFirstOfTwinsCounts) {
+    constexpr int kNames = 40000;
+    std::string text;
+    for (int i = 0; i < kNames; ++i)
+        text += "[s" + std::to_string(i) + "]\n";
+    text += "[Keys]\n";
+    for (int i = 0; i < kNames; ++i)
+        text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    text += "K7=again\n[S5]\nlate=1\n";
+    ASSERT_LT(text.size(), kIniReadLimitBytes);
+
+    IniFile ini;
+    ini.Parse(text);
+    EXPECT_EQ(ini.Sections().size(), kNames + 1u);
+    EXPECT_EQ(ini.Keys("keys").size(), std::size_t(kNames));
+    EXPECT_EQ(ini.Value("Keys", "k7"), "7");
+    EXPECT_EQ(ini.Value("Keys", "k39999"), "39999");
+    EXPECT_EQ(ini.Value("s5", "late"), "1");
+}
+
 TEST(IniFileTest, AFileAboveTheSettingsLimitIsRefusedAndTheHeldValuesStay) {
     const fs::path path =
         fs::temp_directory_path() / ("kt-ini-limit-" + std::to_string(getpid()) + ".ini");
