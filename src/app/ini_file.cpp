@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -57,9 +56,9 @@ void IniFile::Parse(std::string_view text) {
     sections_.clear();
     warnings_.clear();
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    // The names met so far: a search of every earlier name on each line would make a file
-    // of many keys take minutes.
-    std::unordered_map<std::string, std::size_t> sectionAt;
+    sectionAt_.clear();
+    // The keys met so far: a search of every earlier key on each line would make a file of
+    // many keys take minutes.
     std::vector<std::unordered_set<std::string>> keysOf;
     std::size_t current = 0;
     while (!text.empty()) {
@@ -71,7 +70,7 @@ void IniFile::Parse(std::string_view text) {
             const std::size_t close = line.find(']');
             std::string_view name =
                 trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
-            const auto [at, added] = sectionAt.try_emplace(folded(name), sections_.size());
+            const auto [at, added] = sectionAt_.try_emplace(folded(name), sections_.size());
             if (added) {
                 sections_.push_back(Section{std::string(name), {}});
                 keysOf.emplace_back();
@@ -92,9 +91,8 @@ void IniFile::Parse(std::string_view text) {
 }
 
 const IniFile::Section* IniFile::find(std::string_view name) const {
-    for (const Section& section : sections_)
-        if (sameName(section.name, name)) return &section;
-    return nullptr;
+    const auto at = sectionAt_.find(folded(name));
+    return at == sectionAt_.end() ? nullptr : &sections_[at->second];
 }
 
 IniFile::Section* IniFile::find(std::string_view name) {
@@ -151,6 +149,7 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
     std::replace(text.begin(), text.end(), '\r', ' ');
     Section* found = find(section);
     if (!found) {
+        sectionAt_.emplace(folded(section), sections_.size());
         sections_.push_back(Section{std::string(section), {}});
         found = &sections_.back();
     }
@@ -167,6 +166,9 @@ bool IniFile::RemoveSection(std::string_view section) {
                            [&](const Section& s) { return sameName(s.name, section); });
     if (it == sections_.end()) return false;
     sections_.erase(it);
+    sectionAt_.clear();
+    for (std::size_t i = 0; i < sections_.size(); ++i)
+        sectionAt_.emplace(folded(sections_[i].name), i);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kt::app {
@@ -61,6 +62,9 @@ private:
     Section* find(std::string_view name);
 
     std::vector<Section> sections_;
+    // Folded section name -> its index in sections_, so that a file of many sections is
+    // searched in no time.
+    std::unordered_map<std::string, std::size_t> sectionAt_;
     std::vector<std::string> warnings_;
 };
 

@@ -77,6 +77,17 @@ TEST(IniFileTest, AFileOfManyNamesReadsWholeAndTheFirstOfTwinsCounts) {
     EXPECT_EQ(ini.Value("s5", "late"), "1");
 }
 
+TEST(IniFileTest, SectionsAfterARemovedOneAreStillFound) {
+    IniFile ini;
+    ini.Parse("[A]\nk=a\n[B]\nk=b\n[C]\nk=c\n");
+    EXPECT_TRUE(ini.RemoveSection("b"));
+    EXPECT_FALSE(ini.HasSection("B"));
+    EXPECT_EQ(ini.Value("c", "K"), "c");
+    ini.Set("B", "k", "new");
+    ini.Set("C", "k", "changed");
+    EXPECT_EQ(ini.Text(), "[A]\nk=a\n\n[C]\nk=changed\n\n[B]\nk=new\n");
+}
+
 TEST(IniFileTest, AFileAboveTheSettingsLimitIsRefusedAndTheHeldValuesStay) {
     const fs::path path =
         fs::temp_directory_path() / ("kt-ini-limit-" + std::to_string(getpid()) + ".ini");
