@@ -6,6 +6,7 @@
 #include "protocol/free_run_line.h"
 #include "sim/free_run_output.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
