@@ -5,15 +5,14 @@
 
 namespace kt::sim {
 
-namespace {
-
 // Blank-separated fields: hexadecimal digits in pairs ("0200 01" -> 02 00 01), one
 // decimal digit as a byte of its own ("0200 0 0 1" -> 02 00 00 00 01, the settings frame
 // that brings a controller back to RS-232), or characters between double quotes as those
 // characters and a zero byte ("0200  \"7200\"", the service access frame). Nothing when a
 // character is neither a digit nor a blank, a quote is not closed, or a field of several
 // digits is left with one unpaired.
-std::optional<std::vector<std::uint8_t>> bytesOfText(const std::vector<std::uint8_t>& text) {
+std::optional<std::vector<std::uint8_t>>
+BytesOfSymbolicText(const std::vector<std::uint8_t>& text) {
     std::vector<std::uint8_t> bytes;
     std::size_t at = 0;
     while (at < text.size()) {
@@ -52,7 +51,7 @@ std::optional<std::vector<std::uint8_t>> bytesOfText(const std::vector<std::uint
     return bytes;
 }
 
-std::vector<std::uint8_t> textOfBytes(const std::vector<std::uint8_t>& bytes) {
+std::vector<std::uint8_t> SymbolicTextOfBytes(const std::vector<std::uint8_t>& bytes) {
     std::vector<std::uint8_t> text;
     for (std::uint8_t byte : bytes) {
         // Whole pairs only: a frame carries at most 255 data bytes.
@@ -64,10 +63,8 @@ std::vector<std::uint8_t> textOfBytes(const std::vector<std::uint8_t>& bytes) {
     return text;
 }
 
-} // namespace
-
 std::optional<wake::Frame> AnswerSymbolic(SimFirmware& firmware, const wake::Frame& request) {
-    auto bytes = bytesOfText(request.data);
+    auto bytes = BytesOfSymbolicText(request.data);
     std::optional<wake::Frame> reply;
     if (bytes) {
         wake::Frame binary = request;
@@ -78,7 +75,7 @@ std::optional<wake::Frame> AnswerSymbolic(SimFirmware& firmware, const wake::Fra
         if (request.address != 0 && request.address != address) return std::nullopt;
         reply = wake::Frame{request.address, request.command, {0, protocol::kStatusBadParameters}};
     }
-    if (reply) reply->data = textOfBytes(reply->data);
+    if (reply) reply->data = SymbolicTextOfBytes(reply->data);
     return reply;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <unordered_set>
 #include <utility>
 
 namespace kt::app {
@@ -27,6 +28,14 @@ bool sameName(std::string_view a, std::string_view b) {
     });
 }
 
+// The name as sameName compares it, for looking names up in hash tables.
+std::string folded(std::string_view name) {
+    std::string text(name);
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 std::string_view unquote(std::string_view value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
@@ -38,7 +47,7 @@ std::string_view unquote(std::string_view value) {
 
 bool IniFile::Load(const std::filesystem::path& path, std::string& error) {
     std::string text;
-    if (!common::ReadWholeFile(path, text, error)) return false;
+    if (!common::ReadWholeFile(path, text, error, kIniReadLimitBytes)) return false;
     Parse(text);
     return true;
 }
@@ -47,7 +56,11 @@ void IniFile::Parse(std::string_view text) {
     sections_.clear();
     warnings_.clear();
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    Section* current = nullptr;
+    sectionAt_.clear();
+    // The keys met so far: a search of every earlier key on each line would make a file of
+    // many keys take minutes.
+    std::vector<std::unordered_set<std::string>> keysOf;
+    std::size_t current = 0;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         std::string_view line = trim(text.substr(0, end));
@@ -57,33 +70,29 @@ void IniFile::Parse(std::string_view text) {
             const std::size_t close = line.find(']');
             std::string_view name =
                 trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
-            auto existing = std::find_if(sections_.begin(), sections_.end(),
-                                         [&](const Section& s) { return sameName(s.name, name); });
-            if (existing == sections_.end()) {
+            const auto [at, added] = sectionAt_.try_emplace(folded(name), sections_.size());
+            if (added) {
                 sections_.push_back(Section{std::string(name), {}});
-                current = &sections_.back();
-            } else {
-                current = &*existing;
+                keysOf.emplace_back();
             }
+            current = at->second;
             continue;
         }
         const std::size_t equals = line.find('=');
-        if (!current || equals == std::string_view::npos) {
+        if (sections_.empty() || equals == std::string_view::npos) {
             warnings_.push_back("skipped: " + std::string(line));
             continue;
         }
         std::string_view key = trim(line.substr(0, equals));
         std::string_view value = unquote(trim(line.substr(equals + 1)));
-        const bool known = std::any_of(current->entries.begin(), current->entries.end(),
-                                       [&](const Entry& e) { return sameName(e.key, key); });
-        if (!known) current->entries.push_back(Entry{std::string(key), std::string(value)});
+        if (keysOf[current].insert(folded(key)).second)
+            sections_[current].entries.push_back(Entry{std::string(key), std::string(value)});
     }
 }
 
 const IniFile::Section* IniFile::find(std::string_view name) const {
-    for (const Section& section : sections_)
-        if (sameName(section.name, name)) return &section;
-    return nullptr;
+    const auto at = sectionAt_.find(folded(name));
+    return at == sectionAt_.end() ? nullptr : &sections_[at->second];
 }
 
 IniFile::Section* IniFile::find(std::string_view name) {
@@ -140,6 +149,7 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
     std::replace(text.begin(), text.end(), '\r', ' ');
     Section* found = find(section);
     if (!found) {
+        sectionAt_.emplace(folded(section), sections_.size());
         sections_.push_back(Section{std::string(section), {}});
         found = &sections_.back();
     }
@@ -156,6 +166,9 @@ bool IniFile::RemoveSection(std::string_view section) {
                            [&](const Section& s) { return sameName(s.name, section); });
     if (it == sections_.end()) return false;
     sections_.erase(it);
+    sectionAt_.clear();
+    for (std::size_t i = 0; i < sections_.size(); ++i)
+        sectionAt_.emplace(folded(sections_[i].name), i);
     return true;
 }
 
@@ -165,8 +178,10 @@ std::string IniFile::Text() const {
         if (!text.empty()) text += "\n";
         text += "[" + section.name + "]\n";
         for (const Entry& entry : section.entries) {
-            // Reading takes one pair of quotes away; a quoted value gets a pair to spare.
-            const bool quoted = unquote(entry.value).size() != entry.value.size();
+            // Reading trims a value and takes one pair of quotes away: a value with blanks
+            // at its ends, or in quotes itself, is written in a pair of quotes to spare.
+            const bool quoted = unquote(entry.value).size() != entry.value.size() ||
+                                trim(entry.value).size() != entry.value.size();
             text += entry.key + "=" + (quoted ? "\"" + entry.value + "\"" : entry.value) + "\n";
         }
     }

@@ -4,19 +4,25 @@
 // and key names compare without regard to letter case; names and values are trimmed, and
 // one pair of matching quotes around a value is removed. Lines starting with ";" or "#"
 // are comments. When a section or a key appears twice, the first one counts, as the
-// system's own ini reader does. Sections and keys keep their file order when written back.
+// system's own ini reader does. Sections and keys keep their file order when written back;
+// a value with blanks at either end is written between quotes, so that it reads back whole.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kt::app {
 
+// No settings or command file comes near this; a larger file is refused unread.
+inline constexpr std::uintmax_t kIniReadLimitBytes = 1u << 20;
+
 class IniFile {
 public:
-    // False with `error` set when the file cannot be read.
+    // False with `error` set when the file cannot be read or is above kIniReadLimitBytes.
     bool Load(const std::filesystem::path& path, std::string& error);
     void Parse(std::string_view text);
     // Lines of the last Parse that were neither a section, a key nor a comment.
@@ -56,6 +62,9 @@ private:
     Section* find(std::string_view name);
 
     std::vector<Section> sections_;
+    // Folded section name -> its index in sections_, so that a file of many sections is
+    // searched in no time.
+    std::unordered_map<std::string, std::size_t> sectionAt_;
     std::vector<std::string> warnings_;
 };
 

@@ -63,6 +63,11 @@ template <typename Field> std::string rowNumbers(Field field, ProgramRow& row, i
     const common::TypedValue value = common::ReadTypedNumber(cell + "VAL", field(kVal));
     if (!value.value) return value.error;
     row.Val = *value.value;
+    // The value travels, and is saved again, as a 32-bit float: one beyond its range would
+    // be saved as "inf", and one that rounds to the skip mark is saved as the mark.
+    if (std::fabs(row.Val) > std::numeric_limits<float>::max())
+        return cell + "VAL is beyond a 32-bit float: \"" + field(kVal) + "\"";
+    if (static_cast<float>(row.Val) == static_cast<float>(kSkipRowValue)) row.Val = kSkipRowValue;
     return {};
 }
 

@@ -123,6 +123,8 @@ TEST(ProgramFileTest, DamagedFilesAreRefusedWithTheLineAndTheReason) {
          "line 2: program 3, line 0, VAL: \"inf\" is not a number"},
         {kHeader + "3,0,2.5,1.5,3,3,1,117,1\r\n",
          "line 2: program 3, line 0, TIME: \"1.5\" is not a whole number"},
+        {kHeader + "3,0,1e39,10,3,3,1,117,1\r\n",
+         "line 2: program 3, line 0, VAL is beyond a 32-bit float"},
     };
     for (const Case& c : cases) {
         const ProgramFileResult result = ParseProgramCsv(c.text);
@@ -193,6 +195,15 @@ TEST(ProgramEditorTest, UnreadLinesHoldNoValueToEditOrSaveUntilReadOrLoaded) {
     std::vector<ProgramRow> file = program(4);
     ASSERT_TRUE(editor.LoadFile(4, file, error)) << error;
     EXPECT_TRUE(editor.UnreadLines(4).empty()) << "a loaded row holds the file's values";
+
+TEST(ProgramFileTest, AValueThatSavesAsTheSkipMarkReadsAsTheSkipMark) {
+    // 65535.001 is the float 65535: saved again, it would come back as a cleared line.
+    const ProgramFileResult result = ParseProgramCsv(kHeader + "3,0,65535.001,10,3,3,1,117,1\r\n");
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.rows[0].Val, kSkipRowValue);
+    const ProgramFileResult reread = ParseProgramCsv(FormatProgramCsv(result.rows));
+    ASSERT_TRUE(reread.ok) << reread.error;
+    EXPECT_EQ(reread.rows[0].Val, kSkipRowValue);
 }
 
 } // namespace
