@@ -229,5 +229,26 @@ TEST(DacTuningTest, AControllerThatVanishesEndsTheRunWithWhatItMayHold) {
     }
 }
 
+TEST(DacTuningTest, AControllerThatStopsAnsweringEndsTheRunWithWhatItMayHold) {
+    TuningRun run(withLoad(10));
+    float a = 0, before = 0, vmax = 0;
+    ASSERT_TRUE(run.sim.device.ReadDacParameters(1, a, before, vmax));
+    int waits = 0;
+    run.sim.device.SetTuningWait([&](std::chrono::milliseconds) {
+        if (++waits == 6) { // the new slope is stored; the controller falls silent
+            std::lock_guard lock(run.sim.server.firmware().stateLock());
+            run.sim.server.firmware().device().busy = sim::BusyJob::ZMeasurement;
+            run.sim.server.firmware().device().busyUntil = 1e12;
+        }
+        return true;
+    });
+    EXPECT_FALSE(run.sim.device.TuneDac(1));
+    EXPECT_FALSE(run.sim.device.tuningLineLost);
+    EXPECT_EQ(run.sim.device.tuningMessage,
+              "switching the output (0x30) failed: the controller may hold " +
+                  slopeText(run.sim.device.dacB) + " or the old " + slopeText(before) +
+                  "; the output of channel 2 may still be on");
+}
+
 } // namespace
 } // namespace kt::protocol
