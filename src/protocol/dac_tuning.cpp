@@ -243,7 +243,11 @@ private:
                      kAdcExchange);
     }
 
+    // A request on a line already gone reaches nothing: what the controller may hold stays.
+    bool lineGone(const char* exchange) { return d_.PortLost() && !check(false, exchange); }
+
     bool outputOn() {
+        if (lineGone(kStateExchange)) return false;
         outputMayBeOn_ = true;
         return check(d_.SetOutputState(ch_, kOutputOn), kStateExchange);
     }
@@ -273,6 +277,7 @@ private:
 
     // The slope the controller may hold moves with the request, before its answer.
     bool writeSlope(float b) {
+        if (lineGone(kCoefficientsExchange)) return false;
         const bool restoring = slope_ == Slope::NewSent || slope_ == Slope::NewStored;
         slope_ = restoring ? Slope::OldSent : Slope::NewSent;
         if (!check(d_.WriteDacCoefficients(ch_, d_.dacA, b), kCoefficientsExchange)) return false;

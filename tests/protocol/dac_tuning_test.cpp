@@ -192,7 +192,7 @@ TEST(DacTuningTest, AControllerThatVanishesEndsTheRunWithWhatItMayHold) {
     };
     for (const Case& c :
          {Case{1, false, false}, Case{2, false, true}, Case{3, false, true}, Case{4, false, false},
-          Case{5, false, true}, Case{6, true, true}, Case{7, true, true}}) {
+          Case{5, false, true}, Case{6, true, false}, Case{7, true, true}}) {
         SCOPED_TRACE("vanished at wait " + std::to_string(c.vanishAt));
         auto server = std::make_unique<sim::SimServer>(withLoad(10));
         TKT7200Adv device;
