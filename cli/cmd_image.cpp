@@ -6,8 +6,8 @@
 #include "cli_values.h"
 #include "flash_link.h"
 
+#include "app/flash_backup.h"
 #include "app/image_compare.h"
-#include "common/atomic_file.h"
 #include "common/json_text.h"
 #include "protocol/flash_image.h"
 
@@ -107,7 +107,7 @@ void print(CliContext& context, const Fields& fields) {
 
 int runCompare(CliContext& context, const std::string& file) {
     std::string text, error;
-    if (!common::ReadWholeFile(file, text, error)) {
+    if (!app::ReadDumpFile(file, text, error)) {
         context.err() << "kt7200: " << error << "\n";
         return kExitFailed;
     }
@@ -144,8 +144,7 @@ int runCompare(CliContext& context, const std::string& file) {
             if (field.differs)
                 out << field.name << " file " << field.fileText << " controller "
                     << field.controllerText << "\n";
-        out << comparison.differences << " of " << comparison.fields.size()
-            << " fields differ\n";
+        out << comparison.differences << " of " << comparison.fields.size() << " fields differ\n";
     }
     return kExitOk;
 }
@@ -166,7 +165,7 @@ int runImage(CliContext& context, const std::vector<std::string>& args) {
         dump = device->FlashDump(generation);
     } else {
         std::string error;
-        if (!common::ReadWholeFile(args[0], dump, error)) {
+        if (!app::ReadDumpFile(args[0], dump, error)) {
             context.err() << "kt7200: " << error << "\n";
             return kExitFailed;
         }

@@ -1,4 +1,5 @@
-// kt7200 restore FILE [--yes]: a dump file into the controller's parameter image.
+// kt7200 restore FILE [--yes] [--copy-identity]: a dump file into the controller's
+// parameter image.
 
 #include "cli_command.h"
 #include "flash_link.h"
@@ -13,24 +14,40 @@ namespace {
 
 int runRestore(CliContext& context, const std::vector<std::string>& args) {
     bool yes = false;
+    bool copyIdentity = false;
     std::vector<std::string> files;
     for (const std::string& arg : args) {
         if (arg == "--yes")
             yes = true;
+        else if (arg == "--copy-identity")
+            copyIdentity = true;
         else if (arg.rfind("--", 0) == 0)
             return context.usageError("unknown option " + arg);
         else
             files.push_back(arg);
     }
-    if (files.size() != 1) return context.usageError("restore needs FILE [--yes]");
+    if (files.size() != 1)
+        return context.usageError("restore needs FILE [--yes] [--copy-identity]");
     protocol::TKT7200Adv* device = FlashController(context);
     if (!device) return kExitFailed;
 
     bool asked = false;
-    const app::FlashResult result = app::RestoreFlash(*device, files[0], [&] {
-        asked = true;
-        return yes;
-    });
+    const app::FlashResult result = app::RestoreFlash(
+        *device, files[0],
+        [&] {
+            asked = true;
+            return yes;
+        },
+        [&](const app::DumpIdentity& file, const app::DumpIdentity& own) {
+            if (copyIdentity)
+                context.err() << "kt7200: the controller takes the file's identification "
+                              << file.Describe() << "\n";
+            else
+                context.err() << "kt7200: the controller keeps its identification "
+                              << own.Describe() << " (--copy-identity takes the file's "
+                              << file.Describe() << ")\n";
+            return copyIdentity;
+        });
     for (const std::string& warning : result.warnings)
         context.err() << "kt7200: " << warning << "\n";
     if (!result.ok()) {
@@ -52,8 +69,9 @@ int runRestore(CliContext& context, const std::vector<std::string>& args) {
 
 const CliCommandRegistration registration{
     {"restore",
-     "restore FILE [--yes]  write a dump file into the controller (--yes: even from another "
-     "controller)",
+     "restore FILE [--yes] [--copy-identity]  write a dump file into the controller (--yes: "
+     "even from another controller, keeping this controller's info text and serial number; "
+     "--copy-identity: taking the file's)",
      runRestore}};
 
 } // namespace

@@ -223,8 +223,9 @@ public:
     // --- automatic DAC tuning ---
     // With a resistive load on the channel's output: measures the output DAC, corrects its
     // slope and keeps it when the output comes closer to 0.5 V. False with tuningMessage
-    // set otherwise. The channel is switched off in every outcome; a cancelled run leaves
-    // the DAC coefficients as they were.
+    // set otherwise. The channel is switched off unless the line was lost; a cancelled run
+    // leaves the DAC coefficients as they were. A failed exchange ends the run, and
+    // tuningMessage then says which slope the controller may hold.
     bool TuneDac(std::uint8_t ch);
     void SetTuningWait(TuningWait wait) { tuningWait_ = std::move(wait); }
     void SetTuningObserver(TuningObserver observer) { tuningObserver_ = std::move(observer); }
@@ -234,6 +235,7 @@ public:
     float dacB = 0;                      // DAC codes per volt
     float dacVMax = 0;                   // [V]
     std::string tuningMessage;           // why the last tuning failed
+    bool tuningLineLost = false;         // the last tuning ended on a line that hung up
 
     // Identity fields, filled by Identify.
     std::string deviceInfo;
@@ -257,12 +259,6 @@ private:
     bool SendAnnounce(std::uint8_t command, bool fixedData);
     void ReceiveRaw(char* buffer, std::size_t count, std::size_t& received);
     int ReadFlashDumpLocked(int generation);
-    // False once the user has cancelled, during this wait or an earlier one.
-    bool TuningPause(std::chrono::milliseconds duration);
-    void SwitchOutputOff(std::uint8_t ch);
-    // Steps 1 to 11 of the tuning; the result is whether the new slope was kept.
-    bool TuneDacSteps(std::uint8_t ch);
-    void ReportTuningStep(int step, int line, ...);
 
     std::array<float, 2> lastSetpoint_{};
 
@@ -289,7 +285,6 @@ private:
     RequestEncoder requestEncoder_;
     TuningWait tuningWait_;
     TuningObserver tuningObserver_;
-    bool tuningCancelled_ = false;
 };
 
 } // namespace kt::protocol

@@ -20,6 +20,7 @@ DacTuningRun::DacTuningRun(protocol::TKT7200Adv& device, std::uint8_t ch, StepHa
         [this, ch] {
             kept_ = device_.TuneDac(ch);
             message_ = device_.tuningMessage;
+            lineLost_ = device_.tuningLineLost;
             device_.SetTuningWait({});
             device_.SetTuningObserver({});
         },

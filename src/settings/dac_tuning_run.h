@@ -35,15 +35,19 @@ public:
     // Ends the run at its next wait; the DAC coefficients stay as they were.
     void Cancel() { cancel_.Set(); }
     bool Finished() const { return finished_.load(); }
-    // Once finished: whether the new slope was kept, and why not.
+    // Once finished: whether the new slope was kept, and why not. After a failed exchange
+    // the message says which slope the controller may now hold; LineLost tells that the
+    // line hung up, when the message is all that can be said of the controller.
     bool Kept() const { return kept_; }
     const std::string& Message() const { return message_; }
+    bool LineLost() const { return lineLost_; }
 
 private:
     protocol::TKT7200Adv& device_;
     protocol::ManualResetEvent cancel_;
     std::atomic<bool> finished_{false};
     bool kept_ = false;
+    bool lineLost_ = false;
     std::string message_;
     std::thread worker_;
 };

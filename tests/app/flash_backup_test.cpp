@@ -125,7 +125,7 @@ TEST(FlashBackupTest, ABackupOverALongerFileLeavesExactlyTheDump) {
     EXPECT_TRUE(protocol::CheckDump(text, kGeneration333).ok());
 }
 
-TEST(FlashBackupTest, AFileOfTheOtherShapeIsRefusedAndNothingIsWritten) {
+TEST(FlashBackupTest, ABadFileIsRefusedBeforeTheControllerIsAskedAnything) {
     Folder folder;
     Controller c(334);
     const fs::path good = folder.path / "good.txt";
@@ -133,19 +133,74 @@ TEST(FlashBackupTest, AFileOfTheOtherShapeIsRefusedAndNothingIsWritten) {
     const std::string dump = fileText(good);
     std::string badChecksum = dump;
     badChecksum[550] = badChecksum[550] == '0' ? '1' : '0';
+    // Another controller's file with a broken checksum must not reach the identity question.
+    std::string foreignBroken = dump;
+    foreignBroken.replace(6, 4, "4142");
+    std::string binary(552, '\0');
+    for (std::size_t i = 0; i < binary.size(); ++i)
+        binary[i] = char(i * 37 + 11);
 
-    for (const std::string& text : {dump.substr(0, 550), "0110" + dump.substr(4), badChecksum}) {
+    for (const std::string& text : {std::string(), binary, dump.substr(0, 550),
+                                    "0110" + dump.substr(4), badChecksum, foreignBroken}) {
         const fs::path file = folder.path / "bad.txt";
         std::string error;
         ASSERT_TRUE(common::WriteFileAtomically(file, text, error));
         ASSERT_TRUE(c.sim.device.WriteTemperatureLimits(0, 255.0f, 335.0f, 5));
         const std::uint64_t frames = c.sim.server.framesServed();
         const FlashResult result = RestoreFlash(c.sim.device, file, kNeverAsked);
-        EXPECT_EQ(result.outcome, FlashOutcome::Rejected);
+        EXPECT_EQ(result.outcome, FlashOutcome::Rejected) << result.message;
         EXPECT_EQ(result.message, kRestoreWrong);
-        EXPECT_EQ(c.sim.server.framesServed() - frames, 1u); // only the comparison's dump read
+        EXPECT_EQ(c.sim.server.framesServed(), frames);
         EXPECT_EQ(c.limits(0), (std::array<float, 3>{255.0f, 335.0f, 5.0f}));
     }
+}
+
+TEST(FlashBackupTest, ADumpSavedByATextEditorIsRestored) {
+    Folder folder;
+    Controller c(334);
+    const fs::path file = folder.path / "edited.txt";
+    ASSERT_TRUE(BackupFlash(c.sim.device, file).ok());
+    const std::string dump = fileText(file);
+    const auto limits = c.limits(0);
+    for (const std::string& text : {dump + "\n", dump + "\r\n", "\xEF\xBB\xBF" + dump + "\r\n"}) {
+        std::string error;
+        ASSERT_TRUE(common::WriteFileAtomically(file, text, error));
+        ASSERT_TRUE(c.sim.device.WriteTemperatureLimits(0, 260.0f, 330.0f, 3));
+        const FlashResult restore = RestoreFlash(c.sim.device, file, kNeverAsked);
+        EXPECT_TRUE(restore.ok()) << restore.message;
+        EXPECT_EQ(c.limits(0), limits);
+    }
+}
+
+TEST(FlashBackupTest, AFileNoDumpReachesIsRefusedAsTooLargeBeforeItIsRead) {
+    Folder folder;
+    Controller c(334);
+    const fs::path file = folder.path / "huge.txt";
+    std::ofstream(file) << std::string(4 << 20, '0');
+    const std::uint64_t frames = c.sim.server.framesServed();
+    const FlashResult result = RestoreFlash(c.sim.device, file, kNeverAsked);
+    EXPECT_EQ(result.outcome, FlashOutcome::FileError);
+    EXPECT_NE(result.message.find("too large"), std::string::npos) << result.message;
+    EXPECT_EQ(c.sim.server.framesServed(), frames);
+}
+
+TEST(FlashBackupTest, AFailedReadOfTheControllersOwnImageIsSaidAsSuch) {
+    Folder folder;
+    const fs::path file = folder.path / "mine333.txt";
+    {
+        Controller older(333);
+        ASSERT_TRUE(BackupFlash(older.sim.device, file).ok());
+    }
+    Controller c(334);
+    ASSERT_TRUE(c.sim.device.WriteTemperatureLimits(0, 255.0f, 335.0f, 5));
+    // Read as a generation-333 dump, the controller's 552 characters never make a sound one.
+    c.sim.device.firmwareVersion = 333;
+    const FlashResult result = RestoreFlash(c.sim.device, file, kNeverAsked);
+    EXPECT_EQ(result.outcome, FlashOutcome::BadDump);
+    EXPECT_EQ(result.message.rfind("the controller's own image could not be read", 0), 0u)
+        << result.message;
+    c.sim.device.firmwareVersion = 334;
+    EXPECT_EQ(c.limits(0), (std::array<float, 3>{255.0f, 335.0f, 5.0f}));
 }
 
 TEST(FlashBackupTest, AnOlderGenerationsFileIsConvertedBeforeItIsWritten) {
@@ -192,6 +247,66 @@ TEST(FlashBackupTest, AFileFromAnotherControllerNeedsTheUsersYes) {
     });
     EXPECT_TRUE(result.ok()) << result.message;
     EXPECT_EQ(c.limits(0), (std::array<float, 3>{240.0f, 350.0f, 6.0f}));
+}
+
+std::int16_t serialOf(Controller& c) {
+    std::int16_t serial = 0;
+    EXPECT_TRUE(c.sim.device.ReadSerialNumber(serial));
+    return serial;
+}
+
+TEST(FlashBackupTest, AnotherControllersFileKeepsTheIdentityUnlessTheUserCopiesIt) {
+    Folder folder;
+    const fs::path file = folder.path / "other.txt";
+    {
+        Controller other(334, 999);
+        ASSERT_TRUE(BackupFlash(other.sim.device, file).ok());
+    }
+    const auto yes = [] { return true; };
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copied" : "kept");
+        Controller c(334);
+        int offered = 0;
+        const FlashResult result = RestoreFlash(
+            c.sim.device, file, yes, [&](const DumpIdentity& fromFile, const DumpIdentity& own) {
+                ++offered;
+                EXPECT_EQ(fromFile.Describe(), "\"KT7200 #S999\" (S/N 999)");
+                EXPECT_EQ(own.Describe(), "\"KT7200 #S1234\" (S/N 1234)");
+                return copy;
+            });
+        ASSERT_TRUE(result.ok()) << result.message;
+        EXPECT_EQ(offered, 1);
+        const std::int16_t serial = copy ? 999 : 1234;
+        EXPECT_EQ(serialOf(c), serial);
+        EXPECT_EQ(c.sim.device.DecodedImage(kGeneration334).image.InfoText(),
+                  "KT7200 #S" + std::to_string(serial));
+        // The controller object knows the controller as the image left it.
+        EXPECT_TRUE(result.identifiedAgain);
+        EXPECT_EQ(c.sim.device.serialNumber, serial);
+        EXPECT_NE(c.sim.device.deviceInfo.find("#S" + std::to_string(serial)), std::string::npos)
+            << c.sim.device.deviceInfo;
+    }
+}
+
+TEST(FlashBackupTest, ABackupOfThisControllerOnTheOtherGenerationKeepsItsIdentity) {
+    for (const auto& [from, to] : {std::pair(333, 334), std::pair(334, 333)}) {
+        SCOPED_TRACE(std::to_string(from) + " into " + std::to_string(to));
+        Folder folder;
+        const fs::path file = folder.path / "mine.txt";
+        {
+            Controller before(std::uint16_t(from), 4321);
+            ASSERT_TRUE(before.sim.device.WriteTemperatureLimits(1, 245.0f, 345.0f, 8));
+            ASSERT_TRUE(BackupFlash(before.sim.device, file).ok());
+        }
+        Controller after(std::uint16_t(to), 4321);
+        const FlashResult result = RestoreFlash(after.sim.device, file, kNeverAsked);
+        ASSERT_TRUE(result.ok()) << result.message;
+        EXPECT_EQ(after.sim.device.DecodedImage(to).image.InfoText(), "KT7200 #S4321");
+        if (to == kGeneration334) {
+            EXPECT_EQ(serialOf(after), 4321);
+        }
+        EXPECT_EQ(after.limits(1), (std::array<float, 3>{245.0f, 345.0f, 8.0f}));
+    }
 }
 
 TEST(FlashBackupTest, LoadingAFileFillsTheBuffersWithoutWriting) {

@@ -96,6 +96,53 @@ TEST_F(FlashPageTest, AFileOfAnotherControllerIsWrittenOnlyAfterYes) {
     EXPECT_FLOAT_EQ(simKp(), kp);
 }
 
+TEST_F(FlashPageTest, AnotherControllersIdentityIsCopiedOnlyWhenTheUserChoosesIt) {
+    openVirtualController();
+    backup(file("mine.txt"));
+    std::string foreign = read(file("mine.txt"));
+    foreign.replace(6, 4, "4142");  // "AB" at the start of the info text
+    foreign.replace(40, 4, "03E7"); // serial number 999
+    protocol::StoreDumpChecksum(foreign, protocol::kGeneration334);
+    std::string error;
+    ASSERT_TRUE(common::WriteFileAtomically(file("other.txt"), foreign, error));
+    const auto simSerial = [&] {
+        std::lock_guard lock(simulator->firmware().stateLock());
+        return simulator->firmware().state().serialNumber;
+    };
+    // Yes to going on with the file; the identity question as Enter answers it, or Yes.
+    const auto restore = [&](bool copy) {
+        QStringList asked;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            const bool identity = box->objectName() == "dlgCopyIdentity";
+            if (identity) asked << box->text();
+            QAbstractButton* button =
+                identity && !copy ? box->defaultButton() : box->button(QMessageBox::Yes);
+            if (!button) button = box->button(QMessageBox::Ok);
+            button ? button->click() : box->reject();
+        });
+        answer.start(5);
+        testing::FileDialogAnswer choose(QString::fromStdString(file("other.txt")));
+        find<QAction>("actRestoreFLASH")->trigger();
+        return asked;
+    };
+
+    const QStringList asked = restore(false);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains("\"KT7200 #S1234\" (S/N 1234)")) << asked[0].toStdString();
+    EXPECT_TRUE(asked[0].contains("(S/N 999)")) << asked[0].toStdString();
+    EXPECT_EQ(simSerial(), 1234) << "No, the default, keeps the controller's own";
+    EXPECT_EQ(find<QLineEdit>("edSerNum334")->text(), "1234");
+
+    restore(true);
+    EXPECT_EQ(simSerial(), 999);
+    EXPECT_EQ(find<QLineEdit>("edSerNum334")->text(), "999");
+    EXPECT_TRUE(find<QLabel>("RzLabel39")->text().contains("#S999"))
+        << find<QLabel>("RzLabel39")->text().toStdString();
+}
+
 TEST_F(FlashPageTest, AShortFileIsRefusedAndNothingIsWritten) {
     openVirtualController();
     std::string error;

@@ -49,7 +49,8 @@ TEST(FlashCommandsTest, CompareListsWhatARestoreWouldChange) {
 
     const auto same = tool(port, {"--json", "image", "--compare", file});
     ASSERT_EQ(same.exitCode, 0) << same.err;
-    EXPECT_EQ(same.out, "{\"generation\":334,\"file_generation\":334,\"differences\":0,\"fields\":[]}\n");
+    EXPECT_EQ(same.out,
+              "{\"generation\":334,\"file_generation\":334,\"differences\":0,\"fields\":[]}\n");
 
     ASSERT_EQ(tool(port, {"set", "limits", "1", "250", "330", "3"}).exitCode, 0);
     const auto changed = tool(port, {"image", "--compare", file});
@@ -183,6 +184,49 @@ TEST(FlashCommandsTest, DacTuneInterruptedLeavesTheCoefficientsAsTheyWere) {
     EXPECT_NE(result.err.find("tuning cancelled. settings not changed"), std::string::npos)
         << result.err;
     EXPECT_EQ(slope(), before);
+}
+
+TEST(FlashCommandsTest, DacTuneOnALostLineSaysWhatTheControllerMayHold) {
+    sim::SimOptions options;
+    options.loadOhms = 10;
+    auto server = std::make_unique<sim::SimServer>(options);
+    const auto slope = [&] {
+        std::lock_guard lock(server->firmware().stateLock());
+        return server->firmware().device().channels[0].dacB;
+    };
+    const float before = slope();
+    testing::RunningProgram program(KT7200_CLI_PATH,
+                                    {"--port", server->commandPortPath(), "dac-tune", "1"});
+    ASSERT_TRUE(testing::WaitUntil([&] { return slope() != before; }, std::chrono::seconds(20)));
+    server.reset(); // the controller vanishes after storing the new slope
+    const auto result = program.Finish();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("kt7200: connection lost after the new slope was stored: the "
+                              "controller may hold b = "),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("settings not changed"), std::string::npos) << result.err;
+}
+
+TEST(FlashCommandsTest, ARestoreKeepsTheControllersSerialUnlessCopyIdentityIsGiven) {
+    Folder folder;
+    const std::string file = (folder.path / "other.txt").string();
+    {
+        sim::SimServer other(sim::SimOptions{.serialNumber = 9999});
+        ASSERT_EQ(tool(other.commandPortPath(), {"backup", file}).exitCode, 0);
+    }
+    for (const bool copy : {false, true}) {
+        sim::SimServer server{sim::SimOptions{}};
+        const std::string port = server.commandPortPath();
+        std::vector<std::string> args = {"restore", file, "--yes"};
+        if (copy) args.push_back("--copy-identity");
+        const auto restore = tool(port, args);
+        ASSERT_EQ(restore.exitCode, 0) << restore.err;
+        const auto image = tool(port, {"--json", "image", "--device"});
+        EXPECT_NE(image.out.find(copy ? "\"serial_number\":9999" : "\"serial_number\":1234"),
+                  std::string::npos)
+            << image.out;
+    }
 }
 
 TEST(FlashCommandsTest, TheThermistorTableShowsTheControllersCalibrationFlags) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,81 @@ TEST(DacTuningTest, TheObserverGetsEveryLogLineInEnglishWithRisingSteps) {
     for (std::size_t i = 1; i < lines.size(); ++i)
         EXPECT_LE(lines[i - 1].first, lines[i].first) << lines[i].second;
     EXPECT_EQ(lines[6].second, "Driving the output with DAC code 27768 (0x22)");
+}
+
+std::string slopeText(float b) {
+    char text[32];
+    std::snprintf(text, sizeof text, "b = %.6g", double(b));
+    return text;
+}
+
+TEST(DacTuningTest, AControllerThatVanishesEndsTheRunWithWhatItMayHold) {
+    const std::string notChanged = "connection lost before a new slope was stored: the DAC slope "
+                                   "was not changed";
+    const std::string outputOn = "; the output of channel 2 may still be on";
+    struct Case {
+        int vanishAt; // the wait during which the controller goes away
+        bool newSlope;
+        bool outputLeftOn;
+    };
+    for (const Case& c :
+         {Case{1, false, false}, Case{2, false, true}, Case{3, false, true}, Case{4, false, false},
+          Case{5, false, true}, Case{6, true, false}, Case{7, true, true}}) {
+        SCOPED_TRACE("vanished at wait " + std::to_string(c.vanishAt));
+        auto server = std::make_unique<sim::SimServer>(withLoad(10));
+        TKT7200Adv device;
+        PortSlot slot = OpenPortSlot(server->commandPortPath(), 19200, true);
+        ASSERT_TRUE(slot.handle);
+        device.SetPortSlots(&slot, nullptr);
+        float a = 0, before = 0, vmax = 0;
+        ASSERT_TRUE(device.ReadDacParameters(1, a, before, vmax));
+        int waits = 0;
+        device.SetTuningWait([&](std::chrono::milliseconds) {
+            if (++waits == c.vanishAt) server.reset(); // its ports hang up
+            return true;
+        });
+        std::vector<std::string> lines;
+        device.SetTuningObserver([&](int, std::string_view line) { lines.emplace_back(line); });
+
+        EXPECT_FALSE(device.TuneDac(1));
+        EXPECT_EQ(waits, c.vanishAt) << "no wait after the line was lost";
+        EXPECT_TRUE(device.tuningLineLost);
+        const std::string expected =
+            (c.newSlope
+                 ? "connection lost after the new slope was stored: the controller may "
+                   "hold " +
+                       slopeText(device.dacB) + " (before the tuning " + slopeText(before) + ")"
+                 : notChanged) +
+            (c.outputLeftOn ? outputOn : "");
+        EXPECT_EQ(device.tuningMessage, expected);
+        if (c.newSlope) {
+            EXPECT_NE(device.dacB, before);
+        }
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "Connection lost");
+        device.CloseAllPorts();
+    }
+}
+
+TEST(DacTuningTest, AControllerThatStopsAnsweringEndsTheRunWithWhatItMayHold) {
+    TuningRun run(withLoad(10));
+    float a = 0, before = 0, vmax = 0;
+    ASSERT_TRUE(run.sim.device.ReadDacParameters(1, a, before, vmax));
+    int waits = 0;
+    run.sim.device.SetTuningWait([&](std::chrono::milliseconds) {
+        if (++waits == 6) { // the new slope is stored; the controller falls silent
+            std::lock_guard lock(run.sim.server.firmware().stateLock());
+            run.sim.server.firmware().device().busy = sim::BusyJob::ZMeasurement;
+            run.sim.server.firmware().device().busyUntil = 1e12;
+        }
+        return true;
+    });
+    EXPECT_FALSE(run.sim.device.TuneDac(1));
+    EXPECT_FALSE(run.sim.device.tuningLineLost);
+    EXPECT_EQ(run.sim.device.tuningMessage,
+              "switching the output (0x30) failed: the controller may hold " +
+                  slopeText(run.sim.device.dacB) + " or the old " + slopeText(before) +
+                  "; the output of channel 2 may still be on");
 }
 
 } // namespace

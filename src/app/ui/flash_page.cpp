@@ -167,6 +167,24 @@ void FlashPage::runTransfer(const QString& what, std::function<void()> job) {
     connectionChanged(context().connected());
 }
 
+bool FlashPage::confirmCopyIdentity(const app::DumpIdentity& file,
+                                    const app::DumpIdentity& controller) {
+    bool yes = false;
+    QMetaObject::invokeMethod(
+        this,
+        [&] {
+            QMessageBox box(QMessageBox::Question, app::kRestoreCaption,
+                            text(app::CopyIdentityQuestion(file, controller)),
+                            QMessageBox::Yes | QMessageBox::No, window_.Window());
+            box.setObjectName("dlgCopyIdentity");
+            box.setDefaultButton(QMessageBox::No);
+            box.setWindowFlag(Qt::WindowStaysOnTopHint);
+            yes = box.exec() == QMessageBox::Yes;
+        },
+        Qt::BlockingQueuedConnection);
+    return yes;
+}
+
 bool FlashPage::confirmForeignDevice() {
     bool yes = false;
     QMetaObject::invokeMethod(
@@ -248,13 +266,18 @@ void FlashPage::actRestoreFLASHExecute() {
     if (file.isEmpty() || !QFileInfo::exists(file)) return;
     app::FlashResult result;
     runTransfer("Writing the parameter image into the controller and reading it back…", [&] {
-        result = app::RestoreFlash(context().device(), file.toStdString(),
-                                   [this] { return confirmForeignDevice(); });
+        result = app::RestoreFlash(
+            context().device(), file.toStdString(), [this] { return confirmForeignDevice(); },
+            [this](const app::DumpIdentity& fromFile, const app::DumpIdentity& own) {
+                return confirmCopyIdentity(fromFile, own);
+            });
     });
     if (result.address) {
         app::SetGroupAddress(context().connection().table(), *result.address);
         emit context().addressChanged();
     }
+    // Every page and the window's header show the controller as the image left it.
+    if (result.identifiedAgain) context().setConnected(true);
     refresh();
     const QString details = joined(result.warnings);
     switch (result.outcome) {
@@ -348,7 +371,7 @@ void FlashPage::btnCompareFlashClick() {
         chooseFile("Compare with controller", QFileDialog::AcceptOpen, controllerFileName());
     if (file.isEmpty()) return;
     std::string fileText, error;
-    if (!common::ReadWholeFile(file.toStdString(), fileText, error)) {
+    if (!app::ReadDumpFile(file.toStdString(), fileText, error)) {
         showState(text(error), true);
         return;
     }

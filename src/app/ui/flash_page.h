@@ -5,6 +5,7 @@
 // Transfers run on a worker thread behind a progress dialog; the controller object's lock
 // keeps everything else off the line meanwhile.
 
+#include "app/flash_backup.h"
 #include "app/ui/main_page.h"
 
 #include <QFileDialog>
@@ -39,6 +40,9 @@ private:
     void runTransfer(const QString& what, std::function<void()> job);
     // The device identification question, asked on the window's thread from the worker.
     bool confirmForeignDevice();
+    // Whose identification a restore of another controller's file leaves; No keeps the
+    // controller's own.
+    bool confirmCopyIdentity(const app::DumpIdentity& file, const app::DumpIdentity& controller);
     QString chooseFile(const QString& title, QFileDialog::AcceptMode mode, const QString& name);
     bool confirmReplace(const QString& file);
     QString controllerFileName();
