@@ -31,6 +31,10 @@ DacTuningRun::DacTuningRun(protocol::TKT7200Adv& device, std::uint8_t ch, StepHa
 }
 
 DacTuningRun::~DacTuningRun() {
+    CancelAndWait();
+}
+
+void DacTuningRun::CancelAndWait() {
     Cancel();
     if (worker_.joinable()) worker_.join();
 }

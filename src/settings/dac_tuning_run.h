@@ -34,6 +34,8 @@ public:
 
     // Ends the run at its next wait; the DAC coefficients stay as they were.
     void Cancel() { cancel_.Set(); }
+    // Cancels the run and waits for its end, after which the outcome below is final.
+    void CancelAndWait();
     bool Finished() const { return finished_.load(); }
     // Once finished: whether the new slope was kept, and why not. After a failed exchange
     // the message says which slope the controller may now hold; LineLost tells that the

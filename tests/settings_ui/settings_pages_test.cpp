@@ -484,5 +484,22 @@ TEST_F(VoltageLimitTest, ALostConnectionEndsTheTuningAndTheDialogWithoutAMessage
     EXPECT_EQ(boxes.Joined(), "");
 }
 
+TEST_F(VoltageLimitTest, ATuningCutShortByALostLineSaysWhatTheControllerMayHold) {
+    closeWindow();
+    createWindow({.firmware = 340, .loadOhms = 10});
+    ui::TfrmLimit* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    testing::MessageBoxLog boxes;
+    clickIn(dialog, "btn1");
+    ASSERT_TRUE(dialog->Tuning());
+    plugInController({.firmware = 340}); // the one being tuned is gone
+    ASSERT_TRUE(pump([&] { return boxes.texts.size() >= 2; })) << boxes.Joined();
+    EXPECT_TRUE(boxes.texts[0].startsWith("Voltage Limit | connection lost")) << boxes.Joined();
+    EXPECT_NE(boxes.texts[0].indexOf("may hold"), -1) << boxes.Joined();
+    EXPECT_TRUE(boxes.texts[1].startsWith("Connection lost | ")) << boxes.Joined();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(context->connected());
+}
+
 } // namespace
 } // namespace kt

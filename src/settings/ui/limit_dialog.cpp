@@ -119,10 +119,18 @@ TfrmLimit::TfrmLimit(AppContext& context, QWidget* parent) : QDialog(parent), co
     connect(&context_, &AppContext::connectionClosing, this, &TfrmLimit::stopTuning);
     connect(&context_, &AppContext::connectionChanged, this, [this](bool) { showState(); });
     // The main window names the lost connection once the dialog is gone; a message of the
-    // dialog's own would blame the tuning or the values instead.
+    // dialog's own would blame the tuning or the values instead. A tuning cut short by the
+    // lost line is the exception: only its words say which slope the controller may now hold.
     connect(&context_, &AppContext::connectionLost, this, [this] {
+        QString tuningLeft;
+        if (run_) {
+            run_->CancelAndWait();
+            if (run_->LineLost()) tuningLeft = QString::fromStdString(run_->Message());
+        }
         stopTuning();
         if (isVisible()) QDialog::reject();
+        if (!tuningLeft.isEmpty())
+            QMessageBox::warning(parentWidget(), "Voltage Limit", tuningLeft);
     });
     showState();
 }
