@@ -195,6 +195,7 @@ TEST(ProgramEditorTest, UnreadLinesHoldNoValueToEditOrSaveUntilReadOrLoaded) {
     std::vector<ProgramRow> file = program(4);
     ASSERT_TRUE(editor.LoadFile(4, file, error)) << error;
     EXPECT_TRUE(editor.UnreadLines(4).empty()) << "a loaded row holds the file's values";
+}
 
 TEST(ProgramFileTest, AValueThatSavesAsTheSkipMarkReadsAsTheSkipMark) {
     // 65535.001 is the float 65535: saved again, it would come back as a cleared line.
