@@ -1,15 +1,20 @@
 // The walk of an RS-485 line against virtual controllers over a pty, their replies paced at
 // the line's speed: what one silent address, one answering controller and a whole walk of
-// 1..127 cost at the slowest usual speed (19200) and the fastest (115200).
+// 1..127 cost at 9600, 19200 and 115200 with the time-out derived from the line. A run that
+// misjudges an address or finds fewer than the line's three controllers fails.
 
 #include "protocol/baud_code.h"
 #include "serial/bus_walk.h"
+#include "serial/port_io.h"
 #include "serial/serial_port.h"
+#include "serial/walk_timeout.h"
 #include "sim/sim_server.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
+
+constexpr std::size_t kControllersOnTheLine = 3;
 
 // A line of three controllers at addresses 1, 5 and 17, at `baudCode`, and a port open on
 // it at the same speed.
@@ -17,10 +22,12 @@ struct PacedLine {
     explicit PacedLine(std::uint8_t baudCode)
         : sim({.interface = 1, .baudCode = baudCode}, {.wireTime = true}, {1, 5, 17}),
           port(kt::serial::openOwnedPort(sim.commandPortPath().c_str(),
-                                         kt::protocol::kBaudCodeRates[baudCode], nullptr,
-                                         nullptr)) {}
+                                         kt::protocol::kBaudCodeRates[baudCode], nullptr, nullptr)),
+          probeTimeoutMs(kt::serial::WalkProbeTimeoutMs(kt::protocol::kBaudCodeRates[baudCode],
+                                                        kt::serial::requestLowLatency(port))) {}
     kt::sim::SimServer sim;
     kt::serial::OwnedPort port;
+    DWORD probeTimeoutMs;
 };
 
 void probeOnce(benchmark::State& state, std::uint8_t address, bool answers) {
@@ -32,16 +39,19 @@ void probeOnce(benchmark::State& state, std::uint8_t address, bool answers) {
     std::int64_t wrong = 0;
     for (auto _ : state) {
         const auto answer = kt::serial::ProbeAddress(
-            line.port, address, kt::serial::kDefaultAdvAddress, kt::serial::kWalkProbeTimeoutMs);
+            line.port, address, kt::serial::kDefaultAdvAddress, line.probeTimeoutMs);
         if (answer.has_value() != answers) ++wrong;
     }
+    state.counters["timeout_ms"] = static_cast<double>(line.probeTimeoutMs);
     state.counters["wrong"] = static_cast<double>(wrong);
+    if (wrong) state.SkipWithError("an address was misjudged");
 }
 
 void BM_SilentAddress(benchmark::State& state) {
     probeOnce(state, 2, false);
 }
 BENCHMARK(BM_SilentAddress)
+    ->Arg(0)
     ->Arg(1)
     ->Arg(4)
     ->Iterations(10)
@@ -52,6 +62,7 @@ void BM_AnsweringAddress(benchmark::State& state) {
     probeOnce(state, 5, true);
 }
 BENCHMARK(BM_AnsweringAddress)
+    ->Arg(0)
     ->Arg(1)
     ->Arg(4)
     ->Iterations(50)
@@ -65,12 +76,21 @@ void BM_FullWalk(benchmark::State& state) {
         state.SkipWithError("port did not open");
         return;
     }
-    std::size_t found = 0;
+    kt::serial::BusWalkResult result;
     for (auto _ : state)
-        found = kt::serial::WalkBus(line.port, {}).found.size();
-    state.counters["found"] = static_cast<double>(found);
+        result = kt::serial::WalkBus(line.port, {});
+    state.counters["found"] = static_cast<double>(result.found.size());
+    state.counters["timeout_ms"] = static_cast<double>(result.byteTimeoutMs);
+    if (result.found.size() < kControllersOnTheLine || !result.Complete())
+        state.SkipWithError("the walk missed a controller of the line");
 }
-BENCHMARK(BM_FullWalk)->Arg(1)->Arg(4)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullWalk)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(4)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
