@@ -1,16 +1,21 @@
 // The walk of an RS-485 line against virtual controllers over a pty, their replies paced at
 // the line's speed: what one silent address, one answering controller and a whole walk of
-// 1..127 cost at the slowest usual speed (19200) and the fastest (115200).
+// 1..127 cost at 9600, 19200 and 115200 with the time-out derived from the line. A run that
+// misjudges an address or finds fewer than the line's three controllers fails.
 
 #include "bench_support.h"
 
 #include "serial/bus_walk.h"
+#include "serial/port_io.h"
 #include "serial/serial_port.h"
+#include "serial/walk_timeout.h"
 #include "sim/sim_server.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
+
+constexpr std::size_t kControllersOnTheLine = 3;
 
 // A line of three controllers at addresses 1, 5 and 17, at `baudCode`, and a port open on
 // it at the same speed.
@@ -18,9 +23,12 @@ struct PacedLine {
     explicit PacedLine(kt::bench::BenchLine line)
         : sim(line.controller({.interface = 1}), {.wireTime = true}, {1, 5, 17}),
           port(kt::serial::openOwnedPort(sim.commandPortPath().c_str(), line.baud(), nullptr,
-                                         nullptr)) {}
+                                         nullptr)),
+          probeTimeoutMs(
+              kt::serial::WalkProbeTimeoutMs(line.baud(), kt::serial::requestLowLatency(port))) {}
     kt::sim::SimServer sim;
     kt::serial::OwnedPort port;
+    DWORD probeTimeoutMs;
 };
 
 void probeOnce(benchmark::State& state, std::uint8_t address, bool answers) {
@@ -29,10 +37,11 @@ void probeOnce(benchmark::State& state, std::uint8_t address, bool answers) {
     std::int64_t wrong = 0;
     for (auto _ : state) {
         const auto answer = kt::serial::ProbeAddress(
-            line.port, address, kt::serial::kDefaultAdvAddress, kt::serial::kWalkProbeTimeoutMs);
+            line.port, address, kt::serial::kDefaultAdvAddress, line.probeTimeoutMs);
         if (answer.has_value() != answers) ++wrong;
     }
     state.counters["wrong"] = static_cast<double>(wrong);
+    state.counters["timeout_ms"] = static_cast<double>(line.probeTimeoutMs);
     kt::bench::Require(state, wrong == 0,
                        std::to_string(wrong) + " probes came out wrong: no figure");
 }
@@ -41,6 +50,7 @@ void BM_SilentAddress(benchmark::State& state) {
     probeOnce(state, 2, false);
 }
 BENCHMARK(BM_SilentAddress)
+    ->Arg(0)
     ->Arg(1)
     ->Arg(4)
     ->Iterations(kt::bench::Iterations(10))
@@ -51,6 +61,7 @@ void BM_AnsweringAddress(benchmark::State& state) {
     probeOnce(state, 5, true);
 }
 BENCHMARK(BM_AnsweringAddress)
+    ->Arg(0)
     ->Arg(1)
     ->Arg(4)
     ->Iterations(kt::bench::Iterations(50))
@@ -64,17 +75,23 @@ void BM_FullWalk(benchmark::State& state) {
     // A smoke run walks only past the three controllers: each silent address costs its
     // whole time-out.
     const kt::serial::BusWalkOptions options{.to = std::uint8_t(kt::bench::Smoke() ? 20 : 127)};
-    std::size_t found = 0;
+    kt::serial::BusWalkResult result;
     for (auto _ : state)
-        found = kt::serial::WalkBus(line.port, options).found.size();
-    state.counters["found"] = static_cast<double>(found);
-    kt::bench::Require(state, found == 3,
-                       "the walk found " + std::to_string(found) + " of the 3 controllers");
+        result = kt::serial::WalkBus(line.port, options);
+    state.counters["found"] = static_cast<double>(result.found.size());
+    state.counters["timeout_ms"] = static_cast<double>(result.byteTimeoutMs);
+    kt::bench::Require(state, result.found.size() == kControllersOnTheLine && result.Complete(),
+                       "the walk found " + std::to_string(result.found.size()) + " of the " +
+                           std::to_string(kControllersOnTheLine) + " controllers" +
+                           (result.Complete() ? "" : " and did not complete"));
 }
 // A smoke run walks at the fast speed only.
 BENCHMARK(BM_FullWalk)
     ->Apply([](benchmark::internal::Benchmark* b) {
-        if (!kt::bench::Smoke()) b->Arg(1);
+        if (!kt::bench::Smoke()) {
+            b->Arg(0);
+            b->Arg(1);
+        }
         b->Arg(4);
     })
     ->Iterations(1)

@@ -1,5 +1,6 @@
 // kt7200 scan [--from N] [--to N] [--timeout MS]: walks the RS-485 line on --port and lists
-// the controllers that answered, with their interface and identity. A walk cut short by a
+// the controllers that answered, with their interface and identity. Without --timeout the
+// wait at a silent address follows from the baud rate and the adapter. A walk cut short by a
 // hang-up, or a controller that could not be identified, makes the list incomplete: exit 1.
 
 #include "cli_command.h"
@@ -30,7 +31,7 @@ bool parseUnsigned(const std::string& text, unsigned& out, unsigned lo, unsigned
 }
 
 int runScan(CliContext& context, const std::vector<std::string>& args) {
-    unsigned from = 1, to = 127, timeout = serial::kWalkProbeTimeoutMs;
+    unsigned from = 1, to = 127, timeout = serial::kWalkTimeoutFromLine;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
         unsigned* target = name == "--from"      ? &from
@@ -60,6 +61,10 @@ int runScan(CliContext& context, const std::vector<std::string>& args) {
     walk.advAddress = static_cast<std::uint16_t>(options.advAddress);
     walk.byteTimeoutMs = timeout;
     const serial::BusWalkResult result = serial::WalkBus(port, walk);
+    // The walk then waited for an adapter's latency timer at every silent address.
+    if (result.lowLatencyRefused)
+        context.err() << "kt7200: note: the port's driver refused low-latency mode; each silent "
+                      << "address waited " << result.byteTimeoutMs << " ms\n";
 
     std::ostream& out = context.out();
     if (options.json) {
@@ -104,7 +109,8 @@ int runScan(CliContext& context, const std::vector<std::string>& args) {
 const CliCommandRegistration registration{
     {"scan",
      "scan [--from N] [--to N] [--timeout MS]  list the controllers on the RS-485 line "
-     "(addresses 1..127, 100 ms a silent address)",
+     "(addresses 1..127; a silent address waits a time-out derived from the baud rate unless "
+     "--timeout gives one)",
      runScan}};
 
 } // namespace

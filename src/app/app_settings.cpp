@@ -58,6 +58,8 @@ AppSettings AppSettings::Read(const IniFile& ini, const std::string& dataFolder)
     s.backupFolder = ini.Value("FileDirectory", "InitialDir").value_or(commands);
     if (auto code = ini.Value("Service", "AccessCode"); code && protocol::IsAccessCode(*code))
         s.serviceAccessCode = *code;
+    s.walkTimeoutMs = readInt(ini, "RS485", "WalkTimeoutMs", 0);
+    if (s.walkTimeoutMs < 0 || s.walkTimeoutMs > 60000) s.walkTimeoutMs = 0;
     return s;
 }
 
@@ -66,6 +68,7 @@ void AppSettings::Write(IniFile& ini) const {
     ini.Set("FileDirectory", "InitialDir", backupFolder);
     ini.Set("Update", "Host", updateHost);
     ini.Set("Service", "AccessCode", serviceAccessCode);
+    ini.Set("RS485", "WalkTimeoutMs", std::to_string(walkTimeoutMs));
     ini.Set(kProgram, "CodeSite.Enabled", flag(diagnosticLogEnabled));
     ini.Set(kProgram, "ToolBar.Visible", flag(toolBarVisible));
     ini.Set(kProgram, "GroupBar.Visible", flag(groupBarVisible));

@@ -25,13 +25,14 @@ struct AppSettings {
     int groupBarWidth = 200;           // [px]
     bool toolBarVisible = true;
     bool groupBarVisible = true;
-    int serialBaudIndex = 1;           // 19200
+    int serialBaudIndex = 1; // 19200
     int chartPoints = 200;
-    std::string macroPath;             // default: data folder + "Command/"
-    int portPaneHeight = -1;           // [px]; -1 keeps the window's own
+    std::string macroPath;   // default: data folder + "Command/"
+    int portPaneHeight = -1; // [px]; -1 keeps the window's own
     std::string updateHost = kDefaultUpdateHost;
-    std::string backupFolder;          // default: data folder + "Command/"
+    std::string backupFolder;                                  // default: data folder + "Command/"
     std::string serviceAccessCode = kDefaultServiceAccessCode; // "Service", "AccessCode"
+    int walkTimeoutMs = 0; // "RS485", "WalkTimeoutMs": per silent address; 0 = from the line
 
     // Values missing or unreadable in the file keep the defaults above (an access code
     // that is not four printable characters without a quote as well); the folders default

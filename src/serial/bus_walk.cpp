@@ -4,6 +4,7 @@
 #include "serial/port_io.h"
 #include "serial/serial_port.h"
 #include "serial/wake.h"
+#include "serial/walk_timeout.h"
 
 namespace kt::serial {
 namespace {
@@ -79,6 +80,14 @@ BusWalkResult WalkBus(HANDLE port, const BusWalkOptions& options,
                       const std::function<void(std::uint8_t address)>& progress,
                       std::stop_token stop) {
     BusWalkResult result;
+    result.byteTimeoutMs = options.byteTimeoutMs;
+    if (result.byteTimeoutMs == kWalkTimeoutFromLine) {
+        const bool lowLatency = requestLowLatency(port);
+        DCB line{};
+        result.byteTimeoutMs =
+            WalkProbeTimeoutMs(getState(port, line) ? line.BaudRate : 0, lowLatency);
+        result.lowLatencyRefused = !lowLatency;
+    }
     for (unsigned address = options.from; address <= options.to; ++address) {
         if (stop.stop_requested()) {
             result.cancelled = true;
@@ -87,7 +96,7 @@ BusWalkResult WalkBus(HANDLE port, const BusWalkOptions& options,
         if (progress) progress(static_cast<std::uint8_t>(address));
         result.lastAsked = static_cast<std::uint8_t>(address);
         auto answer = ProbeAddress(port, static_cast<std::uint8_t>(address), options.advAddress,
-                                   options.byteTimeoutMs);
+                                   result.byteTimeoutMs);
         if (answer && options.readIdentity) {
             const auto identity = ReadIdentityText(port, answer->address, options.advAddress);
             answer->identity = identity.value_or("");

@@ -15,20 +15,9 @@ namespace kt::serial {
 
 constexpr std::uint16_t kDefaultAdvAddress = 0x0200;
 
-// Per-byte reply time-out of one probe of the walk [ms]. The probe is a communication
-// settings read (0x4B): a request of 7 bytes and a reply of 10 (FEND, address, command,
-// N, three settings bytes, the status word, CRC; up to 15 when bytes are stuffed). With
-// 10 bits a byte, the request and the reply's first byte take on the wire:
-//   9600 baud: 8.3 ms     19200: 4.2 ms     38400: 2.1 ms     57600: 1.4 ms
-//   115200: 0.7 ms
-// and each further reply byte 1.04 ms at 9600 down to 0.09 ms at 115200. A USB adapter
-// adds its latency timer (16 ms by default) once in each direction and the controller
-// answers a settings read within a few milliseconds, so the first byte is due within
-// about 45 ms at 9600 and every other within a few: 100 ms leaves more than twice that at
-// every speed. A silent address costs this time-out once, so a walk of 127 silent
-// addresses ends in about 13 s at any speed, where the single probe's 2000 ms would take
-// more than four minutes.
-constexpr DWORD kWalkProbeTimeoutMs = 100;
+// The walk's per-byte reply time-out that asks for one derived from the line in use
+// (WalkProbeTimeoutMs of its speed and adapter).
+constexpr DWORD kWalkTimeoutFromLine = 0;
 // The single probe of a chosen address waits as long as the terminal does.
 constexpr DWORD kAddressProbeTimeoutMs = 2000;
 
@@ -57,7 +46,7 @@ struct BusWalkOptions {
     std::uint8_t from = 1;
     std::uint8_t to = 127;
     std::uint16_t advAddress = kDefaultAdvAddress;
-    DWORD byteTimeoutMs = kWalkProbeTimeoutMs;
+    DWORD byteTimeoutMs = kWalkTimeoutFromLine;
     bool readIdentity = true;
 };
 
@@ -66,14 +55,18 @@ struct BusWalkResult {
     bool cancelled = false;              // stopped before the last address
     bool lineLost = false;               // the port hung up: the walk was cut short there
     std::uint8_t lastAsked = 0;          // the last address probed
+    DWORD byteTimeoutMs = 0;             // the per-byte time-out the probes waited
+    bool lowLatencyRefused = false;      // a derived time-out allowed for the adapter's
+                                         // latency timer: its driver kept batching bytes
 
     // Every address of the range was asked and every controller found was identified:
     // only then is the list the line's whole truth.
     bool Complete() const;
 };
 
-// Probes every address of the range on the open `port`. `progress` hears each address
-// before it is probed; a stop request is honoured between two addresses, and a port that
+// Probes every address of the range on the open `port`; a time-out derived from the line
+// first asks the port's driver for low-latency mode. `progress` hears each address before
+// it is probed; a stop request is honoured between two addresses, and a port that
 // hangs up ends the walk at once.
 BusWalkResult WalkBus(HANDLE port, const BusWalkOptions& options,
                       const std::function<void(std::uint8_t address)>& progress = {},

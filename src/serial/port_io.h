@@ -39,8 +39,9 @@ bool waitEvent(HANDLE port, DWORD& events);
 bool hungUp(HANDLE port);
 
 // Asks the driver to pass received bytes on at once instead of batching them; drivers
-// that do not offer it are left as they are.
-void requestLowLatency(HANDLE port);
+// that do not offer it (pseudo-terminals among them) are left as they are. True when the
+// mode is in force afterwards.
+bool requestLowLatency(HANDLE port);
 
 // The system error code of the last failed call on this thread.
 std::uint32_t lastError();

@@ -574,16 +574,20 @@ bool hungUp(HANDLE handle) {
     return port && lineHungUp(port->fd);
 }
 
-void requestLowLatency(HANDLE handle) {
+bool requestLowLatency(HANDLE handle) {
 #ifdef __linux__
     PosixPort* port = portOf(handle);
-    if (!port) return;
+    if (!port) return false;
     serial_struct info{};
-    if (ioctl(port->fd, TIOCGSERIAL, &info) != 0) return;
+    if (ioctl(port->fd, TIOCGSERIAL, &info) != 0) return false;
     info.flags |= ASYNC_LOW_LATENCY;
-    ioctl(port->fd, TIOCSSERIAL, &info);
+    // Some drivers accept the call and drop the flag: only a read-back tells.
+    if (ioctl(port->fd, TIOCSSERIAL, &info) != 0 || ioctl(port->fd, TIOCGSERIAL, &info) != 0)
+        return false;
+    return (info.flags & ASYNC_LOW_LATENCY) != 0;
 #else
     (void)handle;
+    return false;
 #endif
 }
 

@@ -92,7 +92,10 @@ bool hungUp(HANDLE port) {
     return ClearCommError(port, &errors, &status) == 0;
 }
 
-void requestLowLatency(HANDLE) {}
+// The latency timer of a USB adapter is a driver setting on Windows, out of a program's reach.
+bool requestLowLatency(HANDLE) {
+    return false;
+}
 
 } // namespace kt::serial
 

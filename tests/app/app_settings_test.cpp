@@ -55,6 +55,7 @@ TEST_F(DataFolderTest, SettingsRoundTripAndBadValuesFallBack) {
     settings.groupBarVisible = false;
     settings.macroPath = "/tmp/macros, with comma/";
     settings.serviceAccessCode = "a b1";
+    settings.walkTimeoutMs = 30;
     app::IniFile ini;
     settings.Write(ini);
     const app::AppSettings back = app::AppSettings::Read(ini, folder);
@@ -63,14 +64,17 @@ TEST_F(DataFolderTest, SettingsRoundTripAndBadValuesFallBack) {
     EXPECT_FALSE(back.groupBarVisible);
     EXPECT_EQ(back.macroPath, "/tmp/macros, with comma/");
     EXPECT_EQ(back.serviceAccessCode, "a b1");
+    EXPECT_EQ(back.walkTimeoutMs, 30);
 
     ini.Set("ProgramParams", "GroupBar.Width", "wide");
     ini.Set("ProgramParams", "cbSerialBaud.ItemIndex", "9");
     ini.Set("Service", "AccessCode", "12345"); // the controller takes exactly four
+    ini.Set("RS485", "WalkTimeoutMs", "-5");
     const app::AppSettings fallback = app::AppSettings::Read(ini, folder);
     EXPECT_EQ(fallback.groupBarWidth, 200);
     EXPECT_EQ(fallback.serialBaudIndex, 1);
     EXPECT_EQ(fallback.serviceAccessCode, app::kDefaultServiceAccessCode);
+    EXPECT_EQ(fallback.walkTimeoutMs, 0) << "a bad fixed time-out falls back to the derived one";
 }
 
 TEST_F(DataFolderTest, UnfinishedInstallationIsJudgedFromItsLog) {

@@ -29,6 +29,9 @@ TEST(ScanCommandTest, ListsExactlyTheControllersOnTheLine) {
     EXPECT_EQ(addressesIn(result.out), (std::vector<int>{1, 5, 17})) << result.out;
     EXPECT_NE(result.out.find("\"complete\":true,\"line_lost\":false,"), std::string::npos)
         << result.out;
+    EXPECT_NE(result.err.find("refused low-latency mode"), std::string::npos)
+        << "a pseudo-terminal keeps no latency timer to lower, and the scan says so: "
+        << result.err;
     EXPECT_NE(result.out.find("{\"address\":5,\"interface\":\"RS485 (network)\",\"identity\":"
                               "\"KT7200 two-channel TEC controller #S1235-2026\","
                               "\"identified\":true}"),
@@ -38,6 +41,7 @@ TEST(ScanCommandTest, ListsExactlyTheControllersOnTheLine) {
     result = testing::RunProgram(KT7200_CLI_PATH, {"--port", line.commandPortPath(), "scan",
                                                    "--from", "2", "--to", "16", "--timeout", "50"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "") << "a time-out of the user's own asks nothing of the driver";
     EXPECT_EQ(result.out,
               "ADDRESS  INTERFACE        IDENTITY\n"
               "5        RS485 (network)  KT7200 two-channel TEC controller #S1235-2026\n");

@@ -4,6 +4,7 @@
 #include "scripted_peer.h"
 #include "serial/bus_walk.h"
 #include "serial/serial_port.h"
+#include "serial/walk_timeout.h"
 #include "sim/sim_server.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@ namespace kt {
 namespace {
 
 using serial::ControllerAnswer;
+
+const DWORD kProbeTimeoutAt19200 = serial::WalkProbeTimeoutMs(19200, false);
 
 serial::OwnedPort openAt19200(const std::string& path) {
     return serial::openOwnedPort(path.c_str(), 19200, nullptr, nullptr);
@@ -100,12 +103,12 @@ TEST(BusWalkTest, TheInterfaceComesFromTheReplysFirstDataByte) {
         serial::OwnedPort port = openAt19200(controller.commandPortPath());
         ASSERT_TRUE(port);
         const auto answer =
-            serial::ProbeAddress(port, 9, serial::kDefaultAdvAddress, serial::kWalkProbeTimeoutMs);
+            serial::ProbeAddress(port, 9, serial::kDefaultAdvAddress, kProbeTimeoutAt19200);
         ASSERT_TRUE(answer) << c.interfaceName;
         EXPECT_EQ(answer->address, 9);
         EXPECT_EQ(answer->interfaceName, c.interfaceName);
         EXPECT_FALSE(
-            serial::ProbeAddress(port, 10, serial::kDefaultAdvAddress, serial::kWalkProbeTimeoutMs))
+            serial::ProbeAddress(port, 10, serial::kDefaultAdvAddress, kProbeTimeoutAt19200))
             << "silent at another address";
     }
 }
@@ -146,6 +149,29 @@ TEST(BusWalkTest, AControllerWhoseIdentificationFailedIsMarked) {
     EXPECT_EQ(result.found[0].identity, "");
     EXPECT_FALSE(result.lineLost);
     EXPECT_FALSE(result.Complete());
+}
+
+// The derived time-out against controllers that take the longest a settings read may take
+// to answer, their replies paced at the line's speed: no walk may miss one of them. A
+// pseudo-terminal refuses low-latency mode, so the walk allows for an adapter's full
+// latency timer, and the refusal fails nothing.
+TEST(BusWalkTest, TheDerivedTimeOutHearsEverySlowButValidController) {
+    constexpr std::uint8_t kBaudCode115200 = 4;
+    sim::SimServer line({.interface = 1, .baudCode = kBaudCode115200},
+                        {.delayMs = serial::kWalkAnswerBoundMs, .wireTime = true}, {1, 5, 17});
+    serial::OwnedPort port =
+        serial::openOwnedPort(line.commandPortPath().c_str(), 115200, nullptr, nullptr);
+    ASSERT_TRUE(port);
+    serial::BusWalkOptions options;
+    options.to = 17;
+    options.readIdentity = false;
+    for (int walk = 0; walk < 100; ++walk) {
+        const serial::BusWalkResult result = serial::WalkBus(port, options);
+        ASSERT_EQ(addressesOf(result.found), (std::vector<unsigned>{1, 5, 17})) << "walk " << walk;
+        ASSERT_TRUE(result.Complete()) << "walk " << walk;
+        ASSERT_TRUE(result.lowLatencyRefused);
+        ASSERT_EQ(result.byteTimeoutMs, serial::WalkProbeTimeoutMs(115200, false));
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/ui/bus_walk_dialog.h"
 
+#include "diagnostics/logger.h"
 #include "protocol/long_operation_thread.h"
 
 #include <QHBoxLayout>
@@ -103,6 +104,11 @@ void BusWalkDialog::tried(int address) {
 void BusWalkDialog::finished(const serial::BusWalkResult& result) {
     walking_ = false;
     result_ = result;
+    if (result.lowLatencyRefused)
+        diagnostics::Log(diagnostics::LogLevel::Info,
+                         "RS-485 scan: the port's driver refused low-latency mode; each silent "
+                         "address waited " +
+                             std::to_string(result.byteTimeoutMs) + " ms");
     if (lineLost_ || (result.lineLost && connectionsPort_)) {
         QDialog::reject();
         return;

@@ -84,7 +84,9 @@ void ConnectionToolsMenu::ScanDevice485() {
         QMessageBox::critical(window_.Window(), "Error", kCannotOpenPort);
         return;
     }
-    BusWalkDialog dialog(port, context_.device(), serial::BusWalkOptions{}, window_.Window());
+    serial::BusWalkOptions walk;
+    walk.byteTimeoutMs = static_cast<DWORD>(context_.settings().walkTimeoutMs);
+    BusWalkDialog dialog(port, context_.device(), walk, window_.Window());
     dialog.SetPortIsTheConnections(!opened.get());
     connect(&context_, &AppContext::connectionLost, &dialog, &BusWalkDialog::EndForLostLine);
     const bool picked = dialog.exec() == QDialog::Accepted;
