@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTextBrowser>
 #include <QTimer>
 
@@ -206,7 +207,7 @@ TEST_F(ThermistorPageTest, CheckBothWaysFollowsTheDisplayUnit) {
 TEST_F(ThermistorPageTest, ATypedTextFeedsThePageOnlyAsANumber) {
     openPage();
     chooseType(thermistor::kUserDefinedType);
-    click("rbSteinhartHart");
+    find<QRadioButton>("rbSteinhartHart")->click();
     thermistor::ThermistorPageModel& model = page()->model();
     struct Case {
         const char* field;
@@ -245,18 +246,17 @@ TEST_F(ThermistorPageTest, ATypedTextFeedsThePageOnlyAsANumber) {
         }
     }
 
-    // The check computes with the typed temperature or not at all.
+    // The check computes with the typed temperature or not at all; a refused text clears the
+    // result it no longer answers.
     chooseType(1);
-    std::string computed;
-    for (const char* typed : {"290,5", "290.5", "1.000,5", "abc", ""}) {
+    for (const char* typed : {"290,5", "abc", "290.5", "1.000,5", ""}) {
         testing::TypeInto(find<QWidget>("spinCheckT"), typed);
         click("btCheck");
         const std::string shown = text("HTMLabel11").toStdString();
         if (std::string(typed).starts_with("290")) {
             EXPECT_TRUE(shown.starts_with("at a temperature of 290.50 degrees")) << shown;
-            computed = shown;
         } else {
-            EXPECT_EQ(shown, computed) << typed << ": the last result stays";
+            EXPECT_EQ(shown, "Check function of approximation") << typed;
             EXPECT_TRUE(text("lbThermistorState").startsWith("Nothing was done: Check T: "))
                 << typed;
         }

@@ -319,13 +319,15 @@ QWidget* TabThermistor::buildCheck() {
     grid->addWidget(calc, 0, 4);
     grid->addWidget(checkResult_, 1, 0, 1, 5);
     // The two fields exclude each other: a value in one clears the other and the result.
-    // 0 stands for "not given", so the page starts with both at 0.
+    // 0 stands for "not given", so the page starts with both at 0. A refused text clears the
+    // result too: it no longer answers what the field shows.
     for (auto [field, other] :
          {std::pair{spinCheckT_, spinCheckR_}, std::pair{spinCheckR_, spinCheckT_}}) {
         field->SetTypedValue(0);
         connect(field, &NumberField::Changed, this, [this, field, other] {
-            if (field->Value().value_or(0) == 0) return;
-            other->SetTypedValue(0);
+            const std::optional<double> value = field->Value();
+            if (value == 0.0) return;
+            if (value) other->SetTypedValue(0);
             checkResult_->setText("Check function of approximation");
         });
     }
