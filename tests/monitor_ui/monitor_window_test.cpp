@@ -178,6 +178,7 @@ TEST_F(MonitorFixture, StartAsksForTheTypedPeriodOrDoesNotStart) {
     testing::TypeInto(period, "90");
     click("btStart");
     EXPECT_TRUE(monitor->Running());
+    EXPECT_EQ(monitor->findChild<QStatusBar*>("Status")->currentMessage(), "");
     std::lock_guard lock(simulator->firmware().stateLock());
     EXPECT_EQ(simulator->firmware().device().telemetryPeriod, 90);
 }

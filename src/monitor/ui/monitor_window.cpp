@@ -40,6 +40,7 @@ constexpr int kRecordsPerTick = 64;
 constexpr std::chrono::milliseconds kShortestFreeRunTick{20};
 constexpr int kLowestPointsEntry = 10; // "x points" below 10 would make w 0
 constexpr const char* kHelpTopic = "monitor";
+constexpr const char* kNotStarted = "Not started: ";
 
 std::string flag(bool value) {
     return value ? "1" : "0";
@@ -312,10 +313,12 @@ void TfrmChart::cbChartTypeChange(int chart) {
 
 void TfrmChart::btStartClick() {
     if (RefusedByLongOperation(context_, this)) return;
+    auto* status = findChild<QStatusBar*>("Status");
     if (!telemetryTime_->Value()) {
-        findChild<QStatusBar*>("Status")->showMessage("Not started: " + telemetryTime_->Problem());
+        status->showMessage(kNotStarted + telemetryTime_->Problem());
         return;
     }
+    if (status->currentMessage().startsWith(kNotStarted)) status->clearMessage();
     model_.ClearForStart();
     for (MonitorChartPanel* panel : panels_) {
         panel->ClearStates();
