@@ -406,12 +406,7 @@ bool TabThermistor::pullAll(std::initializer_list<const NumberField*> also) {
     QStringList refused = pull();
     for (const NumberField* field : also)
         if (!field->Value()) refused << field->Problem();
-    if (refused.isEmpty()) {
-        // The refusal is answered: the page goes back to telling the connection's state.
-        if (refusalShown_) showConnectionState(context().connected());
-        refusalShown_ = false;
-        return true;
-    }
+    if (refused.isEmpty()) return true;
     showOutcome(false, "Nothing was done: " + refused.join("; "));
     refusalShown_ = true;
     return false;
@@ -419,6 +414,9 @@ bool TabThermistor::pullAll(std::initializer_list<const NumberField*> also) {
 
 void TabThermistor::render() {
     rendering_ = true;
+    // Every field gets a value the page holds: a refusal shown before is answered.
+    if (refusalShown_) showConnectionState(context().connected());
+    refusalShown_ = false;
     const thermistor::PageView& view = model_.view;
     if (model_.typeIndex == thermistor::kNoType)
         cbType_->setCurrentIndex(-1);
