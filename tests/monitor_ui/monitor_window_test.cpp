@@ -4,9 +4,11 @@
 
 #include "common/atomic_file.h"
 #include "common/csv.h"
+#include "common/ui/number_field.h"
 #include "monitor/ui/monitor_chart_view.h"
 #include "monitor/ui/monitor_exporter.h"
 #include "monitor/ui/monitor_window.h"
+#include "typing.h"
 #include "ui_fixture.h"
 
 #include <QAction>
@@ -20,7 +22,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QTimer>
@@ -118,7 +119,7 @@ TEST_F(MonitorFixture, OpeningGreysAnAbsentChannelAndRestoresTheChartsChoice) {
     EXPECT_TRUE(find<QToolButton>("btRun1")->isEnabled());
     EXPECT_FALSE(find<QToolButton>("btRun2")->isEnabled());
     EXPECT_TRUE(find<QWidget>("grInterface")->isEnabled()) << "the silent port is open";
-    EXPECT_EQ(find<QSpinBox>("TelemetryTime")->value(), 1) << "the non-command minimum";
+    EXPECT_EQ(find<ui::NumberField>("TelemetryTime")->Value(), 1) << "the non-command minimum";
     EXPECT_EQ(monitor->Acquisition().Mask(), 0xB322);
 
     find<QAction>("actMonitor")->trigger();
@@ -154,6 +155,32 @@ TEST_F(MonitorFixture, TelemetryFlowsAndPidFromTheRunMenuShowsInTheStateList) {
     EXPECT_EQ(channel(0).Mode, protocol::kModeIdle);
     ASSERT_TRUE(pump([&] { return !window->findChild<ui::TfrmChart*>("TfrmChart"); }))
         << "closed monitors are destroyed";
+}
+
+// Start asks the controller for the typed period, or does not start.
+TEST_F(MonitorFixture, StartAsksForTheTypedPeriodOrDoesNotStart) {
+    ui::TfrmChart* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    auto* period = find<QWidget>("TelemetryTime");
+    for (const char* typed : {"90,5", "90.5", "1.000,5", "abc", "", "256"}) {
+        testing::TypeInto(period, typed);
+        click("btStart");
+        EXPECT_FALSE(monitor->Running()) << typed;
+        EXPECT_TRUE(monitor->findChild<QStatusBar*>("Status")->currentMessage().startsWith(
+            "Not started: Telemetry output period: "))
+            << typed;
+    }
+    {
+        std::lock_guard lock(simulator->firmware().stateLock());
+        EXPECT_EQ(simulator->firmware().device().telemetryMask, 0) << "nothing was asked for";
+    }
+
+    testing::TypeInto(period, "90");
+    click("btStart");
+    EXPECT_TRUE(monitor->Running());
+    EXPECT_EQ(monitor->findChild<QStatusBar*>("Status")->currentMessage(), "");
+    std::lock_guard lock(simulator->firmware().stateLock());
+    EXPECT_EQ(simulator->firmware().device().telemetryPeriod, 90);
 }
 
 TEST_F(MonitorFixture, AScrolledCurveEndsAtTheRightEdgeWithItsLatestValue) {

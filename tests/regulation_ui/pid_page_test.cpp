@@ -100,6 +100,37 @@ TEST_F(PidPageTest, SetpointOutsideTheLimitsIsRefusedAndNothingStarts) {
     EXPECT_EQ(simulator->firmware().device().channels[0].mode, protocol::kModeIdle);
 }
 
+// START asks the controller for the typed telemetry period, or sends nothing at all.
+TEST_F(PidPageTest, StartAsksForTheTypedPeriodOrSendsNothing) {
+    testing::TypeInto(find<QWidget>("spinSetPointPID"), "303,15");
+    testing::TypeInto(find<QWidget>("spinKP"), "3");
+    auto* period = find<QWidget>("spinTelTime");
+    for (const char* typed : {"90,5", "90.5", "1.000,5", "abc", "", "256"}) {
+        testing::TypeInto(period, typed);
+        click("btStartPid");
+        EXPECT_TRUE(find<QLabel>("lbPidState")
+                        ->text()
+                        .startsWith("Nothing was sent: Telemetry output period: "))
+            << typed << ": " << find<QLabel>("lbPidState")->text().toStdString();
+        EXPECT_TRUE(find<QPushButton>("btStartPid")->isEnabled()) << typed;
+    }
+    {
+        std::lock_guard lock(simulator->firmware().stateLock());
+        EXPECT_NE(simulator->firmware().device().channels[0].kp, 3.0f);
+        EXPECT_EQ(simulator->firmware().device().channels[0].mode, protocol::kModeIdle);
+    }
+
+    testing::TypeInto(period, "90");
+    click("btStartPid");
+    ASSERT_TRUE(boxes.texts.isEmpty()) << boxes.Joined();
+    {
+        std::lock_guard lock(simulator->firmware().stateLock());
+        EXPECT_EQ(simulator->firmware().device().telemetryPeriod, 90);
+        EXPECT_EQ(simulator->firmware().device().channels[0].mode, protocol::kModePid);
+    }
+    click("btStopPid");
+}
+
 TEST_F(PidPageTest, AutoPidWaitsForTheControllerAndShowsTheNewCoefficients) {
     testing::TypeInto(find<QWidget>("spinKP"), "7");
     click("RzBitBtn13");

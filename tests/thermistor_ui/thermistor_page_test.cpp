@@ -2,25 +2,28 @@
 // read-back, the check both ways and in both units, a whole calibration and cancelled ones,
 // and the thermistor table window's line choice with Apply in kelvin and Celsius.
 
+#include "common/ui/number_field.h"
 #include "message_box_log.h"
 #include "monitor/ui/curve_chart_view.h"
 #include "thermistor/ui/calibration_wizard_dialog.h"
 #include "thermistor/ui/thermistor_page.h"
 #include "thermistor/ui/thermistor_table_window.h"
+#include "typing.h"
 #include "ui_fixture.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTextBrowser>
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 namespace kt {
 namespace {
@@ -128,8 +131,8 @@ TEST_F(ThermistorPageTest, DisconnectedThePageComputesButTalksToNothing) {
     EXPECT_EQ(text("lbThermistorState"), "not connected");
 
     chooseType(1);
-    EXPECT_EQ(find<QDoubleSpinBox>("spinNominal0")->value(), 1000);
-    EXPECT_TRUE(find<QDoubleSpinBox>("spinNominal0")->isReadOnly());
+    EXPECT_EQ(find<ui::NumberField>("spinNominal0")->Value(), 1000);
+    EXPECT_TRUE(find<ui::NumberField>("spinNominal0")->isReadOnly());
     EXPECT_TRUE(find<QTextBrowser>("HTMLStaticText5")->toHtml().contains("A5 = "));
     EXPECT_FALSE(find<QWidget>("PanelChart")->isHidden());
     EXPECT_GT(page()->findChild<ui::CurveChartView*>("Chart1")->PointCount(), 100);
@@ -185,17 +188,79 @@ TEST_F(ThermistorPageTest, TheCurveFollowsAUnitChange) {
 TEST_F(ThermistorPageTest, CheckBothWaysFollowsTheDisplayUnit) {
     openPage();
     chooseType(1);
-    find<QDoubleSpinBox>("spinCheckR")->setValue(1000);
+    testing::TypeInto(find<QWidget>("spinCheckR"), "1000");
     click("btCheck");
     EXPECT_EQ(text("HTMLabel11"), "at a temperature of 273.15 degrees the resistance is 1000 ohms");
     find<QAction>("miCelsius")->trigger();
     EXPECT_EQ(text("HTMLabel8"), "<P align=\"right\"><b>T [°C]:</b></P>");
-    find<QDoubleSpinBox>("spinCheckT")->setValue(25);
-    EXPECT_EQ(find<QDoubleSpinBox>("spinCheckR")->value(), 0);
+    testing::TypeInto(find<QWidget>("spinCheckT"), "25");
+    EXPECT_EQ(find<ui::NumberField>("spinCheckR")->Value(), 0);
     click("btCheck");
     EXPECT_TRUE(
         text("HTMLabel11").startsWith("at a temperature of 25.00 degrees the resistance is 109"))
         << text("HTMLabel11").toStdString();
+}
+
+// A typed text feeds the page only as a number within the field's range, with "." or "," alike.
+// Any other text leaves what the page computes with as it was, stays for correcting, and the
+// page says which field holds it.
+TEST_F(ThermistorPageTest, ATypedTextFeedsThePageOnlyAsANumber) {
+    openPage();
+    chooseType(thermistor::kUserDefinedType);
+    find<QRadioButton>("rbSteinhartHart")->click();
+    thermistor::ThermistorPageModel& model = page()->model();
+    struct Case {
+        const char* field;
+        const char* typed;
+        std::optional<double> used; // none: refused
+    };
+    const Case cases[] = {
+        {"spinMaxRangeT0", "390,5", 390.5},
+        {"spinMaxRangeT0", "390.5", 390.5},
+        {"spinMaxRangeT0", "1.000,5", {}},
+        {"spinMaxRangeT0", "abc", {}},
+        {"spinMaxRangeT0", "", {}},
+        {"spinT2_0", "90,5", 90.5},
+        {"spinT2_0", "90.5", 90.5},
+        {"spinT2_0", "1.000,5", {}},
+        {"spinT2_0", "abc", {}},
+        {"spinT2_0", "", {}},
+    };
+    for (const Case& c : cases) {
+        const double& used =
+            std::string(c.field) == "spinT2_0" ? model.pointFields[1] : model.upperRange.value;
+        const double before = used;
+        auto* field = find<QWidget>(c.field);
+        testing::TypeInto(field, c.typed);
+        testing::PressEnter(field);
+        if (c.used) {
+            EXPECT_EQ(used, *c.used) << c.field << " " << c.typed;
+            EXPECT_EQ(text("lbThermistorState"), "") << c.typed;
+        } else {
+            EXPECT_EQ(used, before) << c.field << " " << c.typed;
+            EXPECT_EQ(field->findChild<QLineEdit*>()->text(), c.typed);
+            EXPECT_TRUE(text("lbThermistorState").startsWith("Nothing was done: "))
+                << text("lbThermistorState").toStdString();
+            testing::TypeInto(field, c.field == std::string("spinT2_0") ? "90,5" : "390,5");
+            testing::PressEnter(field);
+        }
+    }
+
+    // The check computes with the typed temperature or not at all; a refused text clears the
+    // result it no longer answers.
+    chooseType(1);
+    for (const char* typed : {"290,5", "abc", "290.5", "1.000,5", ""}) {
+        testing::TypeInto(find<QWidget>("spinCheckT"), typed);
+        click("btCheck");
+        const std::string shown = text("HTMLabel11").toStdString();
+        if (std::string(typed).starts_with("290")) {
+            EXPECT_TRUE(shown.starts_with("at a temperature of 290.50 degrees")) << shown;
+        } else {
+            EXPECT_EQ(shown, "Check function of approximation") << typed;
+            EXPECT_TRUE(text("lbThermistorState").startsWith("Nothing was done: Check T: "))
+                << typed;
+        }
+    }
 }
 
 TEST_F(ThermistorPageTest, WholeManualCalibrationStoresTheFunctionAndEndsOnTheSensor) {

@@ -2,6 +2,7 @@
 
 #include "app/ui/app_context.h"
 #include "app/ui/long_operation_guard.h"
+#include "common/ui/number_field.h"
 #include "monitor/clock_text.h"
 #include "monitor/run_control.h"
 #include "monitor/ui/chart_panel.h"
@@ -21,7 +22,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -40,6 +40,7 @@ constexpr int kRecordsPerTick = 64;
 constexpr std::chrono::milliseconds kShortestFreeRunTick{20};
 constexpr int kLowestPointsEntry = 10; // "x points" below 10 would make w 0
 constexpr const char* kHelpTopic = "monitor";
+constexpr const char* kNotStarted = "Not started: ";
 
 std::string flag(bool value) {
     return value ? "1" : "0";
@@ -168,13 +169,14 @@ void TfrmChart::buildToolbar() {
     bar->addWidget(grInterface_);
 
     bar->addWidget(new QLabel("Telemetry output \nperiod (1-255) ", toolbar));
-    telemetryTime_ = new QSpinBox(toolbar);
-    telemetryTime_->setObjectName("TelemetryTime");
-    telemetryTime_->setToolTip("The parameter period of output is set in 0.01 s.");
-    telemetryTime_->setRange(1, monitor::kPeriodMaximum);
-    telemetryTime_->setValue(1);
-    connect(telemetryTime_, &QSpinBox::valueChanged, this, [this](int period) {
-        acquisition_.SetPeriod(period);
+    telemetryTime_ = new NumberField(toolbar, "TelemetryTime", "Telemetry output period", 0,
+                                     monitor::kNonCommandPeriodMinimum, monitor::kPeriodMaximum);
+    telemetryTime_->SetHint("The parameter period of output is set in 0.01 s.");
+    showPeriod();
+    // A refused text leaves the acquisition on the last period the field held.
+    connect(telemetryTime_, &NumberField::Changed, this, [this] {
+        if (!telemetryTime_->Value()) return;
+        acquisition_.SetPeriod(int(*telemetryTime_->Value()));
         WriteSettings();
     });
     bar->addWidget(telemetryTime_);
@@ -220,7 +222,8 @@ void TfrmChart::restoreSettings() {
         panels_[i]->SetEntry(monitor::Parameter(entries[i]) ? entries[i] : -1);
         panels_[i]->ClearStates();
     }
-    telemetryTime_->setValue(int(ini.ReadInteger(kSection, "TelemetryTime.Value", 10)));
+    acquisition_.SetPeriod(int(ini.ReadInteger(kSection, "TelemetryTime.Value", 10)));
+    showPeriod();
     const char* showKeys[2] = {"btShow1.Enabled", "btShow2.Enabled"};
     const char* hideKeys[2] = {"btHide1.Enabled", "btHide2.Enabled"};
     for (int i = 0; i < 2; ++i) {
@@ -237,7 +240,7 @@ void TfrmChart::WriteSettings() {
     app::IniFile& ini = context_.settingsFile();
     ini.Set(kSection, "cbChartType1.ItemIndex", std::to_string(panels_[0]->Entry()));
     ini.Set(kSection, "cbChartType2.ItemIndex", std::to_string(panels_[1]->Entry()));
-    ini.Set(kSection, "TelemetryTime.Value", std::to_string(telemetryTime_->value()));
+    ini.Set(kSection, "TelemetryTime.Value", std::to_string(acquisition_.Period()));
     ini.Set(kSection, "btShow1.Enabled", flag(panels_[0]->ShowButton()->isEnabled()));
     ini.Set(kSection, "btShow2.Enabled", flag(panels_[1]->ShowButton()->isEnabled()));
     ini.Set(kSection, "btHide1.Enabled", flag(panels_[0]->HideButton()->isEnabled()));
@@ -277,10 +280,15 @@ void TfrmChart::enableRunButtons() {
 
 void TfrmChart::grInterfaceClick() {
     acquisition_.SelectInterface(monitor::TelemetryInterface(interfaces_->checkedId()));
-    const QSignalBlocker quiet(telemetryTime_);
-    telemetryTime_->setMinimum(acquisition_.PeriodMinimum());
-    telemetryTime_->setValue(acquisition_.Period());
+    showPeriod();
     WriteSettings();
+}
+
+void TfrmChart::showPeriod() {
+    // The period is the program's choice until START asks the controller for it.
+    const QSignalBlocker quiet(telemetryTime_);
+    telemetryTime_->SetRange(acquisition_.PeriodMinimum(), monitor::kPeriodMaximum);
+    telemetryTime_->SetTypedValue(acquisition_.Period());
 }
 
 void TfrmChart::selectInterface(monitor::TelemetryInterface selected) {
@@ -305,6 +313,12 @@ void TfrmChart::cbChartTypeChange(int chart) {
 
 void TfrmChart::btStartClick() {
     if (RefusedByLongOperation(context_, this)) return;
+    auto* status = findChild<QStatusBar*>("Status");
+    if (!telemetryTime_->Value()) {
+        status->showMessage(kNotStarted + telemetryTime_->Problem());
+        return;
+    }
+    if (status->currentMessage().startsWith(kNotStarted)) status->clearMessage();
     model_.ClearForStart();
     for (MonitorChartPanel* panel : panels_) {
         panel->ClearStates();
@@ -312,13 +326,9 @@ void TfrmChart::btStartClick() {
     }
     dirty_ = {true, true};
     enableRunButtons();
-    acquisition_.SetPeriod(telemetryTime_->value());
+    acquisition_.SetPeriod(int(*telemetryTime_->Value()));
     acquisition_.Start();
-    {
-        const QSignalBlocker quiet(telemetryTime_);
-        telemetryTime_->setMinimum(acquisition_.PeriodMinimum());
-        telemetryTime_->setValue(acquisition_.Period());
-    }
+    showPeriod();
     telemetryTimer_->start(0);
 }
 

@@ -17,7 +17,6 @@ class QButtonGroup;
 class QGroupBox;
 class QLabel;
 class QPushButton;
-class QSpinBox;
 class QTimer;
 class QToolButton;
 
@@ -27,6 +26,7 @@ class AppContext;
 class MonitorChartPanel;
 class MonitorExporter;
 class MonitorRunMenu;
+class NumberField;
 
 class TfrmChart : public QWidget {
     Q_OBJECT
@@ -56,6 +56,7 @@ private:
     void buildToolbar();
     void restoreSettings();
     void grInterfaceClick();
+    void showPeriod();
     void selectInterface(monitor::TelemetryInterface selected);
     void cbChartTypeChange(int chart);
     void TelemetryTimerTimer();
@@ -81,7 +82,7 @@ private:
     MonitorExporter* exporter_ = nullptr;
     QGroupBox* grInterface_ = nullptr;
     QButtonGroup* interfaces_ = nullptr;
-    QSpinBox* telemetryTime_ = nullptr;
+    NumberField* telemetryTime_ = nullptr;
     QToolButton* btRun_[2] = {nullptr, nullptr};
     QPushButton* btStart_ = nullptr;
     QPushButton* btStop_ = nullptr;

@@ -26,7 +26,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -160,10 +159,10 @@ QWidget* PidPage::buildControls() {
     setpointLabel_ = new QLabel(setpointCaption(0), deviceControls_);
     setpointLabel_->setObjectName("RzLabel76");
     form->addRow(setpointLabel_, row(spinSetPointPID_, set4));
-    spinTelTime_ = new QSpinBox(deviceControls_);
-    spinTelTime_->setObjectName("spinTelTime");
-    spinTelTime_->setRange(1, 255);
-    spinTelTime_->setValue(10);
+    spinTelTime_ =
+        new NumberField(deviceControls_, "spinTelTime", "Telemetry output period", 0, 1, 255);
+    // The page's own default: the controller is asked for it only by START.
+    spinTelTime_->SetTypedValue(10);
     auto* set5 = setButton("JvSpeedButton5", "Set telemetry output", deviceControls_);
     set5->setEnabled(false); // it has never done anything: the period goes out with START
     form->addRow("Telemetry output period (1..255)", row(spinTelTime_, set5));
@@ -405,9 +404,14 @@ void PidPage::btStartPidClick() {
         state_->setText("Nothing was sent: " + spinSetPointPID_->Problem());
         return;
     }
+    if (!spinTelTime_->Value()) {
+        state_->setText("Nothing was sent: " + spinTelTime_->Problem());
+        return;
+    }
+    const int period = int(*spinTelTime_->Value());
     const double offset = context().temperatureOffset();
     const float setpoint = float(*spinSetPointPID_->Value() - offset);
-    const regulation::PidStart start = bench_.Start(*k, setpoint, spinTelTime_->value());
+    const regulation::PidStart start = bench_.Start(*k, setpoint, period);
     if (start.result == regulation::PidStart::Result::OutOfLimits) {
         const QString unit = context().temperatureUnitText();
         QMessageBox box(QMessageBox::Critical, "Input ERROR!",
@@ -430,7 +434,7 @@ void PidPage::btStartPidClick() {
     refreshSeriesList();
     setRunning(true);
     const bool freeRunning = context().device().FreeRunMode();
-    timerPid_.start(freeRunning ? 10 : std::max(10, spinTelTime_->value() * 10 / 2));
+    timerPid_.start(freeRunning ? 10 : std::max(10, period * 10 / 2));
 }
 
 void PidPage::btStopPidClick() {

@@ -20,7 +20,6 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class QSpinBox;
 class QToolButton;
 
 namespace kt::ui {
@@ -84,7 +83,7 @@ private:
     NumberField* spinKD_;
     NumberField* spinSetPointPID_;
     QLabel* setpointLabel_;
-    QSpinBox* spinTelTime_;
+    NumberField* spinTelTime_;
     QPushButton* btStartPid_;
     QPushButton* btStopPid_;
     QPushButton* btAutoPid_;

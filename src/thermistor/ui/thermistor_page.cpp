@@ -4,13 +4,13 @@
 #include "app/ui/main_actions.h"
 #include "common/number_format.h"
 #include "common/typed_number.h"
+#include "common/ui/number_field.h"
 #include "monitor/ui/curve_chart_view.h"
 #include "thermistor/ui/calibration_wizard_dialog.h"
 #include "thermistor/ui/thermistor_table_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -41,13 +41,10 @@ QString html(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QDoubleSpinBox* spin(QWidget* parent, const char* name, int decimals, double lo, double hi) {
-    auto* box = new QDoubleSpinBox(parent);
-    box->setObjectName(name);
-    box->setDecimals(decimals);
-    box->setRange(lo, hi);
-    box->setKeyboardTracking(false);
-    return box;
+// Leaving the field or Enter in it: when a typed value takes effect.
+template <typename Slot> void onFinished(NumberField* field, QObject* receiver, Slot slot) {
+    QObject::connect(field, &QAbstractSpinBox::editingFinished, receiver, slot);
+    QObject::connect(field, &NumberField::Confirmed, receiver, slot);
 }
 
 QPushButton* button(QWidget* parent, const char* name, const char* text, const char* hint = "") {
@@ -159,8 +156,8 @@ QWidget* TabThermistor::buildSettings() {
     auto* nominalRow = new QHBoxLayout;
     nominalLabel_ = new QLabel("Nominal resistance of thermistor [Ohm]", group);
     nominalLabel_->setObjectName("lbNominal0");
-    spinNominal_ = spin(group, "spinNominal0", 0, 0, 10000000);
-    spinNominal_->setToolTip("Enter nominal of Thermistor ");
+    spinNominal_ = new NumberField(group, "spinNominal0", "Nominal resistance", 0, 0, 10000000);
+    spinNominal_->SetHint("Enter nominal of Thermistor ");
     nominalRow->addWidget(nominalLabel_);
     nominalRow->addWidget(spinNominal_, 1);
     form->addLayout(nominalRow);
@@ -188,10 +185,9 @@ QWidget* TabThermistor::buildSettings() {
             else
                 cbThermistorType0Change();
         });
-    connect(spinNominal_, &QDoubleSpinBox::editingFinished, this, [this] {
-        if (rendering_ || spinNominal_->isReadOnly()) return;
-        pull();
-        model_.EditNominal(spinNominal_->value());
+    onFinished(spinNominal_, this, [this] {
+        if (rendering_ || spinNominal_->isReadOnly() || !pullAll()) return;
+        if (const std::optional<double> ohms = spinNominal_->Value()) model_.EditNominal(*ohms);
         render();
     });
     connect(btShowCurrent_, &QPushButton::clicked, this,
@@ -220,8 +216,8 @@ QWidget* TabThermistor::buildUserFunction() {
     rangeGroup_ = new QGroupBox(" Select operating temperature range (K)", settingsGroup_);
     rangeGroup_->setObjectName("groupRangeT");
     auto* range = new QHBoxLayout(rangeGroup_);
-    spinMinRange_ = spin(rangeGroup_, "spinMinRangeT0", 2, 0, 1000);
-    spinMaxRange_ = spin(rangeGroup_, "spinMaxRangeT0", 2, 0, 1000);
+    spinMinRange_ = new NumberField(rangeGroup_, "spinMinRangeT0", "From", 2, 0, 1000);
+    spinMaxRange_ = new NumberField(rangeGroup_, "spinMaxRangeT0", "To", 2, 0, 1000);
     checkAmbient_ = new QCheckBox(rangeGroup_);
     checkAmbient_->setObjectName("checkAmbient");
     checkAmbient_->setChecked(true);
@@ -241,17 +237,15 @@ QWidget* TabThermistor::buildUserFunction() {
     const char* names[] = {"spinT1_0", "spinT2_0", "spinT3_0", "spinR1_0", "spinR2_0", "spinR3_0"};
     for (int i = 0; i < 6; ++i) {
         const bool temperature = i < 3;
-        points_[i] = spin(pointGroup_, names[i], 2, 0, temperature ? 1000 : 10000000);
-        grid->addWidget(new QLabel(QString("%1%2 [%3]:")
-                                       .arg(temperature ? "T" : "R")
-                                       .arg(i % 3 + 1)
-                                       .arg(temperature ? "K" : "Ohm"),
-                                   pointGroup_),
-                        i % 3, temperature ? 0 : 2);
+        const QString point = QString("%1%2").arg(temperature ? "T" : "R").arg(i % 3 + 1);
+        points_[i] =
+            new NumberField(pointGroup_, names[i], point, 2, 0, temperature ? 1000 : 10000000);
+        grid->addWidget(
+            new QLabel(point + QString(" [%1]:").arg(temperature ? "K" : "Ohm"), pointGroup_),
+            i % 3, temperature ? 0 : 2);
         grid->addWidget(points_[i], i % 3, temperature ? 1 : 3);
-        connect(points_[i], &QDoubleSpinBox::editingFinished, this, [this] {
-            if (rendering_) return;
-            pull();
+        onFinished(points_[i], this, [this] {
+            if (rendering_ || !pullAll()) return;
             model_.ConfirmPoints();
             render();
         });
@@ -266,8 +260,7 @@ QWidget* TabThermistor::buildUserFunction() {
         numA_[i]->setObjectName(QString("numA%1").arg(i));
         poly->addRow(QString("A%1 =").arg(i), numA_[i]);
         connect(numA_[i], &QLineEdit::returnPressed, this, [this] {
-            if (!readPolynomialFields()) return;
-            pull();
+            if (!readPolynomialFields() || !pullAll()) return;
             model_.RefreshUserPolynomial();
             render();
         });
@@ -288,10 +281,9 @@ QWidget* TabThermistor::buildUserFunction() {
         model_.SetUserFunction(ThermistorPageModel::kUserSteinhartHart);
         render();
     });
-    for (QDoubleSpinBox* box : {spinMinRange_, spinMaxRange_})
-        connect(box, &QDoubleSpinBox::editingFinished, this, [this] {
-            if (rendering_) return;
-            pull();
+    for (NumberField* box : {spinMinRange_, spinMaxRange_})
+        onFinished(box, this, [this] {
+            if (rendering_ || !pullAll()) return;
             model_.EditRange(true);
             render();
         });
@@ -314,8 +306,8 @@ QWidget* TabThermistor::buildCheck() {
     auto* grid = new QGridLayout(group);
     checkTLabel_ = new QLabel(unitLabel(0), group);
     checkTLabel_->setObjectName("HTMLabel8");
-    spinCheckT_ = spin(group, "spinCheckT", 2, -273.15, 2000);
-    spinCheckR_ = spin(group, "spinCheckR", 2, 0, 10000000);
+    spinCheckT_ = new NumberField(group, "spinCheckT", "Check T", 2, -273.15, 2000);
+    spinCheckR_ = new NumberField(group, "spinCheckR", "Check R", 2, 0, 10000000);
     auto* calc = button(group, "btCheck", "Calc");
     checkResult_ = new QLabel("Check function of approximation", group);
     checkResult_->setObjectName("HTMLabel11");
@@ -327,16 +319,18 @@ QWidget* TabThermistor::buildCheck() {
     grid->addWidget(calc, 0, 4);
     grid->addWidget(checkResult_, 1, 0, 1, 5);
     // The two fields exclude each other: a value in one clears the other and the result.
-    connect(spinCheckT_, &QDoubleSpinBox::valueChanged, this, [this](double v) {
-        if (v == 0) return;
-        spinCheckR_->setValue(0);
-        checkResult_->setText("Check function of approximation");
-    });
-    connect(spinCheckR_, &QDoubleSpinBox::valueChanged, this, [this](double v) {
-        if (v == 0) return;
-        spinCheckT_->setValue(0);
-        checkResult_->setText("Check function of approximation");
-    });
+    // 0 stands for "not given", so the page starts with both at 0. A refused text clears the
+    // result too: it no longer answers what the field shows.
+    for (auto [field, other] :
+         {std::pair{spinCheckT_, spinCheckR_}, std::pair{spinCheckR_, spinCheckT_}}) {
+        field->SetTypedValue(0);
+        connect(field, &NumberField::Changed, this, [this, field, other] {
+            const std::optional<double> value = field->Value();
+            if (value == 0.0) return;
+            if (value) other->SetTypedValue(0);
+            checkResult_->setText("Check function of approximation");
+        });
+    }
     connect(calc, &QPushButton::clicked, this, &TabThermistor::btCheckClick);
     return group;
 }
@@ -388,20 +382,41 @@ bool TabThermistor::readPolynomialFields() {
     return true;
 }
 
-void TabThermistor::pull() {
+QStringList TabThermistor::pull() {
     model_.channel = rbChN2_->isChecked() ? 1 : 0;
     model_.userFunction = rbSteinhartHart_->isChecked() ? ThermistorPageModel::kUserSteinhartHart
                                                         : ThermistorPageModel::kUserPolynomial;
-    model_.lowerRange.set(spinMinRange_->value());
-    model_.upperRange.set(spinMaxRange_->value());
+    QStringList refused;
+    const auto take = [&](const NumberField* field, auto store) {
+        if (const std::optional<double> value = field->Value())
+            store(*value);
+        else if (field->isVisibleTo(this))
+            refused << field->Problem();
+    };
+    take(spinMinRange_, [this](double v) { model_.lowerRange.set(v); });
+    take(spinMaxRange_, [this](double v) { model_.upperRange.set(v); });
     for (int i = 0; i < 6; ++i)
-        model_.pointFields[i] = points_[i]->value();
-    model_.nominal.set(spinNominal_->value());
+        take(points_[i], [this, i](double v) { model_.pointFields[i] = v; });
+    take(spinNominal_, [this](double v) { model_.nominal.set(v); });
     model_.ambient = checkAmbient_->isChecked();
+    return refused;
+}
+
+bool TabThermistor::pullAll(std::initializer_list<const NumberField*> also) {
+    QStringList refused = pull();
+    for (const NumberField* field : also)
+        if (!field->Value()) refused << field->Problem();
+    if (refused.isEmpty()) return true;
+    showOutcome(false, "Nothing was done: " + refused.join("; "));
+    refusalShown_ = true;
+    return false;
 }
 
 void TabThermistor::render() {
     rendering_ = true;
+    // Every field gets a value the page holds: a refusal shown before is answered.
+    if (refusalShown_) showConnectionState(context().connected());
+    refusalShown_ = false;
     const thermistor::PageView& view = model_.view;
     if (model_.typeIndex == thermistor::kNoType)
         cbType_->setCurrentIndex(-1);
@@ -417,19 +432,21 @@ void TabThermistor::render() {
     nominalLabel_->setVisible(view.nominalVisible);
     spinNominal_->setVisible(view.nominalVisible);
     spinNominal_->setReadOnly(view.nominalReadOnly);
-    spinNominal_->setValue(model_.nominal.value);
+    // What the page works with, from the catalogue, the controller or typed before; it is
+    // never sent as it is, so it is shown as the page's own value.
+    spinNominal_->SetTypedValue(model_.nominal.value);
 
-    auto setSpin = [](QDoubleSpinBox* box, const thermistor::SpinField& field) {
-        box->setMinimum(std::isfinite(field.minimum) ? field.minimum : 0);
-        box->setMaximum(std::isfinite(field.maximum) ? field.maximum : 1000);
-        box->setValue(field.value);
+    auto setSpin = [](NumberField* box, const thermistor::SpinField& field) {
+        box->SetRange(std::isfinite(field.minimum) ? field.minimum : 0,
+                      std::isfinite(field.maximum) ? field.maximum : 1000);
+        box->SetTypedValue(field.value);
     };
     setSpin(spinMinRange_, model_.lowerRange);
     setSpin(spinMaxRange_, model_.upperRange);
     checkAmbient_->setChecked(model_.ambient);
     ambientCaption_->setText(html(model_.AmbientCaption()));
     for (int i = 0; i < 6; ++i)
-        points_[i]->setValue(model_.pointFields[i]);
+        points_[i]->SetTypedValue(model_.pointFields[i]);
     for (int i = 0; i < 6; ++i)
         numA_[i]->setText(floatText(model_.polynomialFields[i]));
 
@@ -486,6 +503,10 @@ void TabThermistor::connectionChanged(bool connected) {
           static_cast<QWidget*>(btShowCurrent_), static_cast<QWidget*>(btTable_),
           static_cast<QWidget*>(edR_), static_cast<QWidget*>(edHex_), static_cast<QWidget*>(edT_)})
         w->setEnabled(connected);
+    showConnectionState(connected);
+}
+
+void TabThermistor::showConnectionState(bool connected) {
     if (connected)
         showOutcome(true, {});
     else
@@ -510,8 +531,8 @@ void TabThermistor::cbThermistorType0Change() {
 }
 
 void TabThermistor::btCheckClick() {
-    pull();
-    const auto text = model_.Check(spinCheckT_->value(), spinCheckR_->value());
+    if (!pullAll({spinCheckT_, spinCheckR_})) return;
+    const auto text = model_.Check(*spinCheckT_->Value(), *spinCheckR_->Value());
     if (text) checkResult_->setText(html(*text));
     render();
 }
@@ -532,8 +553,7 @@ void TabThermistor::RzBitBtn5Click() {
 }
 
 void TabThermistor::RzBitBtn7Click() {
-    if (!model_.device()) return;
-    pull();
+    if (!model_.device() || !pullAll()) return;
     CalibrationWizardDialog dialog(context(), model_, *device_, window_.Window());
     wizardRunning_ = true;
     dialog.Begin();
@@ -564,8 +584,7 @@ void TabThermistor::btShowCurrentThermistorClick() {
 }
 
 void TabThermistor::btSelectThermistorLineClick() {
-    if (!model_.device()) return;
-    pull();
+    if (!model_.device() || !pullAll()) return;
     thermistor::ThermistorTableModel& table = table_->model();
     table.channel = model_.channel;
     thermistor::ReadRangeInForce(*device_, table);

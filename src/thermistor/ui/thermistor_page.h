@@ -7,12 +7,14 @@
 #include "thermistor/controller_thermistor_device.h"
 #include "thermistor/thermistor_page_model.h"
 
+#include <QStringList>
+
 #include <array>
+#include <initializer_list>
 #include <memory>
 
 class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -25,6 +27,7 @@ namespace kt::ui {
 
 class CurveChartView;
 class MainWindowServices;
+class NumberField;
 class TfrmThermistorTable;
 
 class TabThermistor : public MainPage {
@@ -51,12 +54,17 @@ private:
     QWidget* buildUserFunction();
     QWidget* buildCheck();
     QWidget* buildMeasurement();
-    // Widgets → model, and model → widgets.
-    void pull();
+    // Widgets → model, and model → widgets. A field without a value (a refused text) leaves
+    // the model as it was; pull() returns the visible ones' problems.
+    QStringList pull();
+    // For what computes from the fields (and `also`): nothing happens while one of them has
+    // no value, and the page says why.
+    bool pullAll(std::initializer_list<const NumberField*> also = {});
     void render();
     void renderCurve();
     void showOutcome(bool ok, const QString& text);
     void connectionChanged(bool connected);
+    void showConnectionState(bool connected);
     void unitChanged(double offset);
     bool readPolynomialFields();
 
@@ -66,12 +74,13 @@ private:
     TfrmThermistorTable* table_;
     bool rendering_ = false;
     bool wizardRunning_ = false; // its worker uses the model: changes wait until it ends
+    bool refusalShown_ = false;
 
     QRadioButton* rbChN1_;
     QRadioButton* rbChN2_;
     QComboBox* cbType_;
     QLabel* nominalLabel_;
-    QDoubleSpinBox* spinNominal_;
+    NumberField* spinNominal_;
     QLabel* currentLine_;
     QLabel* recommendedLine_;
     QGroupBox* settingsGroup_;
@@ -79,16 +88,16 @@ private:
     QRadioButton* rbPolynomial_;
     QRadioButton* rbSteinhartHart_;
     QGroupBox* rangeGroup_;
-    QDoubleSpinBox* spinMinRange_;
-    QDoubleSpinBox* spinMaxRange_;
+    NumberField* spinMinRange_;
+    NumberField* spinMaxRange_;
     QCheckBox* checkAmbient_;
     QLabel* ambientCaption_;
     QGroupBox* pointGroup_;
-    std::array<QDoubleSpinBox*, 6> points_{};
+    std::array<NumberField*, 6> points_{};
     QGroupBox* polyGroup_;
     std::array<QLineEdit*, 6> numA_{};
-    QDoubleSpinBox* spinCheckT_;
-    QDoubleSpinBox* spinCheckR_;
+    NumberField* spinCheckT_;
+    NumberField* spinCheckR_;
     QLabel* checkTLabel_;
     QLabel* checkResult_;
     QLabel* measureTLabel_;
