@@ -36,7 +36,12 @@ void TelemetryAcquisition::SetChartEntry(int chart, int entry) {
 bool TelemetryAcquisition::Start() {
     retake_ = false;
     const bool sent = SendOutput();
+    // The interface is applied again (its reader started or stopped), but the period stays
+    // the one just sent: a retake or a chart change sends it again, and the interface's
+    // minimum that the selection puts back is a period nobody asked for.
+    const int sentPeriod = period_;
     SelectInterface(interface_);
+    period_ = sentPeriod;
     running_ = true;
     return sent;
 }

@@ -95,7 +95,12 @@ TEST(TelemetryAcquisitionTest, NonCommandTicksTakeTheVirtualControllersFreeRunni
     acquisition.SelectInterface(TelemetryInterface::NonCommand);
     acquisition.SetPeriod(5);
     ASSERT_TRUE(acquisition.Start());
-    EXPECT_EQ(acquisition.Period(), 1) << "Start shows the interface minimum again";
+    EXPECT_EQ(acquisition.Period(), 5) << "Start keeps the period it sent";
+    ASSERT_TRUE(acquisition.SendOutput()) << "as a chart change during the run sends it";
+    {
+        std::lock_guard lock(line.server.firmware().stateLock());
+        EXPECT_EQ(line.server.firmware().device().telemetryPeriod, 5);
+    }
     EXPECT_TRUE(line.device.FreeRunMode());
 
     std::vector<std::int32_t> counters;

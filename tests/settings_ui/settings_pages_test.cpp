@@ -484,7 +484,7 @@ TEST_F(VoltageLimitTest, ALostConnectionEndsTheTuningAndTheDialogWithoutAMessage
     EXPECT_EQ(boxes.Joined(), "");
 }
 
-TEST_F(VoltageLimitTest, ATuningCutShortByALostLineSaysWhatTheControllerMayHold) {
+TEST_F(VoltageLimitTest, ATuningCutShortByALostLineSaysWhatTheControllerHolds) {
     closeWindow();
     createWindow({.firmware = 340, .loadOhms = 10});
     ui::TfrmLimit* dialog = openDialog();
@@ -494,8 +494,9 @@ TEST_F(VoltageLimitTest, ATuningCutShortByALostLineSaysWhatTheControllerMayHold)
     ASSERT_TRUE(dialog->Tuning());
     plugInController({.firmware = 340}); // the one being tuned is gone
     ASSERT_TRUE(pump([&] { return boxes.texts.size() >= 2; })) << boxes.Joined();
-    EXPECT_TRUE(boxes.texts[0].startsWith("Voltage Limit | connection lost")) << boxes.Joined();
-    EXPECT_NE(boxes.texts[0].indexOf("may hold"), -1) << boxes.Joined();
+    // Lost at once, the line took the tuning before its new slope: that is what is said.
+    EXPECT_TRUE(boxes.texts[0].startsWith("Voltage Limit | connection lost before a new slope"))
+        << boxes.Joined();
     EXPECT_TRUE(boxes.texts[1].startsWith("Connection lost | ")) << boxes.Joined();
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(context->connected());
