@@ -8,6 +8,7 @@
 
 #include "app/ui/app_context.h"
 #include "app/ui/main_window.h"
+#include "common/ui/number_field.h"
 #include "monitor/ui/monitor_window.h"
 #include "serial/port_discovery.h"
 #include "sim/sim_server.h"
@@ -18,7 +19,6 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
 
@@ -113,7 +113,9 @@ void BM_MonitorWindow(benchmark::State& state) {
         window.findChild<QAction*>("actMonitor")->trigger();
         auto* monitor = window.findChild<ui::TfrmChart*>("TfrmChart");
         if (!bench::Require(state, monitor && monitor->isVisible(), "no monitor window")) return;
-        monitor->findChild<QSpinBox*>("TelemetryTime")->setValue(period);
+        auto* periodField = monitor->findChild<ui::NumberField*>("TelemetryTime");
+        if (!bench::Require(state, periodField != nullptr, "no telemetry period field")) return;
+        periodField->SetTypedValue(period);
         monitor->findChild<QPushButton*>("btStart")->click();
         pumpUntil([&] { return monitor->Model().Chart(0).series.Count() > 0; }, 3000);
 
