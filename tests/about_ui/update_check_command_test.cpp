@@ -177,6 +177,14 @@ TEST_F(UpdateCheckCommand, ADownloadStreamsToDiskWithoutGrowingInMemory) {
     }
     host.Serve(installerPath, {{}, 200, LocalUpdateHost::Mode::Answer, true, kSize});
     host.Serve(installerPath + ".sig", {QByteArray::fromStdString(signature)});
+    // Under AddressSanitizer every freed buffer waits in a quarantine of up to 256 MiB before
+    // its memory is used again, which the peak would count as held: the tool runs with a
+    // small one, so the peak is what the download holds. Other builds ignore the setting.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    const std::string previousOptions = sanitizerOptions ? sanitizerOptions : "";
+    const std::string smallQuarantine =
+        (previousOptions.empty() ? "" : previousOptions + ":") + "quarantine_size_mb=1";
+    setenv("ASAN_OPTIONS", smallQuarantine.c_str(), 1);
 
     ProgramResult result = run({"--host", host.base().toStdString()});
     ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -185,8 +193,12 @@ TEST_F(UpdateCheckCommand, ADownloadStreamsToDiskWithoutGrowingInMemory) {
     result = run({"--host", host.base().toStdString(), "--download", folder});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(fs::file_size(folder + "kt7200-ostra_99.0_amd64.deb"), std::uintmax_t(kSize));
-    EXPECT_LT(childrenPeakRss() - checkOnly, 16LL << 20)
-        << "a 96 MiB download raised the peak by more than 16 MiB";
+    const long long growth = childrenPeakRss() - checkOnly;
+    if (previousOptions.empty())
+        unsetenv("ASAN_OPTIONS");
+    else
+        setenv("ASAN_OPTIONS", previousOptions.c_str(), 1);
+    EXPECT_LT(growth, 16LL << 20) << "a 96 MiB download raised the peak by more than 16 MiB";
 }
 
 } // namespace
