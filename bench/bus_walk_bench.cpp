@@ -5,10 +5,10 @@
 
 #include "bench_support.h"
 
-#include "serial/bus_walk.h"
+#include "connection/bus_walk.h"
+#include "connection/walk_timeout.h"
 #include "serial/port_io.h"
 #include "serial/serial_port.h"
-#include "serial/walk_timeout.h"
 #include "sim/sim_server.h"
 
 #include <benchmark/benchmark.h>
@@ -24,8 +24,8 @@ struct PacedLine {
         : sim(line.controller({.interface = 1}), {.wireTime = true}, {1, 5, 17}),
           port(kt::serial::openOwnedPort(sim.commandPortPath().c_str(), line.baud(), nullptr,
                                          nullptr)),
-          probeTimeoutMs(
-              kt::serial::WalkProbeTimeoutMs(line.baud(), kt::serial::requestLowLatency(port))) {}
+          probeTimeoutMs(kt::connection::WalkProbeTimeoutMs(line.baud(),
+                                                            kt::serial::requestLowLatency(port))) {}
     kt::sim::SimServer sim;
     kt::serial::OwnedPort port;
     DWORD probeTimeoutMs;
@@ -36,8 +36,8 @@ void probeOnce(benchmark::State& state, std::uint8_t address, bool answers) {
     if (!kt::bench::Require(state, line.port.get() != nullptr, "port did not open")) return;
     std::int64_t wrong = 0;
     for (auto _ : state) {
-        const auto answer = kt::serial::ProbeAddress(
-            line.port, address, kt::serial::kDefaultAdvAddress, line.probeTimeoutMs);
+        const auto answer = kt::connection::ProbeAddress(
+            line.port, address, kt::connection::kDefaultAdvAddress, line.probeTimeoutMs);
         if (answer.has_value() != answers) ++wrong;
     }
     state.counters["wrong"] = static_cast<double>(wrong);
@@ -74,10 +74,10 @@ void BM_FullWalk(benchmark::State& state) {
     if (!kt::bench::Require(state, line.port.get() != nullptr, "port did not open")) return;
     // A smoke run walks only past the three controllers: each silent address costs its
     // whole time-out.
-    const kt::serial::BusWalkOptions options{.to = std::uint8_t(kt::bench::Smoke() ? 20 : 127)};
-    kt::serial::BusWalkResult result;
+    const kt::connection::BusWalkOptions options{.to = std::uint8_t(kt::bench::Smoke() ? 20 : 127)};
+    kt::connection::BusWalkResult result;
     for (auto _ : state)
-        result = kt::serial::WalkBus(line.port, options);
+        result = kt::connection::WalkBus(line.port, options);
     state.counters["found"] = static_cast<double>(result.found.size());
     state.counters["timeout_ms"] = static_cast<double>(result.byteTimeoutMs);
     kt::bench::Require(state, result.found.size() == kControllersOnTheLine && result.Complete(),

@@ -36,7 +36,7 @@ protocol::TelemetryRecord recordAt(int i) {
 }
 
 // A model whose series are already full, as after a long run.
-monitor::MonitorModel fullModel(int w, app::MacroWaitCondition& wait) {
+monitor::MonitorModel fullModel(int w, terminal::MacroWaitCondition& wait) {
     monitor::MonitorModel model(&wait);
     model.SetPointsWindow(w);
     model.SetParameter(0, 3);
@@ -48,7 +48,7 @@ monitor::MonitorModel fullModel(int w, app::MacroWaitCondition& wait) {
 }
 
 void BM_ChartUpdatePerRecord(benchmark::State& state) {
-    app::MacroWaitCondition wait;
+    terminal::MacroWaitCondition wait;
     wait.threshold = 1000.0f; // a macro waiting: every value is offered and compared
     monitor::MonitorModel model = fullModel(int(state.range(0)), wait);
     int i = 0;
@@ -62,7 +62,7 @@ BENCHMARK(BM_ChartUpdatePerRecord)->Arg(200)->Arg(10000);
 
 // What one repaint feeds the series: the points in view reduced to ~800 columns.
 void BM_ReducedForDisplay(benchmark::State& state) {
-    app::MacroWaitCondition wait;
+    terminal::MacroWaitCondition wait;
     const int w = int(state.range(0));
     monitor::MonitorModel model = fullModel(w, wait);
     const monitor::MonitorChart& chart = model.Chart(0);
@@ -112,7 +112,7 @@ void BM_FreeRunningAt100PerSecond(benchmark::State& state) {
     protocol::ManualResetEvent ready;
     device.SetTelemetryReadyEvent(&ready);
     monitor::TelemetryAcquisition acquisition(device, ready);
-    app::MacroWaitCondition wait;
+    terminal::MacroWaitCondition wait;
     monitor::MonitorModel model(&wait);
     model.SetParameter(0, 3);
     model.SetParameter(1, 0);

@@ -9,8 +9,8 @@
 #include "app/ui/app_context.h"
 #include "app/ui/main_window.h"
 #include "common/ui/number_field.h"
+#include "connection/port_discovery.h"
 #include "monitor/ui/monitor_window.h"
-#include "serial/port_discovery.h"
 #include "sim/sim_server.h"
 
 #include <QAbstractItemModel>
@@ -97,7 +97,7 @@ void BM_MonitorWindow(benchmark::State& state) {
         const bench::BenchLine line{1};
         context.startSimulator(
             std::make_unique<sim::SimServer>(line.controller({.firmware = 340})));
-        ui::TfrmMainOstra window(context);
+        ui::MainWindow window(context);
         auto* ports = window.findChild<QTableView*>("DBGridEh2")->model();
         if (!bench::Require(state, pumpUntil([&] { return ports->rowCount() == 2; }, 10000),
                             "the virtual controller's ports were not listed"))
@@ -111,7 +111,7 @@ void BM_MonitorWindow(benchmark::State& state) {
                             "the virtual controller could not be opened"))
             return;
         window.findChild<QAction*>("actMonitor")->trigger();
-        auto* monitor = window.findChild<ui::TfrmChart*>("TfrmChart");
+        auto* monitor = window.findChild<ui::MonitorWindow*>("TfrmChart");
         if (!bench::Require(state, monitor && monitor->isVisible(), "no monitor window")) return;
         auto* periodField = monitor->findChild<ui::NumberField*>("TelemetryTime");
         if (!bench::Require(state, periodField != nullptr, "no telemetry period field")) return;

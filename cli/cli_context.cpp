@@ -2,7 +2,7 @@
 
 #include "cli_command.h"
 
-#include "app/port_open_error.h"
+#include "connection/port_open_error.h"
 #include "common/program_data.h"
 #include "serial/port_io.h"
 
@@ -29,21 +29,21 @@ int CliContext::usageError(const std::string& message) {
     return kExitUsage;
 }
 
-const app::TCommands& CliContext::catalogue() {
+const terminal::TCommands& CliContext::catalogue() {
     if (catalogue_) return *catalogue_;
-    catalogue_ = std::make_unique<app::TCommands>();
+    catalogue_ = std::make_unique<terminal::TCommands>();
     const std::filesystem::path path = options_.catalogue.empty()
                                            ? common::ProgramDataPath(
                                                  common::RunningProgramFolder(), "CmdFormat.ini")
                                            : std::filesystem::path(options_.catalogue);
-    const app::CatalogueLoadResult result = catalogue_->Load(path);
+    const terminal::CatalogueLoadResult result = catalogue_->Load(path);
     for (const std::string& warning : result.warnings)
         err_ << "kt7200: " << warning << "\n";
     return *catalogue_;
 }
 
-app::TerminalTarget CliContext::terminalTarget() {
-    app::TerminalTarget target;
+terminal::TerminalTarget CliContext::terminalTarget() {
+    terminal::TerminalTarget target;
     char address[16];
     std::snprintf(address, sizeof address, "%02X-%04X", options_.address, options_.advAddress);
     target.addressText = address;
@@ -61,7 +61,7 @@ protocol::TKT7200Adv* CliContext::controller() {
     protocol::PortSlot slot =
         protocol::OpenPortSlot(options_.port, options_.baud, options_.address != 0);
     if (!slot.handle) {
-        err_ << "kt7200: " << app::PortOpenErrorText(options_.port, serial::lastError()) << "\n";
+        err_ << "kt7200: " << connection::PortOpenErrorText(options_.port, serial::lastError()) << "\n";
         return nullptr;
     }
     auto controller = std::make_unique<protocol::TKT7200Adv>();

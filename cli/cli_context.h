@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/command_catalogue.h"
-#include "app/terminal.h"
+#include "terminal/command_catalogue.h"
+#include "terminal/terminal.h"
 #include "protocol/kt7200_adv.h"
 
 #include <iosfwd>
@@ -36,11 +36,11 @@ public:
     protocol::TKT7200Adv* controller();
 
     // The command catalogue, loaded on first use; its warnings go to the error stream.
-    const app::TCommands& catalogue();
+    const terminal::TCommands& catalogue();
 
     // The terminal's view of the command port (address text and WAKE mode from the
     // options). Its port is null after writing a message when the port cannot be opened.
-    app::TerminalTarget terminalTarget();
+    terminal::TerminalTarget terminalTarget();
 
     // After a command: when a port of the controller hung up, says so and gives the failure
     // exit code, whatever the command concluded; otherwise the command's own code.
@@ -54,7 +54,7 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     std::unique_ptr<protocol::TKT7200Adv> controller_;
-    std::unique_ptr<app::TCommands> catalogue_;
+    std::unique_ptr<terminal::TCommands> catalogue_;
 };
 
 } // namespace kt::cli

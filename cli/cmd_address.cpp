@@ -4,10 +4,10 @@
 #include "cli_command.h"
 #include "cli_context.h"
 
-#include "app/device_address.h"
+#include "connection/device_address.h"
 #include "common/json_text.h"
 #include "protocol/exchange_failure.h"
-#include "serial/bus_walk.h"
+#include "connection/bus_walk.h"
 
 #include <ostream>
 
@@ -16,8 +16,8 @@ namespace {
 
 int runAddress(CliContext& context, const std::vector<std::string>& args) {
     if (args.size() != 1) return context.usageError("address takes one argument: the new address");
-    const auto address = app::ParseDeviceAddressInput(args.front());
-    if (!address) return context.usageError(app::kInvalidAddressMessage);
+    const auto address = connection::ParseDeviceAddressInput(args.front());
+    if (!address) return context.usageError(connection::kInvalidAddressMessage);
     const GlobalOptions& options = context.options();
     if (options.address == 0)
         return context.usageError("address: the controller's present address is needed "
@@ -28,8 +28,8 @@ int runAddress(CliContext& context, const std::vector<std::string>& args) {
     const auto advAddress = static_cast<std::uint16_t>(options.advAddress);
     const HANDLE port = device->GetPortSlot(0).handle;
     const auto probe = [&](unsigned at) {
-        return serial::ProbeAddress(port, static_cast<std::uint8_t>(at), advAddress,
-                                    serial::kAddressProbeTimeoutMs);
+        return connection::ProbeAddress(port, static_cast<std::uint8_t>(at), advAddress,
+                                    connection::kAddressProbeTimeoutMs);
     };
     const bool written = *address == options.address || device->WriteDeviceAddress(*address);
     // The reply to the change may be lost while the controller took it: where it answers now
@@ -50,7 +50,7 @@ int runAddress(CliContext& context, const std::vector<std::string>& args) {
         context.err() << "kt7200: the reply to the change was lost (" << failure
                       << "), but the controller answers at its new address\n";
     std::string identity;
-    if (answer) identity = serial::ReadIdentityText(port, *address, advAddress).value_or("");
+    if (answer) identity = connection::ReadIdentityText(port, *address, advAddress).value_or("");
     if (options.json) {
         context.out() << "{\"previous\":" << options.address
                       << ",\"address\":" << unsigned(*address)
@@ -62,7 +62,7 @@ int runAddress(CliContext& context, const std::vector<std::string>& args) {
                       << (identity.empty() ? "" : ", " + identity) << "\n";
     }
     if (answer) return kExitOk;
-    context.err() << "kt7200: " << app::kDeviceNotFoundMessage << " No answer at address "
+    context.err() << "kt7200: " << connection::kDeviceNotFoundMessage << " No answer at address "
                   << unsigned(*address) << " after the change.\n";
     return kExitFailed;
 }

@@ -3,7 +3,7 @@
 #include "cli_command.h"
 #include "flash_link.h"
 
-#include "app/flash_backup.h"
+#include "flash/flash_backup.h"
 
 #include <ostream>
 
@@ -14,7 +14,7 @@ int runBackup(CliContext& context, const std::vector<std::string>& args) {
     if (args.size() != 1) return context.usageError("backup needs FILE");
     protocol::TKT7200Adv* device = FlashController(context);
     if (!device) return kExitFailed;
-    const app::FlashResult result = app::BackupFlash(*device, args[0]);
+    const flash::FlashResult result = flash::BackupFlash(*device, args[0]);
     if (!result.ok()) {
         context.err() << "kt7200: " << result.message << "\n";
         return kExitFailed;

@@ -11,12 +11,12 @@ namespace {
 
 int runCommands(CliContext& context, const std::vector<std::string>& args) {
     if (!args.empty()) return context.usageError("commands takes no arguments");
-    const app::TCommands& catalogue = context.catalogue();
+    const terminal::TCommands& catalogue = context.catalogue();
     if (catalogue.Count() == 0) {
         context.err() << "kt7200: the command catalogue is empty\n";
         return kExitFailed;
     }
-    for (const app::TCMD& command : catalogue.Commands())
+    for (const terminal::TCMD& command : catalogue.Commands())
         context.out() << command.name << '\t' << command.category << '\t' << command.sendFormat
                       << '\t' << command.replyFormat << '\t' << command.description << '\n';
     return kExitOk;

@@ -6,8 +6,8 @@
 #include "cli_values.h"
 #include "flash_link.h"
 
-#include "app/flash_backup.h"
-#include "app/image_compare.h"
+#include "flash/flash_backup.h"
+#include "flash/image_compare.h"
 #include "common/json_text.h"
 #include "protocol/flash_image.h"
 
@@ -107,7 +107,7 @@ void print(CliContext& context, const Fields& fields) {
 
 int runCompare(CliContext& context, const std::string& file) {
     std::string text, error;
-    if (!app::ReadDumpFile(file, text, error)) {
+    if (!flash::ReadDumpFile(file, text, error)) {
         context.err() << "kt7200: " << error << "\n";
         return kExitFailed;
     }
@@ -118,8 +118,8 @@ int runCompare(CliContext& context, const std::string& file) {
         context.err() << "kt7200: the dump read could not be started\n";
         return kExitFailed;
     }
-    const app::ImageComparison comparison =
-        app::CompareDumpWithController(text, device->FlashDump(generation), generation);
+    const flash::ImageComparison comparison =
+        flash::CompareDumpWithController(text, device->FlashDump(generation), generation);
     if (!comparison.ok) {
         context.err() << "kt7200: " << comparison.error << "\n";
         return kExitFailed;
@@ -130,7 +130,7 @@ int runCompare(CliContext& context, const std::string& file) {
             << ",\"file_generation\":" << comparison.fileGeneration
             << ",\"differences\":" << comparison.differences << ",\"fields\":[";
         bool first = true;
-        for (const app::ComparedField& field : comparison.fields) {
+        for (const flash::ComparedField& field : comparison.fields) {
             if (!field.differs) continue;
             out << (first ? "" : ",") << "{\"name\":" << common::JsonString(field.name)
                 << ",\"group\":" << common::JsonString(field.group)
@@ -140,7 +140,7 @@ int runCompare(CliContext& context, const std::string& file) {
         }
         out << "]}\n";
     } else {
-        for (const app::ComparedField& field : comparison.fields)
+        for (const flash::ComparedField& field : comparison.fields)
             if (field.differs)
                 out << field.name << " file " << field.fileText << " controller "
                     << field.controllerText << "\n";
@@ -165,7 +165,7 @@ int runImage(CliContext& context, const std::vector<std::string>& args) {
         dump = device->FlashDump(generation);
     } else {
         std::string error;
-        if (!app::ReadDumpFile(args[0], dump, error)) {
+        if (!flash::ReadDumpFile(args[0], dump, error)) {
             context.err() << "kt7200: " << error << "\n";
             return kExitFailed;
         }

@@ -5,9 +5,9 @@
 #include "cli_command.h"
 #include "cli_context.h"
 
-#include "app/macro_file.h"
-#include "app/macro_player.h"
-#include "app/terminal.h"
+#include "terminal/macro_file.h"
+#include "terminal/macro_player.h"
+#include "terminal/terminal.h"
 #include "common/typed_number.h"
 
 #include <climits>
@@ -35,7 +35,7 @@ int runMacro(CliContext& context, const std::vector<std::string>& args) {
     }
     if (file.empty()) return context.usageError("macro needs a file");
 
-    const app::MacroFileResult macro = app::OpenMacroFile(file);
+    const terminal::MacroFileResult macro = terminal::OpenMacroFile(file);
     for (const std::string& warning : macro.warnings)
         context.err() << "kt7200: " << file << ": " << warning << "\n";
     if (!macro.ok) {
@@ -44,27 +44,27 @@ int runMacro(CliContext& context, const std::vector<std::string>& args) {
     }
     if (macro.upgraded) context.err() << "kt7200: " << file << " upgraded to seven columns\n";
 
-    const app::TCommands& catalogue = context.catalogue();
-    const app::TerminalTarget target = context.terminalTarget();
+    const terminal::TCommands& catalogue = context.catalogue();
+    const terminal::TerminalTarget target = context.terminalTarget();
     if (!target.port) return kExitFailed;
     protocol::TKT7200Adv* device = context.controller();
-    const app::MacroLineLost lineLost = [device] { return device->PortLost(); };
+    const terminal::MacroLineLost lineLost = [device] { return device->PortLost(); };
 
-    app::MacroPlaybackControl control;
+    terminal::MacroPlaybackControl control;
     control.cycle = passes > 1;
-    app::MacroWaitCondition wait;
-    app::SteadyMacroClock clock(lineLost);
+    terminal::MacroWaitCondition wait;
+    terminal::SteadyMacroClock clock(lineLost);
     // Every row is played even when one fails, as the page does; the exit code tells.
     std::size_t sent = 0, failed = 0;
-    const app::MacroPlaybackReport report = app::PlayMacro(
+    const terminal::MacroPlaybackReport report = terminal::PlayMacro(
         macro.rows, control, wait, clock,
         [&](const std::string& line) {
-            const std::vector<std::string> log = app::TerminalSend(catalogue, target, line);
+            const std::vector<std::string> log = terminal::TerminalSend(catalogue, target, line);
             for (const std::string& entry : log)
                 context.out() << entry << "\n";
             context.out().flush();
             ++sent;
-            if (app::TerminalSendFailed(log)) ++failed;
+            if (terminal::TerminalSendFailed(log)) ++failed;
         },
         passes, lineLost);
     if (report.lineLost) {

@@ -1,7 +1,7 @@
 // kt7200 ports [--json]: the serial ports of this machine and the running virtual
 // controllers, grouped by device, each probed for a controller.
 
-#include "app/port_table.h"
+#include "connection/port_table.h"
 #include "cli_command.h"
 #include "cli_context.h"
 #include "common/json_text.h"
@@ -23,23 +23,23 @@ int runPorts(CliContext& context, const std::vector<std::string>& args) {
     std::vector<serial::EnumeratedPort> extra = serial::RunningVirtualControllerPorts();
     if (!options.port.empty()) extra.push_back({options.port, "", "Port named by the user", ""});
 
-    std::vector<serial::SSerInfo> found;
+    std::vector<connection::SSerInfo> found;
     try {
-        serial::DiscoverPorts(found, false, options.baud,
+        connection::DiscoverPorts(found, false, options.baud,
                               static_cast<std::uint8_t>(options.address ? options.address : 1),
                               *serial::SystemPortEnumerator(), extra);
     } catch (const serial::DiscoveryError& error) {
         context.err() << "kt7200: " << error.what() << "\n";
         return kExitFailed;
     }
-    app::TPortTable table;
+    connection::TPortTable table;
     table.Rebuild(found, "");
 
     std::ostream& out = context.out();
     if (options.json) {
         out << "[";
         bool first = true;
-        for (const app::PortRow& row : table.rows()) {
+        for (const connection::PortRow& row : table.rows()) {
             out << (first ? "" : ",") << "{\"name\":" << common::JsonString(row.PortName)
                 << ",\"path\":" << common::JsonString(row.DevPath)
                 << ",\"friendly_name\":" << common::JsonString(row.FriendlyName)
@@ -58,7 +58,7 @@ int runPorts(CliContext& context, const std::vector<std::string>& args) {
     std::snprintf(line, sizeof line, "%-10s %-5s %-3s %-16s %-7s %s\n", "PORT", "GROUP", "IF",
                   "PROBE", "ADDRESS", "NAME");
     out << line;
-    for (const app::PortRow& row : table.rows()) {
+    for (const connection::PortRow& row : table.rows()) {
         const std::string probe = row.Busy ? "busy" : row.Firmware;
         std::snprintf(line, sizeof line, "%-10s %-5s %-3s %-16s 0x%02X    %s  [%s]\n",
                       row.PortName.c_str(),

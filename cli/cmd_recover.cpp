@@ -7,7 +7,7 @@
 #include "cli_values.h"
 
 #include "app/app_settings.h"
-#include "app/connection_recovery.h"
+#include "connection/connection_recovery.h"
 #include "common/json_text.h"
 #include "protocol/baud_code.h"
 #include "protocol/service_access.h"
@@ -33,23 +33,23 @@ int runRecover(CliContext& context, const std::vector<std::string>& args) {
     if (options.port.empty()) return context.usageError("recover needs --port");
 
     const std::uint32_t target = options.baud;
-    app::ThreadConnection worker;
+    connection::ThreadConnection worker;
     if (!worker.Start(options.port, target, code)) return kExitFailed;
     worker.Join();
     const int result = worker.Result();
     const std::string connection = "RS232-BIN-" + std::to_string(target);
     if (options.json) {
         context.out() << "{\"result\":" << result
-                      << ",\"done\":" << JsonBool(result == app::kRecoveryDone)
+                      << ",\"done\":" << JsonBool(result == connection::kRecoveryDone)
                       << ",\"baud\":" << target
                       << ",\"baud_code\":" << unsigned(protocol::BaudCodeOf(target))
                       << ",\"connection\":" << common::JsonString(connection) << "}\n";
-    } else if (result == app::kRecoveryDone) {
-        context.out() << app::RecoveryReport(target) << "\n";
+    } else if (result == connection::kRecoveryDone) {
+        context.out() << connection::RecoveryReport(target) << "\n";
     }
-    if (result == app::kRecoveryDone) return kExitOk;
-    if (result == app::kRecoveryNoAnswer)
-        context.err() << "kt7200: " << app::RecoveryNoAnswerReport(target) << "\n";
+    if (result == connection::kRecoveryDone) return kExitOk;
+    if (result == connection::kRecoveryNoAnswer)
+        context.err() << "kt7200: " << connection::RecoveryNoAnswerReport(target) << "\n";
     else
         context.err() << "kt7200: cannot open " << options.port << "\n";
     return kExitFailed;

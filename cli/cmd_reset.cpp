@@ -4,7 +4,7 @@
 #include "cli_context.h"
 #include "cli_values.h"
 
-#include "app/device_reset.h"
+#include "connection/device_reset.h"
 #include "common/json_text.h"
 
 #include <ostream>
@@ -18,7 +18,7 @@ int runReset(CliContext& context, const std::vector<std::string>& args) {
     if (!device) return kExitFailed;
     protocol::BusStatus bus;
     protocol::ChannelStatus ch1, ch2;
-    const app::ResetResult result = app::ResetAndIdentify(*device, bus, ch1, ch2);
+    const connection::ResetResult result = connection::ResetAndIdentify(*device, bus, ch1, ch2);
     if (context.options().json) {
         context.out() << "{\"answered\":" << JsonBool(result.answered)
                       << ",\"identified\":" << JsonBool(result.identified)

@@ -4,7 +4,7 @@
 #include "cli_command.h"
 #include "flash_link.h"
 
-#include "app/flash_backup.h"
+#include "flash/flash_backup.h"
 
 #include <cstdio>
 #include <ostream>
@@ -32,13 +32,13 @@ int runRestore(CliContext& context, const std::vector<std::string>& args) {
     if (!device) return kExitFailed;
 
     bool asked = false;
-    const app::FlashResult result = app::RestoreFlash(
+    const flash::FlashResult result = flash::RestoreFlash(
         *device, files[0],
         [&] {
             asked = true;
             return yes;
         },
-        [&](const app::DumpIdentity& file, const app::DumpIdentity& own) {
+        [&](const flash::DumpIdentity& file, const flash::DumpIdentity& own) {
             if (copyIdentity)
                 context.err() << "kt7200: the controller takes the file's identification "
                               << file.Describe() << "\n";

@@ -5,7 +5,7 @@
 #include "cli_values.h"
 #include "common/typed_number.h"
 
-#include "monitor/run_control.h"
+#include "settings/run_control.h"
 
 #include <ostream>
 
@@ -27,7 +27,7 @@ int runRun(CliContext& context, const std::vector<std::string>& args) {
     protocol::TKT7200Adv* device = context.controller();
     if (!device) return kExitFailed;
     const bool ok = device->SetRegulationMode(*ch, std::uint8_t(*mode), float(*value.value),
-                                              monitor::kRunAttempts);
+                                              settings::kRunAttempts);
     if (context.options().json)
         context.out() << "{\"ok\":" << JsonBool(ok) << ",\"status\":" << device->GetLastStatus()
                       << ",\"flags\":" << device->GetFlags() << "}\n";

@@ -7,9 +7,9 @@
 #include "cli_context.h"
 #include "cli_values.h"
 
-#include "app/port_open_error.h"
+#include "connection/port_open_error.h"
 #include "common/json_text.h"
-#include "serial/bus_walk.h"
+#include "connection/bus_walk.h"
 #include "serial/port_io.h"
 #include "serial/serial_port.h"
 
@@ -31,7 +31,7 @@ bool parseUnsigned(const std::string& text, unsigned& out, unsigned lo, unsigned
 }
 
 int runScan(CliContext& context, const std::vector<std::string>& args) {
-    unsigned from = 1, to = 127, timeout = serial::kWalkTimeoutFromLine;
+    unsigned from = 1, to = 127, timeout = connection::kWalkTimeoutFromLine;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
         unsigned* target = name == "--from"      ? &from
@@ -51,16 +51,16 @@ int runScan(CliContext& context, const std::vector<std::string>& args) {
     serial::OwnedPort port =
         serial::openOwnedPort(options.port.c_str(), options.baud, nullptr, nullptr);
     if (!port) {
-        context.err() << "kt7200: " << app::PortOpenErrorText(options.port, serial::lastError())
+        context.err() << "kt7200: " << connection::PortOpenErrorText(options.port, serial::lastError())
                       << "\n";
         return kExitFailed;
     }
-    serial::BusWalkOptions walk;
+    connection::BusWalkOptions walk;
     walk.from = static_cast<std::uint8_t>(from);
     walk.to = static_cast<std::uint8_t>(to);
     walk.advAddress = static_cast<std::uint16_t>(options.advAddress);
     walk.byteTimeoutMs = timeout;
-    const serial::BusWalkResult result = serial::WalkBus(port, walk);
+    const connection::BusWalkResult result = connection::WalkBus(port, walk);
     // The walk then waited for an adapter's latency timer at every silent address.
     if (result.lowLatencyRefused)
         context.err() << "kt7200: note: the port's driver refused low-latency mode; each silent "
@@ -73,7 +73,7 @@ int runScan(CliContext& context, const std::vector<std::string>& args) {
             << ",\"complete\":" << JsonBool(result.Complete())
             << ",\"line_lost\":" << JsonBool(result.lineLost) << ",\"controllers\":[";
         for (std::size_t i = 0; i < result.found.size(); ++i) {
-            const serial::ControllerAnswer& found = result.found[i];
+            const connection::ControllerAnswer& found = result.found[i];
             out << (i ? "," : "") << "{\"address\":" << unsigned(found.address)
                 << ",\"interface\":" << common::JsonString(found.interfaceName)
                 << ",\"identity\":" << common::JsonString(found.identity)
@@ -87,14 +87,14 @@ int runScan(CliContext& context, const std::vector<std::string>& args) {
         char line[512];
         std::snprintf(line, sizeof line, "%-8s %-16s %s\n", "ADDRESS", "INTERFACE", "IDENTITY");
         out << line;
-        for (const serial::ControllerAnswer& found : result.found) {
+        for (const connection::ControllerAnswer& found : result.found) {
             std::snprintf(line, sizeof line, "%-8u %-16s %s\n", unsigned(found.address),
                           found.interfaceName.c_str(),
                           found.identityFailed ? "(not identified)" : found.identity.c_str());
             out << line;
         }
     }
-    for (const serial::ControllerAnswer& found : result.found)
+    for (const connection::ControllerAnswer& found : result.found)
         if (found.identityFailed)
             context.err() << "kt7200: the controller at address " << unsigned(found.address)
                           << " answered, but its identification failed\n";

@@ -3,7 +3,7 @@
 #include "cli_command.h"
 #include "cli_context.h"
 
-#include "app/terminal.h"
+#include "terminal/terminal.h"
 
 #include <ostream>
 
@@ -17,13 +17,13 @@ int runSend(CliContext& context, const std::vector<std::string>& args) {
     for (const std::string& arg : args)
         line += (line.empty() ? "" : " ") + arg;
 
-    const app::TCommands& catalogue = context.catalogue();
-    const app::TerminalTarget target = context.terminalTarget();
+    const terminal::TCommands& catalogue = context.catalogue();
+    const terminal::TerminalTarget target = context.terminalTarget();
     if (!target.port) return kExitFailed;
-    const std::vector<std::string> log = app::TerminalSend(catalogue, target, line);
+    const std::vector<std::string> log = terminal::TerminalSend(catalogue, target, line);
     for (const std::string& entry : log)
         context.out() << entry << "\n";
-    return app::TerminalSendFailed(log) ? kExitFailed : kExitOk;
+    return terminal::TerminalSendFailed(log) ? kExitFailed : kExitOk;
 }
 
 const CliCommandRegistration registration{

@@ -5,7 +5,7 @@
 #include "cli_context.h"
 #include "cli_values.h"
 
-#include "app/port_open_error.h"
+#include "connection/port_open_error.h"
 #include "serial/port_io.h"
 
 #include <chrono>
@@ -94,7 +94,7 @@ public:
     // Empty when the reader runs, else why it does not.
     std::string open(const std::string& path, unsigned baud) {
         protocol::PortSlot slot = protocol::OpenPortSlot(path, baud, false);
-        if (!slot.handle) return app::PortOpenErrorText(path, serial::lastError());
+        if (!slot.handle) return connection::PortOpenErrorText(path, serial::lastError());
         slot.portNumber = 1;
         device_.SetPortSlots(nullptr, &slot);
         if (!device_.StartFreeRunReader()) return "cannot read the free-running output on " + path;

@@ -55,7 +55,7 @@ int runUpdateCheck(CliContext& context, const std::vector<std::string>& args) {
     if (!parseArguments(args, arguments, error)) return context.usageError(error);
 
     const std::string dataFolder = app::AppDataFolder(app::kDefaultCompanyName);
-    app::IniFile ini;
+    common::IniFile ini;
     ini.Load(dataFolder + app::kSettingsFileName, error); // missing: the defaults
     const about::AboutSettings settings = about::AboutSettings::Read(ini);
     const std::string host = arguments.host.empty()

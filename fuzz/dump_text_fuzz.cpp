@@ -3,7 +3,7 @@
 // converts to the other generation and back to a sound dump; any text is compared with the
 // controller's image as the flash page does it.
 
-#include "app/image_compare.h"
+#include "flash/image_compare.h"
 #include "protocol/flash_image.h"
 
 #include <cstdint>
@@ -26,7 +26,7 @@ void checkSoundDump(const std::string& text, int generation) {
     const std::vector<std::uint8_t> bytes = ImageBytesOfDump(text, generation).bytes;
     if (EncodeImageBytes(decoded.image) != bytes) std::abort();
     if (!SameDumpText(DumpOfImageBytes(bytes), text)) std::abort();
-    kt::app::ImageFields(decoded.image);
+    kt::flash::ImageFields(decoded.image);
 
     const int other = generation == kGeneration333 ? kGeneration334 : kGeneration333;
     const std::string converted = ConvertDumpText(text, generation, other);
@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const DumpBytes bytes = ImageBytesOfDump(text, generation);
         if (bytes.bytes.size() != ImageBytes(generation)) std::abort();
         DecodeDump(text, generation);
-        const kt::app::ImageComparison comparison =
-            kt::app::CompareDumpWithController(text, soundBlankDump(generation), generation);
+        const kt::flash::ImageComparison comparison =
+            kt::flash::CompareDumpWithController(text, soundBlankDump(generation), generation);
         if (!comparison.ok && comparison.error.empty()) std::abort();
     }
     if (const auto generation = GenerationOfDumpFile(text))

@@ -4,7 +4,7 @@
 // Input: one byte n, then n bytes of format, then the reply bytes (also used as the
 // request text).
 
-#include "app/command_format.h"
+#include "terminal/command_format.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view format(reinterpret_cast<const char*>(data + 1), formatLength);
     const std::vector<std::uint8_t> reply(data + 1 + formatLength, data + size);
 
-    kt::app::DecodeWithFormat(format, reply.data(), reply.size());
+    kt::terminal::DecodeWithFormat(format, reply.data(), reply.size());
     const std::string_view text(reinterpret_cast<const char*>(reply.data()), reply.size());
-    const kt::app::EncodeResult request = kt::app::EncodeWithFormat(format, text);
-    if (request.bytes.size() > kt::app::kMaxRequestBytes) std::abort();
+    const kt::terminal::EncodeResult request = kt::terminal::EncodeWithFormat(format, text);
+    if (request.bytes.size() > kt::terminal::kMaxRequestBytes) std::abort();
     return 0;
 }

@@ -2,7 +2,7 @@
 // again gives the same sections, keys and values; a value the program sets, whatever its
 // bytes, reads back as set (line breaks become blanks).
 
-#include "app/ini_file.h"
+#include "common/ini_file.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,7 +11,7 @@
 
 namespace {
 
-void requireSame(const kt::app::IniFile& a, const kt::app::IniFile& b) {
+void requireSame(const kt::common::IniFile& a, const kt::common::IniFile& b) {
     if (a.Sections() != b.Sections()) std::abort();
     for (const std::string& section : a.Sections()) {
         if (a.Keys(section) != b.Keys(section)) std::abort();
@@ -24,16 +24,16 @@ void requireSame(const kt::app::IniFile& a, const kt::app::IniFile& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    kt::app::IniFile read;
+    kt::common::IniFile read;
     read.Parse(text);
-    kt::app::IniFile reread;
+    kt::common::IniFile reread;
     reread.Parse(read.Text());
     requireSame(read, reread);
     if (!reread.Warnings().empty()) std::abort();
 
-    kt::app::IniFile set;
+    kt::common::IniFile set;
     set.Set("Folders", "InitialDir", text);
-    kt::app::IniFile setRead;
+    kt::common::IniFile setRead;
     setRead.Parse(set.Text());
     std::string expected = text;
     std::replace(expected.begin(), expected.end(), '\n', ' ');

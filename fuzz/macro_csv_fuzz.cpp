@@ -1,7 +1,7 @@
 // The macro file reader and the four-column upgrade on arbitrary file contents. Checks
 // that upgrading twice changes nothing more and that written rows read back the same.
 
-#include "app/macro_file.h"
+#include "terminal/macro_file.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,15 +10,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     bool changed = false;
-    const std::string upgraded = kt::app::UpgradeMacroCsv(text, changed);
+    const std::string upgraded = kt::terminal::UpgradeMacroCsv(text, changed);
     bool again = false;
-    kt::app::UpgradeMacroCsv(upgraded, again);
+    kt::terminal::UpgradeMacroCsv(upgraded, again);
     if (again) std::abort();
 
-    const kt::app::MacroFileResult read = kt::app::ParseMacroCsv(upgraded);
+    const kt::terminal::MacroFileResult read = kt::terminal::ParseMacroCsv(upgraded);
     if (!read.ok) return 0;
-    const kt::app::MacroFileResult reread =
-        kt::app::ParseMacroCsv(kt::app::FormatMacroCsv(read.rows));
+    const kt::terminal::MacroFileResult reread =
+        kt::terminal::ParseMacroCsv(kt::terminal::FormatMacroCsv(read.rows));
     if (!reread.ok || reread.rows.size() != read.rows.size()) std::abort();
     for (std::size_t i = 0; i < read.rows.size(); ++i)
         if (reread.rows[i].caption != read.rows[i].caption ||

@@ -4,14 +4,14 @@ namespace kt::about {
 namespace {
 
 // A value outside [low, high] keeps the default: a typing slip must not lift a limit.
-int readBounded(const app::IniFile& ini, const char* key, int fallback, long low, long high) {
+int readBounded(const common::IniFile& ini, const char* key, int fallback, long low, long high) {
     const long value = ini.ReadInteger("Update", key, fallback);
     return value >= low && value <= high ? static_cast<int>(value) : fallback;
 }
 
 } // namespace
 
-AboutSettings AboutSettings::Read(const app::IniFile& ini) {
+AboutSettings AboutSettings::Read(const common::IniFile& ini) {
     AboutSettings settings;
     settings.companyName = ini.ReadString("About", "CompanyName", settings.companyName);
     settings.webSite = ini.ReadString("About", "WebSite", settings.webSite);

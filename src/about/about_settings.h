@@ -9,7 +9,7 @@
 //            check may take), DownloadTime (seconds the whole download may take),
 //            MaxDownloadMB (the largest installer taken, in MiB)
 
-#include "app/ini_file.h"
+#include "common/ini_file.h"
 
 #include <string>
 
@@ -41,7 +41,7 @@ struct AboutSettings {
     UpdateLimits limits() const;
 
     // Missing or empty keys keep the defaults above.
-    static AboutSettings Read(const app::IniFile& ini);
+    static AboutSettings Read(const common::IniFile& ini);
 };
 
 } // namespace kt::about

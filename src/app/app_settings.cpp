@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 constexpr const char* kProgram = "ProgramParams";
 
-int readInt(const IniFile& ini, const char* section, const char* name, int fallback) {
+int readInt(const common::IniFile& ini, const char* section, const char* name, int fallback) {
     auto text = ini.Value(section, name);
     if (!text) return fallback;
     int value = 0;
@@ -21,7 +21,7 @@ int readInt(const IniFile& ini, const char* section, const char* name, int fallb
     return ec == std::errc() && end == text->data() + text->size() ? value : fallback;
 }
 
-bool readBool(const IniFile& ini, const char* section, const char* name, bool fallback) {
+bool readBool(const common::IniFile& ini, const char* section, const char* name, bool fallback) {
     auto text = ini.Value(section, name);
     if (!text) return fallback;
     if (*text == "1" || *text == "true" || *text == "True") return true;
@@ -42,7 +42,7 @@ std::string AppDataFolder(const std::string& companyName) {
     return (base / companyName / "KT7200 Ostra").string() + "/";
 }
 
-AppSettings AppSettings::Read(const IniFile& ini, const std::string& dataFolder) {
+AppSettings AppSettings::Read(const common::IniFile& ini, const std::string& dataFolder) {
     AppSettings s;
     s.diagnosticLogEnabled = readBool(ini, kProgram, "CodeSite.Enabled", false);
     s.groupBarWidth = readInt(ini, kProgram, "GroupBar.Width", 200);
@@ -63,7 +63,7 @@ AppSettings AppSettings::Read(const IniFile& ini, const std::string& dataFolder)
     return s;
 }
 
-void AppSettings::Write(IniFile& ini) const {
+void AppSettings::Write(common::IniFile& ini) const {
     auto flag = [](bool value) { return std::string(value ? "1" : "0"); };
     ini.Set("FileDirectory", "InitialDir", backupFolder);
     ini.Set("Update", "Host", updateHost);
@@ -97,7 +97,7 @@ bool PrepareDataFolder(const std::string& dataFolder, std::string& error) {
 }
 
 AppSettings ReadAppSettings(const std::string& dataFolder) {
-    IniFile ini;
+    common::IniFile ini;
     std::string error;
     const fs::path file = fs::path(dataFolder) / kSettingsFileName;
     if (std::error_code missing; fs::exists(file, missing)) (void)ini.Load(file, error);

@@ -2,7 +2,7 @@
 // The desktop program's own settings: the data folder, "KT7200 Ostra.ini" in it and the
 // values kept there between sessions.
 
-#include "app/ini_file.h"
+#include "common/ini_file.h"
 
 #include <string>
 
@@ -37,8 +37,8 @@ struct AppSettings {
     // Values missing or unreadable in the file keep the defaults above (an access code
     // that is not four printable characters without a quote as well); the folders default
     // to `dataFolder` + "Command/".
-    static AppSettings Read(const IniFile& ini, const std::string& dataFolder);
-    void Write(IniFile& ini) const;
+    static AppSettings Read(const common::IniFile& ini, const std::string& dataFolder);
+    void Write(common::IniFile& ini) const;
 };
 
 // Creates the data folder and an empty settings file when missing. False with `error`

@@ -1,7 +1,7 @@
 #include "app/install_check.h"
 
 #include "app/app_settings.h"
-#include "app/ini_file.h"
+#include "common/ini_file.h"
 
 #include <filesystem>
 
@@ -13,7 +13,7 @@ InstallCheck CheckUnfinishedInstallation(const std::string& defaultDataFolder,
     InstallCheck check;
     check.companyName = kDefaultCompanyName;
     check.updateFolder = defaultDataFolder + "update/";
-    IniFile log;
+    common::IniFile log;
     std::string error;
     if (!log.Load(check.updateFolder + "install.log", error)) return check;
 

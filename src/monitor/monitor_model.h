@@ -3,9 +3,9 @@
 // and saved ranges, the channel state lists, and the chart update that turns one telemetry
 // record into plotted values, state lines and the macro wait event.
 
-#include "app/macro_player.h"
 #include "monitor/channel_state.h"
 #include "monitor/chart_series.h"
+#include "terminal/macro_player.h"
 
 #include <array>
 #include <string>
@@ -34,7 +34,7 @@ struct ChartUpdate {
 class MonitorModel {
 public:
     // `wait` receives every plotted value; it may be null.
-    explicit MonitorModel(app::MacroWaitCondition* wait = nullptr) : wait_(wait) {}
+    explicit MonitorModel(terminal::MacroWaitCondition* wait = nullptr) : wait_(wait) {}
 
     MonitorChart& Chart(int index) { return charts_[index]; }
     const MonitorChart& Chart(int index) const { return charts_[index]; }
@@ -69,7 +69,7 @@ private:
 
     std::array<MonitorChart, 2> charts_;
     ChannelStateLog states_;
-    app::MacroWaitCondition* wait_;
+    terminal::MacroWaitCondition* wait_;
     int w_ = 200;
     double offset_ = 0;
     bool unitChanged_ = false;

@@ -4,8 +4,8 @@
 // and the tick that brings one record in. Ticks run on the caller's thread (the window's);
 // `NextTickDelay` paces them so that waiting for the next record costs no processor time.
 
-#include "monitor/telemetry_output.h"
 #include "protocol/kt7200_adv.h"
+#include "protocol/telemetry_output.h"
 
 #include <chrono>
 #include <cstdint>
@@ -42,7 +42,7 @@ public:
         : device_(device), ready_(telemetryReady) {}
 
     // With a share, the output is held and let go through it, beside the PID page's.
-    void SetOutputShare(TelemetryOutputShare* share) { share_ = share; }
+    void SetOutputShare(protocol::TelemetryOutputShare* share) { share_ = share; }
 
     // Switches the reader and the mask's interface byte and resets the period to the
     // interface's minimum.
@@ -67,7 +67,7 @@ public:
     // Stops ticking without a word to the controller: its line is gone.
     void Abandon() {
         running_ = false;
-        if (share_) share_->Forget(TelemetryUser::Monitor);
+        if (share_) share_->Forget(protocol::TelemetryUser::Monitor);
     }
     // Sends the current period and mask.
     bool SendOutput();
@@ -84,7 +84,7 @@ public:
 private:
     protocol::TKT7200Adv& device_;
     protocol::ManualResetEvent& ready_;
-    TelemetryOutputShare* share_ = nullptr;
+    protocol::TelemetryOutputShare* share_ = nullptr;
     TelemetryInterface interface_ = TelemetryInterface::NonCommand;
     int period_ = kNonCommandPeriodMinimum;
     TelemetryMask mask_;

@@ -49,10 +49,11 @@ PidStart PidBench::Start(const PidCoefficients& k, float setpointK, int period) 
     protocol::ChannelStatus status[2];
     if (device_.ReadDeviceStatus(bus, status[0], status[1]))
         present_ = {status[0].ChlPresent, status[1].ChlPresent};
-    if (!device_.WritePidCoefficients(ch, k.kp, k.ki, k.kd)) return refuse("writing the coefficients");
+    if (!device_.WritePidCoefficients(ch, k.kp, k.ki, k.kd))
+        return refuse("writing the coefficients");
     period_ = period;
     if (!holdOutput()) {
-        output_.Release(monitor::TelemetryUser::PidPage);
+        output_.Release(protocol::TelemetryUser::PidPage);
         return refuse("switching the telemetry output on");
     }
     float tset = 0, band = 0;
@@ -60,16 +61,16 @@ PidStart PidBench::Start(const PidCoefficients& k, float setpointK, int period) 
     device_.ReadSetpoint(ch, tset, band, d1, d2);
     std::uint8_t time = 0;
     if (!device_.ReadTemperatureLimits(ch, start.tminK, start.tmaxK, time)) {
-        output_.Release(monitor::TelemetryUser::PidPage);
+        output_.Release(protocol::TelemetryUser::PidPage);
         return refuse("reading the temperature limits");
     }
     if (setpointK < start.tminK || setpointK > start.tmaxK) {
-        output_.Release(monitor::TelemetryUser::PidPage);
+        output_.Release(protocol::TelemetryUser::PidPage);
         start.result = PidStart::Result::OutOfLimits;
         return start;
     }
     if (!device_.SetRegulationMode(ch, protocol::kModePid, setpointK, 2)) {
-        output_.Release(monitor::TelemetryUser::PidPage);
+        output_.Release(protocol::TelemetryUser::PidPage);
         return refuse("starting PID regulation");
     }
     PidRun run;
@@ -90,12 +91,12 @@ PidStart PidBench::Start(const PidCoefficients& k, float setpointK, int period) 
 
 void PidBench::Stop() {
     device_.SetRegulationMode(std::uint8_t(channel_), protocol::kModeIdle, 0, 2);
-    output_.Release(monitor::TelemetryUser::PidPage);
+    output_.Release(protocol::TelemetryUser::PidPage);
     running_ = false;
 }
 
 void PidBench::Leave() {
-    output_.Release(monitor::TelemetryUser::PidPage);
+    output_.Release(protocol::TelemetryUser::PidPage);
 }
 
 void PidBench::Resume() {
@@ -103,7 +104,8 @@ void PidBench::Resume() {
 }
 
 bool PidBench::holdOutput() {
-    return output_.Claim(monitor::TelemetryUser::PidPage, {std::uint8_t(period_), TelemetryMask()});
+    return output_.Claim(protocol::TelemetryUser::PidPage,
+                         {std::uint8_t(period_), TelemetryMask()});
 }
 
 bool PidBench::takeRecord(protocol::TelemetryRecord& record) {

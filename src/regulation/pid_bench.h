@@ -4,8 +4,8 @@
 // with its telemetry output held through the shared output, taking the channel's
 // temperature at each tick into the newest run, and the runs kept for the chart.
 
-#include "monitor/telemetry_output.h"
 #include "protocol/kt7200_adv.h"
+#include "protocol/telemetry_output.h"
 #include "regulation/pid_run.h"
 
 #include <array>
@@ -36,12 +36,14 @@ struct PidStart {
 
 class PidBench {
 public:
-    PidBench(protocol::TKT7200Adv& device, monitor::TelemetryOutputShare& output)
+    PidBench(protocol::TKT7200Adv& device, protocol::TelemetryOutputShare& output)
         : device_(device), output_(output) {}
 
     int Channel() const { return channel_; }
     void SelectChannel(int channel) { channel_ = channel == 1 ? 1 : 0; }
-    std::uint16_t TelemetryMask() const { return PidTelemetryMask(channel_, device_.FreeRunMode()); }
+    std::uint16_t TelemetryMask() const {
+        return PidTelemetryMask(channel_, device_.FreeRunMode());
+    }
     void SetPresence(bool channel1, bool channel2) { present_ = {channel1, channel2}; }
     bool ChannelPresent() const { return present_[std::size_t(channel_)]; }
 
@@ -78,7 +80,7 @@ private:
     bool holdOutput();
 
     protocol::TKT7200Adv& device_;
-    monitor::TelemetryOutputShare& output_;
+    protocol::TelemetryOutputShare& output_;
     int channel_ = 0;
     int period_ = 10;
     std::array<bool, 2> present_{true, true};

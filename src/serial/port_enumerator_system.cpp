@@ -1,6 +1,6 @@
 // The system's serial ports: libudev and sysfs on Linux; COM1 to COM16 elsewhere.
 
-#include "serial/port_discovery.h"
+#include "serial/port_enumerator.h"
 
 #ifdef __linux__
 #include <algorithm>
@@ -21,19 +21,21 @@ struct UdevDeleter {
 };
 template <typename T> using UdevPtr = std::unique_ptr<T, UdevDeleter>;
 
-std::string text(const char* value) { return value ? value : ""; }
+std::string text(const char* value) {
+    return value ? value : "";
+}
 
 class UdevPortEnumerator : public PortEnumerator {
 public:
-    std::vector<EnumeratedPort> Enumerate() const override {
+    std::vector<serial::EnumeratedPort> Enumerate() const override {
         UdevPtr<udev> context(udev_new());
-        if (!context) throw DiscoveryError("Could not open the device manager (udev).");
+        if (!context) throw serial::DiscoveryError("Could not open the device manager (udev).");
         UdevPtr<udev_enumerate> scan(udev_enumerate_new(context.get()));
         if (!scan || udev_enumerate_add_match_subsystem(scan.get(), "tty") < 0 ||
             udev_enumerate_scan_devices(scan.get()) < 0)
-            throw DiscoveryError("Could not enumerate the serial ports (udev).");
+            throw serial::DiscoveryError("Could not enumerate the serial ports (udev).");
 
-        std::vector<EnumeratedPort> ports;
+        std::vector<serial::EnumeratedPort> ports;
         std::vector<int> interfaceNumbers;
         udev_list_entry* entry = nullptr;
         udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(scan.get())) {
@@ -50,14 +52,14 @@ public:
 
             udev_device* usbDevice =
                 udev_device_get_parent_with_subsystem_devtype(device.get(), "usb", "usb_device");
-            udev_device* usbInterface = udev_device_get_parent_with_subsystem_devtype(
-                device.get(), "usb", "usb_interface");
+            udev_device* usbInterface =
+                udev_device_get_parent_with_subsystem_devtype(device.get(), "usb", "usb_interface");
             const std::string name = text(udev_device_get_sysname(device.get()));
             std::string product =
                 usbDevice ? text(udev_device_get_sysattr_value(usbDevice, "product")) : "";
             if (product.empty()) product = usbDevice ? "USB serial port" : "Serial port";
 
-            EnumeratedPort port;
+            serial::EnumeratedPort port;
             port.devicePath = node;
             port.friendlyName = product + " (" + name + ")";
             port.description = product;
@@ -75,7 +77,7 @@ public:
 private:
     // The channels of one multi-port USB converter are told apart as A, B, … in the order
     // of their interface numbers, the way the converter's makers name them.
-    static void nameConverterChannels(std::vector<EnumeratedPort>& ports,
+    static void nameConverterChannels(std::vector<serial::EnumeratedPort>& ports,
                                       const std::vector<int>& interfaceNumbers) {
         std::map<std::string, std::vector<std::size_t>> byContainer;
         for (std::size_t i = 0; i < ports.size(); ++i)
@@ -110,7 +112,7 @@ public:
 
 } // namespace
 
-std::unique_ptr<PortEnumerator> SystemPortEnumerator() {
+std::unique_ptr<serial::PortEnumerator> SystemPortEnumerator() {
 #ifdef __linux__
     return std::make_unique<UdevPortEnumerator>();
 #else

@@ -50,9 +50,9 @@ bool processAlive(long pid) {
 
 } // namespace
 
-std::vector<EnumeratedPort> VirtualControllerPorts(const std::string& commandPath,
-                                                   const std::string& freeRunPath,
-                                                   const std::string& container) {
+std::vector<serial::EnumeratedPort> VirtualControllerPorts(const std::string& commandPath,
+                                                           const std::string& freeRunPath,
+                                                           const std::string& container) {
     return {
         {commandPath, "KT7200 virtual controller (" + baseName(commandPath) + ")",
          "USB Serial Converter A", container},
@@ -83,8 +83,8 @@ VirtualControllerRegistration::~VirtualControllerRegistration() {
     if (!file_.empty()) std::remove(file_.c_str());
 }
 
-std::vector<EnumeratedPort> RunningVirtualControllerPorts() {
-    std::vector<EnumeratedPort> ports;
+std::vector<serial::EnumeratedPort> RunningVirtualControllerPorts() {
+    std::vector<serial::EnumeratedPort> ports;
     fs::path folder;
     if (!privateFolder(folder)) return ports;
     std::error_code error;
@@ -125,23 +125,23 @@ namespace {
 
 class SystemAndVirtualPorts : public PortEnumerator {
 public:
-    explicit SystemAndVirtualPorts(std::unique_ptr<PortEnumerator> system)
+    explicit SystemAndVirtualPorts(std::unique_ptr<serial::PortEnumerator> system)
         : system_(std::move(system)) {}
-    std::vector<EnumeratedPort> Enumerate() const override {
-        std::vector<EnumeratedPort> ports = system_->Enumerate();
-        std::vector<EnumeratedPort> running = RunningVirtualControllerPorts();
+    std::vector<serial::EnumeratedPort> Enumerate() const override {
+        std::vector<serial::EnumeratedPort> ports = system_->Enumerate();
+        std::vector<serial::EnumeratedPort> running = RunningVirtualControllerPorts();
         ports.insert(ports.end(), running.begin(), running.end());
         return ports;
     }
 
 private:
-    std::unique_ptr<PortEnumerator> system_;
+    std::unique_ptr<serial::PortEnumerator> system_;
 };
 
 } // namespace
 
-std::unique_ptr<PortEnumerator>
-WithRunningVirtualControllers(std::unique_ptr<PortEnumerator> system) {
+std::unique_ptr<serial::PortEnumerator>
+WithRunningVirtualControllers(std::unique_ptr<serial::PortEnumerator> system) {
     return std::make_unique<SystemAndVirtualPorts>(std::move(system));
 }
 

@@ -2,7 +2,7 @@
 // Virtual controllers running on this machine announce their two ports here, so that port
 // discovery in other programs lists them like a two-channel USB converter.
 
-#include "serial/port_discovery.h"
+#include "serial/port_enumerator.h"
 
 #include <memory>
 #include <string>
@@ -12,9 +12,9 @@ namespace kt::serial {
 
 // The two ports of one virtual controller as discovery lists them: one container, the
 // descriptions "USB Serial Converter A" (commands) and "USB Serial Converter B".
-std::vector<EnumeratedPort> VirtualControllerPorts(const std::string& commandPath,
-                                                   const std::string& freeRunPath,
-                                                   const std::string& container);
+std::vector<serial::EnumeratedPort> VirtualControllerPorts(const std::string& commandPath,
+                                                           const std::string& freeRunPath,
+                                                           const std::string& container);
 
 // Announces a virtual controller of this process for as long as the object lives.
 class VirtualControllerRegistration {
@@ -31,11 +31,11 @@ private:
 };
 
 // The ports of every virtual controller that is still running.
-std::vector<EnumeratedPort> RunningVirtualControllerPorts();
+std::vector<serial::EnumeratedPort> RunningVirtualControllerPorts();
 
 // `system`'s ports followed by those of the virtual controllers running at the time of each
 // scan, so a controller started or ended meanwhile shows or goes with the next scan.
-std::unique_ptr<PortEnumerator>
-WithRunningVirtualControllers(std::unique_ptr<PortEnumerator> system);
+std::unique_ptr<serial::PortEnumerator>
+WithRunningVirtualControllers(std::unique_ptr<serial::PortEnumerator> system);
 
 } // namespace kt::serial

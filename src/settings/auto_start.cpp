@@ -1,8 +1,8 @@
 #include "settings/auto_start.h"
 
 #include "common/number_format.h"
-#include "monitor/run_control.h"
 #include "protocol/device_status.h"
+#include "settings/run_control.h"
 
 #include <cmath>
 
@@ -54,17 +54,17 @@ std::string CheckAutoStartFields(const AutoStartFields& fields, const AutoStartB
     const auto text = [](double value) { return common::FormatGeneral(value); };
     switch (fields.mode) {
     case kModeProgram:
-        return monitor::CheckProgramNumber(std::to_string(fields.program)).message;
+        return settings::CheckProgramNumber(std::to_string(fields.program)).message;
     case kModeTRegulation:
-        return monitor::CheckSetpoint(text(fields.tRegulation), bounds.tminK, bounds.tmaxK,
-                                      temperatureOffset)
+        return settings::CheckSetpoint(text(fields.tRegulation), bounds.tminK, bounds.tmaxK,
+                                       temperatureOffset)
             .message;
     case kModePid:
-        return monitor::CheckSetpoint(text(fields.pid), bounds.tminK, bounds.tmaxK,
-                                      temperatureOffset)
+        return settings::CheckSetpoint(text(fields.pid), bounds.tminK, bounds.tmaxK,
+                                       temperatureOffset)
             .message;
     case kModeConstantVoltage:
-        return monitor::CheckVoltage(text(fields.volts), bounds.vmax).message;
+        return settings::CheckVoltage(text(fields.volts), bounds.vmax).message;
     default:
         return {};
     }

@@ -132,7 +132,7 @@ TEST_F(AboutBoxTest, ANewerSignedInstallerIsOfferedDownloadedWithProgressAndOpen
     auto* hint = find<QLabel>("lbUpdateOffer");
     EXPECT_TRUE(hint->text().contains("Version [99.0.0] is available"));
 
-    auto* progress = find<ui::TfrmProgressBox>("TfrmProgressBox");
+    auto* progress = find<ui::ProgressBox>("TfrmProgressBox");
     auto* bar = find<QProgressBar>("ProgressBar1");
     int highest = 0;
     QObject::connect(bar, &QProgressBar::valueChanged, bar,
@@ -245,7 +245,7 @@ TEST_F(AboutBoxTest, AnInstallerWithoutTheMakersSignatureIsDeletedAndReported) {
         EXPECT_TRUE(messages.Joined().starts_with(c.message)) << messages.Joined();
         EXPECT_TRUE(opened.isEmpty());
         EXPECT_EQ(filesIn(updateFolder()), std::vector<std::string>{});
-        EXPECT_FALSE(find<ui::TfrmProgressBox>("TfrmProgressBox")->isVisible());
+        EXPECT_FALSE(find<ui::ProgressBox>("TfrmProgressBox")->isVisible());
     }
 }
 
@@ -253,7 +253,7 @@ TEST_F(AboutBoxTest, CancelStopsTheDownloadAndLeavesNothingWhileClosingIsRefused
     offer("[99.0.0]\nFILENAME=" + kInstaller.toUtf8());
     serveInstaller(installer, Mode::Stall);
     ui::TAboutBox* box = checkedAboutBox();
-    auto* progress = find<ui::TfrmProgressBox>("TfrmProgressBox");
+    auto* progress = find<ui::ProgressBox>("TfrmProgressBox");
     MessageBoxLog messages;
     const DownloadResult result = download(box, [&] {
         ASSERT_TRUE(pump([&] { return find<QProgressBar>("ProgressBar1")->value() > 0; }));

@@ -38,7 +38,7 @@ TEST_F(DataFolderTest, FirstStartCreatesTheFolderAndDefaults) {
     ASSERT_TRUE(fs::exists(path));
     EXPECT_EQ(fs::file_size(path), 0u);
 
-    app::IniFile ini;
+    common::IniFile ini;
     ASSERT_TRUE(ini.Load(path, error)) << error;
     const app::AppSettings settings = app::AppSettings::Read(ini, folder);
     EXPECT_EQ(settings.serialBaudIndex, 1);
@@ -56,7 +56,7 @@ TEST_F(DataFolderTest, SettingsRoundTripAndBadValuesFallBack) {
     settings.macroPath = "/tmp/macros, with comma/";
     settings.serviceAccessCode = "a b1";
     settings.walkTimeoutMs = 30;
-    app::IniFile ini;
+    common::IniFile ini;
     settings.Write(ini);
     const app::AppSettings back = app::AppSettings::Read(ini, folder);
     EXPECT_EQ(back.groupBarWidth, 260);

@@ -2,7 +2,7 @@
 // the documented arguments with the ports closed, and a missing library or entry point is
 // said clearly.
 
-#include "app/ui/port_pane.h"
+#include "connection/ui/port_pane.h"
 #include "message_box_log.h"
 #include "ui_fixture.h"
 

@@ -194,7 +194,7 @@ TEST_F(UiFixture, ThePortPaneHeightIsKeptWhenClosedOnAnotherPage) {
         << "once laid out, the splitter gives the hidden pane no height";
 
     closeWindow(); // the settings are written at exit
-    app::IniFile ini;
+    common::IniFile ini;
     std::string error;
     ASSERT_TRUE(ini.Load(dataFolder + app::kSettingsFileName, error)) << error;
     EXPECT_EQ(ini.Value("ProgramParams", "GroupBox.Height"), std::to_string(kHeight));

@@ -15,10 +15,10 @@ using kt::testing::ReadLines;
 ReportInput buttonOnAPage() {
     ReportInput input;
     input.exception = {"boom", "std::runtime_error", std::nullopt};
-    input.sender = ReportedObject{"QPushButton", "btOpenCOM", 0xBEEF, "TabCOM (QWidget)", true,
-                                  std::nullopt};
-    input.form = ReportedForm{"frmMainOstra (TfrmMainOstra)", "btOpenCOM (QPushButton)",
-                              std::nullopt, std::nullopt, std::nullopt};
+    input.sender =
+        ReportedObject{"QPushButton", "btOpenCOM", 0xBEEF, "TabCOM (QWidget)", true, std::nullopt};
+    input.form = ReportedForm{"frmMainOstra (MainWindow)", "btOpenCOM (QPushButton)", std::nullopt,
+                              std::nullopt, std::nullopt};
     return input;
 }
 
@@ -49,7 +49,7 @@ TEST(Report, SectionsAndEntriesComeInTheirOrder) {
         "        -> Name: btOpenCOM",
         "     -> Showing: True",
         "FORM",
-        "           Form: frmMainOstra (TfrmMainOstra)",
+        "           Form: frmMainOstra (MainWindow)",
         "-> Active Cntrl: btOpenCOM (QPushButton)",
         "       -> Owner: Application",
         "APPLICATION STATE",
@@ -62,10 +62,10 @@ TEST(Report, SectionsAndEntriesComeInTheirOrder) {
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + head.size()), head);
 
     const std::vector<std::string> systemLabels = {
-        "Thread ID", "Win32 Error", "Date & Time", "Computer Name", "Windows User",
-        "Current Path", "Processor", "Min Address", "Max Address", "Mem Load",
-        "Total Phys Mem", "Avail Phys Mem", "Total Virt Mem", "Avail Virt Mem",
-        "Total Page Mem", "Avail Page Mem"};
+        "Thread ID",      "Win32 Error",    "Date & Time",    "Computer Name",
+        "Windows User",   "Current Path",   "Processor",      "Min Address",
+        "Max Address",    "Mem Load",       "Total Phys Mem", "Avail Phys Mem",
+        "Total Virt Mem", "Avail Virt Mem", "Total Page Mem", "Avail Page Mem"};
     ASSERT_EQ(lines.size(), head.size() + systemLabels.size());
     for (std::size_t i = 0; i < systemLabels.size(); ++i)
         EXPECT_EQ(lines[head.size() + i].substr(0, 17), EntryLine(systemLabels[i], ""))

@@ -79,7 +79,7 @@ struct ModelFixture : ::testing::Test {
         record.supplyVoltage = 12.0f;
         record.status1 = 0x10;
     }
-    app::MacroWaitCondition wait;
+    terminal::MacroWaitCondition wait;
     MonitorModel model{&wait};
     protocol::TelemetryRecord record;
 };

@@ -65,16 +65,16 @@ void answerNextMessage(QMessageBox::StandardButton button, QString* text) {
 
 class MonitorFixture : public testing::UiFixture {
 protected:
-    ui::TfrmChart* openMonitor() {
+    ui::MonitorWindow* openMonitor() {
         openVirtualController();
         EXPECT_TRUE(context->connected());
         find<QAction>("actMonitor")->trigger();
-        return window->findChild<ui::TfrmChart*>("TfrmChart");
+        return window->findChild<ui::MonitorWindow*>("TfrmChart");
     }
     // A control of the monitor window when it has one by that name (the program page has
     // its own "BtnSave"), else of the main window.
     void click(const char* name) {
-        auto* monitor = window->findChild<ui::TfrmChart*>("TfrmChart");
+        auto* monitor = window->findChild<ui::MonitorWindow*>("TfrmChart");
         QObject* target = monitor ? monitor->findChild<QObject*>(name) : nullptr;
         QMetaObject::invokeMethod(target ? target : find<QObject>(name), "click");
     }
@@ -104,7 +104,7 @@ TEST_F(MonitorFixture, OpeningGreysAnAbsentChannelAndRestoresTheChartsChoice) {
     createWindow({.firmware = 340, .absentChannels = 0x02});
     context->settingsFile().Set("ProgramParams", "cbChartType1.ItemIndex", "3");
     context->settingsFile().Set("ProgramParams", "cbChartType2.ItemIndex", "1");
-    ui::TfrmChart* monitor = openMonitor();
+    ui::MonitorWindow* monitor = openMonitor();
     ASSERT_NE(monitor, nullptr);
     EXPECT_TRUE(monitor->isVisible());
     EXPECT_EQ(monitor->windowTitle(), "Device Monitor");
@@ -123,11 +123,11 @@ TEST_F(MonitorFixture, OpeningGreysAnAbsentChannelAndRestoresTheChartsChoice) {
     EXPECT_EQ(monitor->Acquisition().Mask(), 0xB322);
 
     find<QAction>("actMonitor")->trigger();
-    EXPECT_EQ(window->findChildren<ui::TfrmChart*>().size(), 1) << "the action raises it";
+    EXPECT_EQ(window->findChildren<ui::MonitorWindow*>().size(), 1) << "the action raises it";
 }
 
 TEST_F(MonitorFixture, TelemetryFlowsAndPidFromTheRunMenuShowsInTheStateList) {
-    ui::TfrmChart* monitor = openMonitor();
+    ui::MonitorWindow* monitor = openMonitor();
     ASSERT_NE(monitor, nullptr);
     click("btStart");
     EXPECT_TRUE(monitor->Running());
@@ -153,13 +153,13 @@ TEST_F(MonitorFixture, TelemetryFlowsAndPidFromTheRunMenuShowsInTheStateList) {
     EXPECT_EQ(question, "Warning | Device is running in regulation mode.\nChannel 1: PID, "
                         "(setpoint 310.00 K)\nTerminate regulation?");
     EXPECT_EQ(channel(0).Mode, protocol::kModeIdle);
-    ASSERT_TRUE(pump([&] { return !window->findChild<ui::TfrmChart*>("TfrmChart"); }))
+    ASSERT_TRUE(pump([&] { return !window->findChild<ui::MonitorWindow*>("TfrmChart"); }))
         << "closed monitors are destroyed";
 }
 
 // Start asks the controller for the typed period, or does not start.
 TEST_F(MonitorFixture, StartAsksForTheTypedPeriodOrDoesNotStart) {
-    ui::TfrmChart* monitor = openMonitor();
+    ui::MonitorWindow* monitor = openMonitor();
     ASSERT_NE(monitor, nullptr);
     auto* period = find<QWidget>("TelemetryTime");
     for (const char* typed : {"90,5", "90.5", "1.000,5", "abc", "", "256"}) {
@@ -185,7 +185,7 @@ TEST_F(MonitorFixture, StartAsksForTheTypedPeriodOrDoesNotStart) {
 
 TEST_F(MonitorFixture, AScrolledCurveEndsAtTheRightEdgeWithItsLatestValue) {
     context->settings().chartPoints = 20;
-    ui::TfrmChart* monitor = openMonitor();
+    ui::MonitorWindow* monitor = openMonitor();
     ASSERT_NE(monitor, nullptr);
     click("btStart");
     const monitor::MonitorChart& model = monitor->Model().Chart(0);
@@ -273,7 +273,7 @@ TEST_F(MonitorFixture, PanelsPointsAndChartChoicesAreKeptForTheNextSession) {
 }
 
 TEST_F(MonitorFixture, BothSeriesGoToCsv) {
-    ui::TfrmChart* monitor = openMonitor();
+    ui::MonitorWindow* monitor = openMonitor();
     ASSERT_NE(monitor, nullptr);
     click("btStart");
     ASSERT_TRUE(pump([&] { return monitor->Model().Chart(1).series.Count() >= 3; }));
@@ -296,7 +296,7 @@ TEST_F(MonitorFixture, SavesSayWhereTheFileWentAndNeverWarnAfterSuccess) {
         handed.push_back(url);
         return desktopOpens;
     });
-    ui::TfrmChart* monitor = openMonitor();
+    ui::MonitorWindow* monitor = openMonitor();
     ASSERT_NE(monitor, nullptr);
     auto* status = find<QStatusBar>("Status");
     // Any message box is noted and closed, so a wrong one fails the test instead of

@@ -22,7 +22,7 @@ TEST(PidBenchTest, MasksFollowTheChannelAndTheInterface) {
 
 TEST(PidBenchTest, RunTakesTheChannelTemperatureUntilStopped) {
     testing::SimConnection sim;
-    monitor::TelemetryOutputShare output(sim.device);
+    protocol::TelemetryOutputShare output(sim.device);
     PidBench bench(sim.device, output);
     bench.SelectChannel(1);
     const PidStart start = bench.Start({0.5f, 0.05f, 0}, 300.0f, 10);
@@ -42,7 +42,7 @@ TEST(PidBenchTest, RunTakesTheChannelTemperatureUntilStopped) {
 
 TEST(PidBenchTest, AbsentChannelGivesNoPoints) {
     testing::SimConnection sim;
-    monitor::TelemetryOutputShare output(sim.device);
+    protocol::TelemetryOutputShare output(sim.device);
     PidBench bench(sim.device, output);
     ASSERT_EQ(bench.Start({0.5f, 0.05f, 0}, 300.0f, 10).result, PidStart::Result::Started);
     ASSERT_TRUE(WaitUntil([&] { return bench.Tick(); }));
@@ -54,13 +54,13 @@ TEST(PidBenchTest, AbsentChannelGivesNoPoints) {
 
 TEST(PidBenchTest, SetpointOutsideTheLimitsKeepsNoRunAndLetsTheOutputGo) {
     testing::SimConnection sim;
-    monitor::TelemetryOutputShare output(sim.device);
+    protocol::TelemetryOutputShare output(sim.device);
     PidBench bench(sim.device, output);
     const PidStart start = bench.Start({0.5f, 0.05f, 0}, 500.0f, 10);
     EXPECT_EQ(start.result, PidStart::Result::OutOfLimits);
     EXPECT_LT(start.tminK, start.tmaxK);
     EXPECT_TRUE(bench.Runs().empty());
-    EXPECT_FALSE(output.Holds(monitor::TelemetryUser::PidPage));
+    EXPECT_FALSE(output.Holds(protocol::TelemetryUser::PidPage));
 }
 
 } // namespace

@@ -379,25 +379,25 @@ TEST_F(SettingsPagesTest, GeneralOptionsAreOffBeforeFirmware340AndApplyStillWrit
 
 class VoltageLimitTest : public SettingsPagesTest {
 protected:
-    ui::TfrmLimit* openDialog() {
+    ui::LimitDialog* openDialog() {
         openVirtualController();
         EXPECT_TRUE(pump([&] { return context->connected(); }));
         find<QAction>("actReadDACMaxValues")->trigger();
-        auto* dialog = window->findChild<ui::TfrmLimit*>("TfrmLimit");
+        auto* dialog = window->findChild<ui::LimitDialog*>("TfrmLimit");
         EXPECT_TRUE(dialog && dialog->isVisible());
         return dialog;
     }
-    double dialogValue(ui::TfrmLimit* dialog, const char* name) {
+    double dialogValue(ui::LimitDialog* dialog, const char* name) {
         return dialog->findChild<ui::NumberField*>(name)->Value().value_or(-1e9);
     }
-    void clickIn(ui::TfrmLimit* dialog, const char* name) {
+    void clickIn(ui::LimitDialog* dialog, const char* name) {
         QMetaObject::invokeMethod(dialog->findChild<QPushButton*>(name), "click");
     }
 };
 
 TEST_F(VoltageLimitTest, OpeningShowsTheMaximalVoltagesAndApplyWritesBothInOrder) {
     onController([](sim::DeviceState& d) { d.channels[1].vMax = 7.5f; });
-    ui::TfrmLimit* dialog = openDialog();
+    ui::LimitDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_DOUBLE_EQ(dialogValue(dialog, "numEditVoltage0"), 6.0);
     EXPECT_DOUBLE_EQ(dialogValue(dialog, "numEditVoltage1"), 7.5);
@@ -424,7 +424,7 @@ TEST_F(VoltageLimitTest, OpeningShowsTheMaximalVoltagesAndApplyWritesBothInOrder
 TEST_F(VoltageLimitTest, TuningCompletesWithProgressAndCongratulation) {
     closeWindow();
     createWindow({.firmware = 340, .loadOhms = 10});
-    ui::TfrmLimit* dialog = openDialog();
+    ui::LimitDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     const float before = channel(1).dacB;
     testing::MessageBoxLog boxes;
@@ -447,7 +447,7 @@ TEST_F(VoltageLimitTest, TuningCompletesWithProgressAndCongratulation) {
 TEST_F(VoltageLimitTest, CancellingTheTuningLeavesTheCoefficientsAsTheyWere) {
     closeWindow();
     createWindow({.firmware = 340, .loadOhms = 10});
-    ui::TfrmLimit* dialog = openDialog();
+    ui::LimitDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     const float before = channel(0).dacB;
     testing::MessageBoxLog boxes;
@@ -470,7 +470,7 @@ TEST_F(VoltageLimitTest, CancellingTheTuningLeavesTheCoefficientsAsTheyWere) {
 TEST_F(VoltageLimitTest, ALostConnectionEndsTheTuningAndTheDialogWithoutAMessageOfItsOwn) {
     closeWindow();
     createWindow({.firmware = 340, .loadOhms = 10});
-    ui::TfrmLimit* dialog = openDialog();
+    ui::LimitDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     testing::MessageBoxLog boxes;
     clickIn(dialog, "btn1");
@@ -487,7 +487,7 @@ TEST_F(VoltageLimitTest, ALostConnectionEndsTheTuningAndTheDialogWithoutAMessage
 TEST_F(VoltageLimitTest, ATuningCutShortByALostLineSaysWhatTheControllerHolds) {
     closeWindow();
     createWindow({.firmware = 340, .loadOhms = 10});
-    ui::TfrmLimit* dialog = openDialog();
+    ui::LimitDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     testing::MessageBoxLog boxes;
     clickIn(dialog, "btn1");

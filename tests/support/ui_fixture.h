@@ -42,7 +42,7 @@ protected:
                                                    std::make_unique<NoSystemPorts>());
         context->catalogue().Load(std::string(KT_DATA_DIR) + "/CmdFormat.ini");
         plugInController(options);
-        window = std::make_unique<ui::TfrmMainOstra>(*context);
+        window = std::make_unique<ui::MainWindow>(*context);
         ASSERT_TRUE(pump([&] { return portModel()->rowCount() == 2; })) << "the scan ends";
     }
     void closeWindow() {
@@ -86,7 +86,7 @@ protected:
 
     std::string dataFolder;
     std::unique_ptr<ui::AppContext> context;
-    std::unique_ptr<ui::TfrmMainOstra> window;
+    std::unique_ptr<ui::MainWindow> window;
     sim::SimServer* simulator = nullptr; // owned by `context`
 };
 

@@ -2,9 +2,9 @@
 // read-back, the check both ways and in both units, a whole calibration and cancelled ones,
 // and the thermistor table window's line choice with Apply in kelvin and Celsius.
 
+#include "charts/ui/curve_chart_view.h"
 #include "common/ui/number_field.h"
 #include "message_box_log.h"
-#include "monitor/ui/curve_chart_view.h"
 #include "thermistor/ui/calibration_wizard_dialog.h"
 #include "thermistor/ui/thermistor_page.h"
 #include "thermistor/ui/thermistor_table_window.h"
@@ -393,7 +393,7 @@ TEST_F(ThermistorPageTest, ClosingThePortDuringTheWizardLeavesCalibrationFirst) 
 TEST_F(ThermistorPageTest, TableLineChoiceIsSentConfirmedAndTakenIntoTheRangeInBothUnits) {
     openPage();
     chooseType(4);
-    ui::TfrmThermistorTable* table = page()->tableWindow();
+    ui::ThermistorTableWindow* table = page()->tableWindow();
     ASSERT_NE(table, nullptr);
     for (const bool celsius : {false, true}) {
         if (celsius) find<QAction>("miCelsius")->trigger();

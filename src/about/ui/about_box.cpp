@@ -55,8 +55,8 @@ TAboutBox::TAboutBox(AppContext& context, QWidget* mainWindow)
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    progressBox_ = new TfrmProgressBox(mainWindow_);
-    connect(progressBox_, &TfrmProgressBox::cancelRequested, this, [this] { service().cancel(); });
+    progressBox_ = new ProgressBox(mainWindow_);
+    connect(progressBox_, &ProgressBox::cancelRequested, this, [this] { service().cancel(); });
     showAboutText();
 }
 
@@ -68,7 +68,7 @@ about::net::UpdateService& TAboutBox::service() {
         connect(service_, &about::net::UpdateService::versionFileFetched, this,
                 &TAboutBox::versionFileFetched);
         connect(service_, &about::net::UpdateService::progress, progressBox_,
-                &TfrmProgressBox::SetProgress);
+                &ProgressBox::SetProgress);
         connect(service_, &about::net::UpdateService::downloadFinished, this,
                 &TAboutBox::installerDownloaded);
     }

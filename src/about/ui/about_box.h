@@ -19,7 +19,7 @@ class UpdateService;
 namespace kt::ui {
 
 class AppContext;
-class TfrmProgressBox;
+class ProgressBox;
 
 class TAboutBox : public QDialog {
     Q_OBJECT
@@ -59,7 +59,7 @@ private:
     about::VersionStrings strings_;
     about::UpdateOffer offer_;
     QLabel* text_ = nullptr;
-    TfrmProgressBox* progressBox_ = nullptr;
+    ProgressBox* progressBox_ = nullptr;
     about::net::UpdateService* service_ = nullptr;
     QString installerPath_;
     bool checkStarted_ = false;

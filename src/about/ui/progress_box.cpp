@@ -11,7 +11,7 @@
 
 namespace kt::ui {
 
-TfrmProgressBox::TfrmProgressBox(QWidget* parent) : QDialog(parent) {
+ProgressBox::ProgressBox(QWidget* parent) : QDialog(parent) {
     setObjectName("TfrmProgressBox");
     setWindowTitle("Download");
     setModal(true);
@@ -37,7 +37,7 @@ TfrmProgressBox::TfrmProgressBox(QWidget* parent) : QDialog(parent) {
     setMinimumWidth(520);
 }
 
-void TfrmProgressBox::Start(const QString& text) {
+void ProgressBox::Start(const QString& text) {
     busy_ = true;
     lbCaption_->setText(text);
     ProgressBar1_->setRange(0, 100);
@@ -46,7 +46,7 @@ void TfrmProgressBox::Start(const QString& text) {
     show();
 }
 
-void TfrmProgressBox::SetProgress(qint64 received, qint64 total) {
+void ProgressBox::SetProgress(qint64 received, qint64 total) {
     if (total <= 0) {
         ProgressBar1_->setRange(0, 0); // moving bar: the server did not say the size
         return;
@@ -57,19 +57,19 @@ void TfrmProgressBox::SetProgress(qint64 received, qint64 total) {
     ProgressBar1_->setValue(std::min(kib(received), kib(total)));
 }
 
-void TfrmProgressBox::Finish() {
+void ProgressBox::Finish() {
     busy_ = false;
     hide();
 }
 
-void TfrmProgressBox::closeEvent(QCloseEvent* event) {
+void ProgressBox::closeEvent(QCloseEvent* event) {
     if (busy_)
         event->ignore();
     else
         QDialog::closeEvent(event);
 }
 
-void TfrmProgressBox::reject() {
+void ProgressBox::reject() {
     if (!busy_) QDialog::reject();
 }
 

@@ -10,10 +10,10 @@ class QPushButton;
 
 namespace kt::ui {
 
-class TfrmProgressBox : public QDialog {
+class ProgressBox : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmProgressBox(QWidget* parent);
+    explicit ProgressBox(QWidget* parent);
 
     // Shows the box for a new download: `text` in the label, the bar at 0.
     void Start(const QString& text);

@@ -4,14 +4,14 @@
 // and the signals by which pages hear of connections and unit changes.
 
 #include "app/app_settings.h"
-#include "app/command_catalogue.h"
-#include "app/connection_model.h"
-#include "app/ini_file.h"
-#include "app/settings_store.h"
-#include "monitor/telemetry_output.h"
+#include "common/ini_file.h"
+#include "common/settings_store.h"
+#include "connection/connection_model.h"
 #include "protocol/kt7200_adv.h"
 #include "protocol/manual_reset_event.h"
+#include "protocol/telemetry_output.h"
 #include "settings/main_window_status.h"
+#include "terminal/command_catalogue.h"
 
 #include <QObject>
 #include <QString>
@@ -44,14 +44,14 @@ public:
     std::string catalogueFile() const;
 
     protocol::TKT7200Adv& device() { return device_; }
-    app::TCommands& catalogue() { return catalogue_; }
-    app::ConnectionModel& connection() { return connection_; }
+    terminal::TCommands& catalogue() { return catalogue_; }
+    connection::ConnectionModel& connection() { return connection_; }
     app::AppSettings& settings() { return settings_; }
-    app::IniFile& settingsFile() { return settingsFile_; }
+    common::IniFile& settingsFile() { return settingsFile_; }
     settings::MainWindowStatus& status() { return status_; }
     protocol::ManualResetEvent& telemetryReady() { return telemetryReady_; }
     // The controller's telemetry output as the monitor and the PID page share it.
-    monitor::TelemetryOutputShare& telemetryOutput() { return telemetryOutput_; }
+    protocol::TelemetryOutputShare& telemetryOutput() { return telemetryOutput_; }
 
     // Offset from kelvin to the display unit: 0 or -273.15.
     double temperatureOffset() const { return temperatureOffset_; }
@@ -67,7 +67,9 @@ public:
 
     // Pages holding work not yet written to the controller ask before the connection or the
     // program closes: a guard returns false to keep them open.
-    void addCloseGuard(std::function<bool()> mayClose) { closeGuards_.push_back(std::move(mayClose)); }
+    void addCloseGuard(std::function<bool()> mayClose) {
+        closeGuards_.push_back(std::move(mayClose));
+    }
     bool mayClose() const;
 
     // Appends a line to the terminal's log.
@@ -108,14 +110,14 @@ private:
     std::string programFolder_;
     std::unique_ptr<serial::PortEnumerator> enumerator_;
     protocol::TKT7200Adv device_;
-    app::TCommands catalogue_;
-    app::IniSettingsStore portStore_;
-    app::ConnectionModel connection_;
+    terminal::TCommands catalogue_;
+    common::IniSettingsStore portStore_;
+    connection::ConnectionModel connection_;
     app::AppSettings settings_;
-    app::IniFile settingsFile_;
+    common::IniFile settingsFile_;
     settings::MainWindowStatus status_;
     protocol::ManualResetEvent telemetryReady_;
-    monitor::TelemetryOutputShare telemetryOutput_{device_};
+    protocol::TelemetryOutputShare telemetryOutput_{device_};
     double temperatureOffset_ = 0;
     bool connected_ = false;
     std::unique_ptr<sim::SimServer> simulator_;

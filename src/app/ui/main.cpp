@@ -1,8 +1,8 @@
 // kt7200-ostra: the desktop program. `--simulate [options]` runs a virtual controller in
 // the program whose two ports appear in the port list like a two-channel converter.
 
-#include "about/ui/about_box.h"
 #include "about/build_stamp.h"
+#include "about/ui/about_box.h"
 #include "app/app_settings.h"
 #include "app/install_check.h"
 #include "app/ui/app_context.h"
@@ -31,10 +31,11 @@ void finishOrDropInstallation(const kt::app::InstallCheck& check) {
     if (check.action == Action::RemoveUpdateFolder) {
         kt::app::RemoveUpdateFolder(check.updateFolder);
     } else if (check.action == Action::AskToContinue) {
-        const auto answer = QMessageBox::question(nullptr, "Confirmation",
-                                                  kt::app::kContinueInstallQuestion);
+        const auto answer =
+            QMessageBox::question(nullptr, "Confirmation", kt::app::kContinueInstallQuestion);
         if (answer == QMessageBox::Yes)
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(check.updateFolder)));
+            QDesktopServices::openUrl(
+                QUrl::fromLocalFile(QString::fromStdString(check.updateFolder)));
         else
             kt::app::RemoveUpdateFolder(check.updateFolder);
     }
@@ -43,7 +44,7 @@ void finishOrDropInstallation(const kt::app::InstallCheck& check) {
 // "CodeSite.Enabled" sends the diagnostic messages to a file in the data folder from the
 // start, the port scan of the first window included.
 void startDiagnosticLogWhenEnabled(const std::string& dataFolder) {
-    kt::app::IniFile ini;
+    kt::common::IniFile ini;
     std::string error;
     const std::string settingsPath = dataFolder + kt::app::kSettingsFileName;
     ini.Load(settingsPath, error);
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(KT_VERSION);
 
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
     const bool simulate = !args.empty() && args.front() == "--simulate";
     kt::sim::SimArguments simulation;
     if (simulate) {
@@ -107,8 +109,9 @@ int main(int argc, char** argv) {
 
     if (!QFileInfo::exists(QString::fromStdString(context.helpFile())))
         QMessageBox::information(nullptr, "KT7200 Ostra",
-                                 "Help file not found\n" + QString::fromStdString(context.helpFile()));
-    kt::ui::TfrmMainOstra window(context);
+                                 "Help file not found\n" +
+                                     QString::fromStdString(context.helpFile()));
+    kt::ui::MainWindow window(context);
     // Names the main window with the version and looks for an update in the background.
     kt::ui::TAboutBox::Instance(context, &window)->StartUpdateCheck();
     window.show();

@@ -3,7 +3,7 @@
 #include "app/ui/app_context.h"
 #include "app/ui/help_window.h"
 #include "app/ui/main_actions.h"
-#include "app/ui/port_pane.h"
+#include "connection/ui/port_pane.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -29,7 +29,7 @@ constexpr const char* kNotConnected = "Select and open port to which the device 
 constexpr int kPortPaneHeight = 260; // [px] at the first start
 } // namespace
 
-TfrmMainOstra::TfrmMainOstra(AppContext& context, QWidget* parent)
+MainWindow::MainWindow(AppContext& context, QWidget* parent)
     : QMainWindow(parent), context_(context) {
     setObjectName("TfrmMainOstra");
     setWindowTitle("KT7200 Ostra");
@@ -76,22 +76,22 @@ TfrmMainOstra::TfrmMainOstra(AppContext& context, QWidget* parent)
     buildGroupBar();
     restoreSettings();
 
-    connect(&context_, &AppContext::connectionChanged, this, &TfrmMainOstra::showConnectionState);
+    connect(&context_, &AppContext::connectionChanged, this, &MainWindow::showConnectionState);
     connect(&context_, &AppContext::temperatureUnitChanged, this,
             [this](double, double) { ApplyTemperatureUnit(); });
     connect(&context_, &AppContext::pageRequested, this, [this](const QString& name) {
         if (MainPage* page = pages_.value(name)) ShowPage(page);
     });
-    connect(&context_, &AppContext::helpRequested, this, &TfrmMainOstra::showHelpTopic);
+    connect(&context_, &AppContext::helpRequested, this, &MainWindow::showHelpTopic);
 
     EnableDeviceActions(false);
     portPane_->Rescan();
     if (MainPage* first = pages_.value("TabCOM")) ShowPage(first);
 }
 
-TfrmMainOstra::~TfrmMainOstra() = default;
+MainWindow::~MainWindow() = default;
 
-void TfrmMainOstra::buildActions() {
+void MainWindow::buildActions() {
     for (const MainAction& entry : MainActions()) {
         const ActionSpec& spec = entry.spec;
         auto* action = new QAction(spec.text, this);
@@ -122,7 +122,7 @@ void TfrmMainOstra::buildActions() {
     }
 }
 
-void TfrmMainOstra::buildMenus() {
+void MainWindow::buildMenus() {
     QMenu* view = menuBar()->addMenu("View");
     toolBarVisible_ = view->addAction("Main Tool Bar");
     toolBarVisible_->setObjectName("MainToolBar1");
@@ -139,15 +139,15 @@ void TfrmMainOstra::buildMenus() {
     miKelvin_->setObjectName("miKelvin");
     miCelsius_ = temperature->addAction("Celsius [°C]");
     miCelsius_->setObjectName("miCelsius");
-    connect(miKelvin_, &QAction::triggered, this, &TfrmMainOstra::miKelvinClick);
-    connect(miCelsius_, &QAction::triggered, this, &TfrmMainOstra::miCelsiusClick);
+    connect(miKelvin_, &QAction::triggered, this, &MainWindow::miKelvinClick);
+    connect(miCelsius_, &QAction::triggered, this, &MainWindow::miCelsiusClick);
 
     QMenu* device = menuBar()->addMenu("Device");
     QMenu* help = menuBar()->addMenu("Help");
     QAction* contents = help->addAction("Help");
     contents->setObjectName("miHelp");
     contents->setShortcut(QKeySequence::HelpContents);
-    connect(contents, &QAction::triggered, this, &TfrmMainOstra::showHelp);
+    connect(contents, &QAction::triggered, this, &MainWindow::showHelp);
     for (const MainAction& entry : MainActions()) {
         QAction* action = actions_.value(entry.spec.name);
         (entry.spec.name.startsWith("actAbout") ? help : device)->addAction(action);
@@ -160,7 +160,7 @@ void TfrmMainOstra::buildMenus() {
     connect(toolBarVisible_, &QAction::toggled, toolBar_, &QToolBar::setVisible);
 }
 
-void TfrmMainOstra::buildGroupBar() {
+void MainWindow::buildGroupBar() {
     auto* layout = new QVBoxLayout(groupBarPanel_);
     layout->setContentsMargins(2, 2, 2, 2);
     auto addGroup = [&](const QString& title, const QString& name) {
@@ -192,8 +192,8 @@ void TfrmMainOstra::buildGroupBar() {
     connect(groupBarVisible_, &QAction::toggled, groupBarPanel_, &QWidget::setVisible);
 }
 
-void TfrmMainOstra::restoreSettings() {
-    app::IniFile& ini = context_.settingsFile();
+void MainWindow::restoreSettings() {
+    common::IniFile& ini = context_.settingsFile();
     std::string error;
     ini.Load(context_.settingsPath(), error); // a missing or unreadable file: the defaults
 
@@ -212,14 +212,14 @@ void TfrmMainOstra::restoreSettings() {
         restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*geometry)));
 }
 
-void TfrmMainOstra::saveSettings() {
+void MainWindow::saveSettings() {
     app::AppSettings& s = context_.settings();
     s.groupBarWidth = groupBarPanel_->width();
     s.toolBarVisible = toolBarVisible_->isChecked();
     s.groupBarVisible = groupBarVisible_->isChecked();
     s.serialBaudIndex = portPane_->BaudIndex();
     s.portPaneHeight = portPaneHeight();
-    app::IniFile& ini = context_.settingsFile();
+    common::IniFile& ini = context_.settingsFile();
     s.Write(ini);
     ini.Set("frmMainOstra", "Geometry", saveGeometry().toBase64().toStdString());
     std::string error;
@@ -227,7 +227,7 @@ void TfrmMainOstra::saveSettings() {
         QMessageBox::warning(this, "KT7200 Ostra", QString::fromStdString(error));
 }
 
-void TfrmMainOstra::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     if (!closed_ && !context_.mayClose()) {
         event->ignore();
         return;
@@ -240,35 +240,35 @@ void TfrmMainOstra::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void TfrmMainOstra::ShowPage(MainPage* page) {
+void MainWindow::ShowPage(MainPage* page) {
     ShowPortPane(page->ShowsPortPane());
     pageControl_->setCurrentWidget(page);
 }
 
-void TfrmMainOstra::ShowPortPane(bool visible) {
+void MainWindow::ShowPortPane(bool visible) {
     if (!visible) portPaneHeight_ = portPaneHeight();
     portPane_->setVisible(visible);
 }
 
-int TfrmMainOstra::portPaneHeight() const {
+int MainWindow::portPaneHeight() const {
     // A hidden pane has no height of its own: it keeps the one it had when last shown.
     // Before the window is first shown the pane has not been laid out either.
     return portPane_->isVisible() ? portPane_->height() : portPaneHeight_;
 }
 
-void TfrmMainOstra::ClearAdvancedSelection() {
+void MainWindow::ClearAdvancedSelection() {
     grpAdmin_->clearSelection();
 }
 
-void TfrmMainOstra::ClearOptionsSelection() {
+void MainWindow::ClearOptionsSelection() {
     grpOptions_->clearSelection();
 }
 
-void TfrmMainOstra::RunAction(const QString& name) {
+void MainWindow::RunAction(const QString& name) {
     if (QAction* action = actions_.value(name); action && action->isEnabled()) action->trigger();
 }
 
-void TfrmMainOstra::EnableDeviceActions(bool enabled) {
+void MainWindow::EnableDeviceActions(bool enabled) {
     for (QAction* action : actions_) {
         if (!action->property("deviceAction").toBool()) continue;
         bool on = enabled;
@@ -287,12 +287,12 @@ void TfrmMainOstra::EnableDeviceActions(bool enabled) {
     }
 }
 
-void TfrmMainOstra::showHelp() {
+void MainWindow::showHelp() {
     const auto* page = qobject_cast<MainPage*>(pageControl_->currentWidget());
     showHelpTopic(page ? page->HelpTopic() : QString());
 }
 
-void TfrmMainOstra::showHelpTopic(const QString& topic) {
+void MainWindow::showHelpTopic(const QString& topic) {
     const QString file = QString::fromStdString(context_.helpFile());
     if (!QFileInfo::exists(file)) {
         statusBar()->showMessage("Help file not found: " + file);
@@ -302,16 +302,16 @@ void TfrmMainOstra::showHelpTopic(const QString& topic) {
     help_->ShowTopic(file, topic);
 }
 
-void TfrmMainOstra::miKelvinClick() {
+void MainWindow::miKelvinClick() {
     context_.setTemperatureOffset(0.0);
 }
 
-void TfrmMainOstra::miCelsiusClick() {
+void MainWindow::miCelsiusClick() {
     context_.setTemperatureOffset(-273.15);
 }
 
-void TfrmMainOstra::ApplyTemperatureUnit() {
-    const app::PortRow* row =
+void MainWindow::ApplyTemperatureUnit() {
+    const connection::PortRow* row =
         context_.connection().table().rows().empty() ? nullptr : context_.connection().commandRow();
     if (!row) return;
     const bool kelvin = context_.temperatureOffset() == 0;
@@ -324,12 +324,12 @@ void TfrmMainOstra::ApplyTemperatureUnit() {
     fieldKelvin_->setText("T - " + context_.temperatureUnitText());
 }
 
-void TfrmMainOstra::showConnectionState(bool connected) {
+void MainWindow::showConnectionState(bool connected) {
     if (connected) {
         protocol::TKT7200Adv& device = context_.device();
         statusLabel_->setText(
             QString::fromStdString(device.deviceInfo + " (" + device.firmwareText + ")"));
-        const app::PortRow* row = context_.connection().commandRow();
+        const connection::PortRow* row = context_.connection().commandRow();
         connectionLabel_->setText(QString::fromStdString(
             device.connectionDescription + " (" + (row ? row->PortName : std::string()) + ")"));
         connectionLabel_->setStyleSheet("color: green;");

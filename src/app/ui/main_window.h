@@ -21,11 +21,11 @@ class AppContext;
 class HelpWindow;
 class PortPane;
 
-class TfrmMainOstra : public QMainWindow, public MainWindowServices {
+class MainWindow : public QMainWindow, public MainWindowServices {
     Q_OBJECT
 public:
-    explicit TfrmMainOstra(AppContext& context, QWidget* parent = nullptr);
-    ~TfrmMainOstra() override;
+    explicit MainWindow(AppContext& context, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // MainWindowServices
     void ShowPage(MainPage* page) override;

@@ -10,8 +10,8 @@ namespace {
 
 void openMonitor(AppContext& context, MainWindowServices& window) {
     QWidget* owner = window.Window();
-    auto* monitor = owner->findChild<TfrmChart*>("TfrmChart", Qt::FindDirectChildrenOnly);
-    if (!monitor) monitor = new TfrmChart(context, owner);
+    auto* monitor = owner->findChild<MonitorWindow*>("TfrmChart", Qt::FindDirectChildrenOnly);
+    if (!monitor) monitor = new MonitorWindow(context, owner);
     monitor->Open();
 }
 

@@ -4,13 +4,13 @@
 #include "app/ui/long_operation_guard.h"
 #include "common/ui/number_field.h"
 #include "monitor/clock_text.h"
-#include "monitor/run_control.h"
 #include "monitor/ui/chart_panel.h"
 #include "monitor/ui/chart_settings_dialog.h"
-#include "monitor/ui/macro_wait_link.h"
 #include "monitor/ui/monitor_chart_view.h"
 #include "monitor/ui/monitor_exporter.h"
 #include "monitor/ui/run_menu.h"
+#include "settings/run_control.h"
+#include "terminal/ui/macro_wait_link.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -46,7 +46,7 @@ std::string flag(bool value) {
     return value ? "1" : "0";
 }
 
-bool readFlag(const app::IniFile& ini, const char* key, bool fallback) {
+bool readFlag(const common::IniFile& ini, const char* key, bool fallback) {
     const auto value = ini.Value(kSection, key);
     if (!value) return fallback;
     return *value == "1" || *value == "true" || *value == "True";
@@ -54,7 +54,7 @@ bool readFlag(const app::IniFile& ini, const char* key, bool fallback) {
 
 } // namespace
 
-TfrmChart::TfrmChart(AppContext& context, QWidget* parent)
+MonitorWindow::MonitorWindow(AppContext& context, QWidget* parent)
     : QWidget(parent, Qt::Window), context_(context), model_(&ApplicationMacroWait(context)),
       acquisition_(context.device(), context.telemetryReady()) {
     acquisition_.SetOutputShare(&context.telemetryOutput());
@@ -104,7 +104,7 @@ TfrmChart::TfrmChart(AppContext& context, QWidget* parent)
         });
         connect(panel, &MonitorChartPanel::saveRequested, exporter_,
                 &MonitorExporter::ExportToSpreadsheet);
-        connect(panel, &MonitorChartPanel::xPointsRequested, this, &TfrmChart::askPointsWindow);
+        connect(panel, &MonitorChartPanel::xPointsRequested, this, &MonitorWindow::askPointsWindow);
         connect(panel, &MonitorChartPanel::settingsRequested, this, [this, i] { editChart(i); });
         connect(panel->View(), &MonitorChartView::hovered, this,
                 [this, i](QPointF at) { hover(i, at); });
@@ -120,9 +120,9 @@ TfrmChart::TfrmChart(AppContext& context, QWidget* parent)
     telemetryTimer_->setObjectName("TelemetryTimer");
     telemetryTimer_->setSingleShot(true);
     telemetryTimer_->setTimerType(Qt::PreciseTimer);
-    connect(telemetryTimer_, &QTimer::timeout, this, &TfrmChart::TelemetryTimerTimer);
+    connect(telemetryTimer_, &QTimer::timeout, this, &MonitorWindow::TelemetryTimerTimer);
     repaintTimer_ = new QTimer(this);
-    connect(repaintTimer_, &QTimer::timeout, this, &TfrmChart::repaintCharts);
+    connect(repaintTimer_, &QTimer::timeout, this, &MonitorWindow::repaintCharts);
     repaintTimer_->start(kRepaintMs);
 
     // The main window's F1 does not reach this window, which is a window of its own.
@@ -140,11 +140,11 @@ TfrmChart::TfrmChart(AppContext& context, QWidget* parent)
     restoreSettings();
 }
 
-TfrmChart::~TfrmChart() {
+MonitorWindow::~MonitorWindow() {
     telemetryTimer_->stop();
 }
 
-void TfrmChart::buildToolbar() {
+void MonitorWindow::buildToolbar() {
     auto* toolbar = new QWidget(this);
     toolbar->setObjectName("RzToolbar1");
     auto* bar = new QHBoxLayout(toolbar);
@@ -165,7 +165,7 @@ void TfrmChart::buildToolbar() {
         choices->addWidget(choice);
     }
     interfaces_->button(int(monitor::TelemetryInterface::NonCommand))->setChecked(true);
-    connect(interfaces_, &QButtonGroup::idClicked, this, &TfrmChart::grInterfaceClick);
+    connect(interfaces_, &QButtonGroup::idClicked, this, &MonitorWindow::grInterfaceClick);
     bar->addWidget(grInterface_);
 
     bar->addWidget(new QLabel("Telemetry output \nperiod (1-255) ", toolbar));
@@ -202,8 +202,8 @@ void TfrmChart::buildToolbar() {
     btStart_ = button("btStart", "Start", "Start telemetry");
     btStop_ = button("btStop", "Stop", "Stop telemetry");
     QPushButton* btClose = button("btClose", "Hide", "Show main application form");
-    connect(btStart_, &QPushButton::clicked, this, &TfrmChart::btStartClick);
-    connect(btStop_, &QPushButton::clicked, this, &TfrmChart::btStopClick);
+    connect(btStart_, &QPushButton::clicked, this, &MonitorWindow::btStartClick);
+    connect(btStop_, &QPushButton::clicked, this, &MonitorWindow::btStopClick);
     connect(btClose, &QPushButton::clicked, this, [this] {
         WriteSettings();
         hide();
@@ -212,8 +212,8 @@ void TfrmChart::buildToolbar() {
     layout()->addWidget(toolbar);
 }
 
-void TfrmChart::restoreSettings() {
-    const app::IniFile& ini = context_.settingsFile();
+void MonitorWindow::restoreSettings() {
+    const common::IniFile& ini = context_.settingsFile();
     const int entries[2] = {
         int(ini.ReadInteger(kSection, "cbChartType1.ItemIndex", monitor::kDefaultChart1Entry)),
         int(ini.ReadInteger(kSection, "cbChartType2.ItemIndex", monitor::kDefaultChart2Entry))};
@@ -235,9 +235,9 @@ void TfrmChart::restoreSettings() {
         restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*geometry)));
 }
 
-void TfrmChart::WriteSettings() {
+void MonitorWindow::WriteSettings() {
     if (!initialised_) return; // nothing the user chose yet
-    app::IniFile& ini = context_.settingsFile();
+    common::IniFile& ini = context_.settingsFile();
     ini.Set(kSection, "cbChartType1.ItemIndex", std::to_string(panels_[0]->Entry()));
     ini.Set(kSection, "cbChartType2.ItemIndex", std::to_string(panels_[1]->Entry()));
     ini.Set(kSection, "TelemetryTime.Value", std::to_string(acquisition_.Period()));
@@ -248,7 +248,7 @@ void TfrmChart::WriteSettings() {
     ini.Set(kGeometrySection, "Geometry", saveGeometry().toBase64().toStdString());
 }
 
-void TfrmChart::Open() {
+void MonitorWindow::Open() {
     settings::ReadAllDevicesStatus(context_.device(), context_.status(), true);
     for (int ch = 0; ch < 2; ++ch)
         model_.States().SetAcceptedPresence(ch, context_.status().channel[ch].ChlPresent);
@@ -273,31 +273,31 @@ void TfrmChart::Open() {
     activateWindow();
 }
 
-void TfrmChart::enableRunButtons() {
+void MonitorWindow::enableRunButtons() {
     for (int ch = 0; ch < 2; ++ch)
         btRun_[ch]->setEnabled(context_.status().channel[ch].ChlPresent);
 }
 
-void TfrmChart::grInterfaceClick() {
+void MonitorWindow::grInterfaceClick() {
     acquisition_.SelectInterface(monitor::TelemetryInterface(interfaces_->checkedId()));
     showPeriod();
     WriteSettings();
 }
 
-void TfrmChart::showPeriod() {
+void MonitorWindow::showPeriod() {
     // The period is the program's choice until START asks the controller for it.
     const QSignalBlocker quiet(telemetryTime_);
     telemetryTime_->SetRange(acquisition_.PeriodMinimum(), monitor::kPeriodMaximum);
     telemetryTime_->SetTypedValue(acquisition_.Period());
 }
 
-void TfrmChart::selectInterface(monitor::TelemetryInterface selected) {
+void MonitorWindow::selectInterface(monitor::TelemetryInterface selected) {
     interfaces_->button(int(selected))->setChecked(true);
     // Checking a button runs no click handler; the acquisition must use what is shown.
     if (acquisition_.Interface() != selected) grInterfaceClick();
 }
 
-void TfrmChart::cbChartTypeChange(int chart) {
+void MonitorWindow::cbChartTypeChange(int chart) {
     const bool wasRunning = acquisition_.Running();
     if (wasRunning) btStopClick();
     const int entry = panels_[chart]->Entry();
@@ -311,7 +311,7 @@ void TfrmChart::cbChartTypeChange(int chart) {
     WriteSettings();
 }
 
-void TfrmChart::btStartClick() {
+void MonitorWindow::btStartClick() {
     if (RefusedByLongOperation(context_, this)) return;
     auto* status = findChild<QStatusBar*>("Status");
     if (!telemetryTime_->Value()) {
@@ -332,12 +332,12 @@ void TfrmChart::btStartClick() {
     telemetryTimer_->start(0);
 }
 
-void TfrmChart::btStopClick() {
+void MonitorWindow::btStopClick() {
     telemetryTimer_->stop();
     acquisition_.Stop();
 }
 
-void TfrmChart::TelemetryTimerTimer() {
+void MonitorWindow::TelemetryTimerTimer() {
     if (!acquisition_.Running()) return;
     // A worker's long operation holds the controller (DAC tuning, Z measurement): skip the
     // exchange, keep the pace.
@@ -359,14 +359,14 @@ void TfrmChart::TelemetryTimerTimer() {
     if (acquisition_.Running()) telemetryTimer_->start(nextTick(fresh));
 }
 
-std::chrono::milliseconds TfrmChart::nextTick(bool fresh) const {
+std::chrono::milliseconds MonitorWindow::nextTick(bool fresh) const {
     const std::chrono::milliseconds delay = acquisition_.NextTickDelay(fresh);
     return acquisition_.Interface() == monitor::TelemetryInterface::NonCommand
                ? std::max(delay, kShortestFreeRunTick)
                : delay;
 }
 
-void TfrmChart::UpdateCharts() {
+void MonitorWindow::UpdateCharts() {
     exporter_->LogRecord(acquisition_.Record(), acquisition_.Mask());
     model_.SetPointsWindow(context_.settings().chartPoints);
     const monitor::ChartUpdate update =
@@ -377,7 +377,7 @@ void TfrmChart::UpdateCharts() {
     }
 }
 
-void TfrmChart::repaintCharts() {
+void MonitorWindow::repaintCharts() {
     for (int i = 0; i < 2; ++i) {
         if (!dirty_[i] || !isVisible()) continue;
         dirty_[i] = false;
@@ -385,26 +385,26 @@ void TfrmChart::repaintCharts() {
     }
 }
 
-void TfrmChart::hover(int chart, QPointF position) {
+void MonitorWindow::hover(int chart, QPointF position) {
     const auto index = panels_[chart]->View()->FindNearestPoint(model_.Chart(chart), position);
     if (!index) return;
     for (int i = 0; i < 2; ++i)
         panels_[i]->View()->ShowPointAnnotation(model_.Chart(i), *index);
 }
 
-void TfrmChart::hidePanel(int chart) {
+void MonitorWindow::hidePanel(int chart) {
     panels_[chart]->SetCollapsed(true);
     fitHeight();
     WriteSettings();
 }
 
-void TfrmChart::showPanel(int chart) {
+void MonitorWindow::showPanel(int chart) {
     panels_[chart]->SetCollapsed(false);
     fitHeight();
     WriteSettings();
 }
 
-void TfrmChart::fitHeight() {
+void MonitorWindow::fitHeight() {
     QVBoxLayout* column = static_cast<QVBoxLayout*>(layout());
     for (int i = 0; i < 2; ++i)
         column->setStretchFactor(panels_[i], panels_[i]->Collapsed() ? 0 : 1);
@@ -412,7 +412,7 @@ void TfrmChart::fitHeight() {
         resize(width(), minimumSizeHint().height());
 }
 
-void TfrmChart::askPointsWindow() {
+void MonitorWindow::askPointsWindow() {
     bool ok = false;
     const QString typed =
         QInputDialog::getText(this, "x points", "value", QLineEdit::Normal,
@@ -430,7 +430,7 @@ void TfrmChart::askPointsWindow() {
     model_.SetPointsWindow(points / 10);
 }
 
-void TfrmChart::editChart(int chart) {
+void MonitorWindow::editChart(int chart) {
     ChartSettingsDialog dialog(model_.Chart(chart).left, panels_[chart]->View()->LineWidth(), this);
     if (dialog.exec() != QDialog::Accepted) return;
     model_.Chart(chart).left = dialog.LeftAxis();
@@ -438,7 +438,7 @@ void TfrmChart::editChart(int chart) {
     dirty_[chart] = true;
 }
 
-void TfrmChart::closeEvent(QCloseEvent* event) {
+void MonitorWindow::closeEvent(QCloseEvent* event) {
     if (closing_) return event->accept();
     closing_ = true;
     telemetryTimer_->stop();
@@ -459,18 +459,19 @@ void TfrmChart::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void TfrmChart::askToTerminateRegulation() {
+void MonitorWindow::askToTerminateRegulation() {
     settings::MainWindowStatus& status = context_.status();
     settings::ReadAllDevicesStatus(context_.device(), status, true);
-    const std::string lines = monitor::RegulatingChannelLines(status, context_.temperatureOffset());
+    const std::string lines =
+        settings::RegulatingChannelLines(status, context_.temperatureOffset());
     if (lines.empty()) return;
     QMessageBox box(QMessageBox::Warning, "Warning",
-                    QString::fromStdString(monitor::TerminateRegulationQuestion(lines)),
+                    QString::fromStdString(settings::TerminateRegulationQuestion(lines)),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     if (box.exec() != QMessageBox::Yes) return;
     for (std::uint8_t ch = 0; ch < 2; ++ch)
-        context_.device().SetRegulationMode(ch, protocol::kModeIdle, 0, monitor::kRunAttempts);
+        context_.device().SetRegulationMode(ch, protocol::kModeIdle, 0, settings::kRunAttempts);
 }
 
 } // namespace kt::ui

@@ -28,12 +28,12 @@ class MonitorExporter;
 class MonitorRunMenu;
 class NumberField;
 
-class TfrmChart : public QWidget {
+class MonitorWindow : public QWidget {
     Q_OBJECT
 public:
     // Restores the persisted settings; `Open` shows the window.
-    TfrmChart(AppContext& context, QWidget* parent);
-    ~TfrmChart() override;
+    MonitorWindow(AppContext& context, QWidget* parent);
+    ~MonitorWindow() override;
 
     // The "Monitor" action: refreshes the device status quietly, takes channel presence
     // from it and shows the window (initialising it the first time).

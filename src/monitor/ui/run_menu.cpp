@@ -2,7 +2,7 @@
 
 #include "app/ui/app_context.h"
 #include "common/number_format.h"
-#include "monitor/run_control.h"
+#include "settings/run_control.h"
 
 #include <QInputDialog>
 #include <QMenu>
@@ -51,8 +51,8 @@ void MonitorRunMenu::Prepare(int channel) {
     float volts = tRegulationVoltage_;
     if (context_.device().ReadTRegulationVoltage(std::uint8_t(channel), volts))
         tRegulationVoltage_ = volts;
-    voltage_->setText(text(monitor::TRegulationVoltageCaption(tRegulationVoltage_)));
-    setpointOnly_->setEnabled(monitor::CanChangeSetpointOnly(context_.device().firmwareVersion));
+    voltage_->setText(text(settings::TRegulationVoltageCaption(tRegulationVoltage_)));
+    setpointOnly_->setEnabled(settings::CanChangeSetpointOnly(context_.device().firmwareVersion));
 }
 
 void MonitorRunMenu::PopUp(int channel, QWidget* button) {
@@ -84,7 +84,8 @@ float MonitorRunMenu::readSetpoint() {
 }
 
 void MonitorRunMenu::sendMode(std::uint8_t mode, float value, const QString& caption) {
-    context_.device().SetRegulationMode(std::uint8_t(channel_), mode, value, monitor::kRunAttempts);
+    context_.device().SetRegulationMode(std::uint8_t(channel_), mode, value,
+                                        settings::kRunAttempts);
     emit modeSent(caption);
 }
 
@@ -95,7 +96,7 @@ void MonitorRunMenu::stopRegulation() {
 void MonitorRunMenu::startProgram() {
     const auto typed = ask("Start program", "Input number (0-15):", "0");
     if (!typed) return;
-    const monitor::RunInput input = monitor::CheckProgramNumber(typed->toStdString());
+    const settings::RunInput input = settings::CheckProgramNumber(typed->toStdString());
     if (!input.value) return refuse(input.message);
     sendMode(protocol::kModeProgram, float(*input.value), "Program");
 }
@@ -103,7 +104,7 @@ void MonitorRunMenu::startProgram() {
 std::optional<float> MonitorRunMenu::askSetpoint(const QString& title) {
     const double offset = context_.temperatureOffset();
     const auto typed =
-        ask(title, text(monitor::SetpointPrompt(offset)), fixed(readSetpoint() + offset));
+        ask(title, text(settings::SetpointPrompt(offset)), fixed(readSetpoint() + offset));
     if (!typed) return std::nullopt;
     float tmin = 0, tmax = 0;
     std::uint8_t time = 0;
@@ -111,8 +112,8 @@ std::optional<float> MonitorRunMenu::askSetpoint(const QString& title) {
         refuse("The temperature limits could not be read from the device.");
         return std::nullopt;
     }
-    const monitor::RunInput input =
-        monitor::CheckSetpoint(typed->toStdString(), tmin, tmax, offset);
+    const settings::RunInput input =
+        settings::CheckSetpoint(typed->toStdString(), tmin, tmax, offset);
     if (!input.value) {
         refuse(input.message);
         return std::nullopt;
@@ -129,7 +130,7 @@ std::optional<float> MonitorRunMenu::askVoltage(const QString& title, std::strin
     }
     const auto typed = ask(title, text(prompt(vmax)), initial);
     if (!typed) return std::nullopt;
-    const monitor::RunInput input = monitor::CheckVoltage(typed->toStdString(), vmax);
+    const settings::RunInput input = settings::CheckVoltage(typed->toStdString(), vmax);
     if (!input.value) {
         refuse(input.message);
         return std::nullopt;
@@ -143,12 +144,12 @@ void MonitorRunMenu::startTRegulation() {
 }
 
 void MonitorRunMenu::changeTRegulationVoltage() {
-    const auto volts = askVoltage("Voltage T-regulation", monitor::TRegulationVoltagePrompt,
+    const auto volts = askVoltage("Voltage T-regulation", settings::TRegulationVoltagePrompt,
                                   fixed(tRegulationVoltage_));
     if (!volts) return;
     context_.device().WriteTRegulationVoltage(
         std::uint8_t(channel_),
-        monitor::TRegulationVoltageToSend(*volts, context_.device().firmwareVersion));
+        settings::TRegulationVoltageToSend(*volts, context_.device().firmwareVersion));
 }
 
 void MonitorRunMenu::startPid() {
@@ -166,7 +167,7 @@ void MonitorRunMenu::changeSetpointOnly() {
 
 void MonitorRunMenu::startConstantVoltage() {
     if (const auto volts =
-            askVoltage("Start Constant voltage", monitor::ConstantVoltagePrompt, "1.00"))
+            askVoltage("Start Constant voltage", settings::ConstantVoltagePrompt, "1.00"))
         sendMode(protocol::kModeConstantVoltage, *volts, "Constant voltage");
 }
 

@@ -1,6 +1,6 @@
 #include "regulation/ui/program_profile_view.h"
 
-#include "monitor/ui/step_chart_view.h"
+#include "charts/ui/step_chart_view.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -69,7 +69,8 @@ ZMeterPage::ZMeterPage(AppContext& context, MainWindowServices& window)
         grid->addWidget(startZ_[ch], 1, 2);
         channels->addWidget(group);
         groups_[ch] = group;
-        connect(getReference_[ch], &QPushButton::clicked, this, [this, ch] { btGetRefZ_0Click(ch); });
+        connect(getReference_[ch], &QPushButton::clicked, this,
+                [this, ch] { btGetRefZ_0Click(ch); });
         connect(startR_[ch], &QPushButton::clicked, this,
                 [this, ch] { btStartR_0Click(ch, regulation::kKindR); });
         connect(startZ_[ch], &QPushButton::clicked, this,
@@ -103,7 +104,8 @@ ZMeterPage::ZMeterPage(AppContext& context, MainWindowServices& window)
     storage_->setEnabled(false);
     stopWaiting_ = new QPushButton("Stop waiting", title);
     stopWaiting_->setObjectName("btStopWaitZ");
-    stopWaiting_->setToolTip("Stop waiting for the controller; it finishes its measurement on its own");
+    stopWaiting_->setToolTip(
+        "Stop waiting for the controller; it finishes its measurement on its own");
     stopWaiting_->hide();
     buttons->addWidget(getResult_);
     buttons->addWidget(storage_);
@@ -166,10 +168,11 @@ void ZMeterPage::btStartR_0Click(int channel, std::uint8_t kind) {
     static_cast<QGridLayout*>(groups_[channel]->layout())->addWidget(progress_, 2, 0, 1, 3);
     if (!device.StartZMeasurement(std::uint8_t(channel), regulation::kZParameter, kind)) {
         progress_->hide();
-        QMessageBox::warning(window_.Window(), "Z-meter",
-                             QString("Channel #%1 refused the measurement: %2")
-                                 .arg(channel + 1)
-                                 .arg(QString::fromStdString(protocol::ExchangeFailureText(device))));
+        QMessageBox::warning(
+            window_.Window(), "Z-meter",
+            QString("Channel #%1 refused the measurement: %2")
+                .arg(channel + 1)
+                .arg(QString::fromStdString(protocol::ExchangeFailureText(device))));
         return;
     }
     progress_->setValue(0);
@@ -215,7 +218,8 @@ void ZMeterPage::finishWait() {
     progress_->hide();
     stopWaiting_->hide();
     enableChannels();
-    if (outcome == regulation::WaitOutcome::Stopped || outcome == regulation::WaitOutcome::LineLost) {
+    if (outcome == regulation::WaitOutcome::Stopped ||
+        outcome == regulation::WaitOutcome::LineLost) {
         result_->setText(regulation::kZFailureText);
         state_->setText(QString("Z-meter: ") + regulation::WaitOutcomeText(outcome) + ".");
         return;
@@ -224,7 +228,7 @@ void ZMeterPage::finishWait() {
     btGetResultZClick();
     // The measurement interrupted the telemetry output: it is stopped, or given back to the
     // monitor when that acquires.
-    context().telemetryOutput().Release(monitor::TelemetryUser::PidPage);
+    context().telemetryOutput().Release(protocol::TelemetryUser::PidPage);
 }
 
 void ZMeterPage::btGetResultZClick() {
@@ -244,10 +248,10 @@ void ZMeterPage::btGetResultZClick() {
         if (reference && !regulation::HoldsReference(*reference))
             comparison_->setText(QString("Channel #%1 has no reference stored yet.").arg(ch + 1));
         else if (reference)
-            comparison_->setText(QString("Channel #%1 %2")
-                                     .arg(ch + 1)
-                                     .arg(QString::fromStdString(
-                                         regulation::ComparisonText(*result, *reference))));
+            comparison_->setText(
+                QString("Channel #%1 %2")
+                    .arg(ch + 1)
+                    .arg(QString::fromStdString(regulation::ComparisonText(*result, *reference))));
     }
 }
 
@@ -255,9 +259,10 @@ void ZMeterPage::btStorageZClick() {
     if (!lastResult_ || !mayTalk()) return;
     if (!mayReplaceReference(*lastResult_)) return;
     if (!context().device().StoreZResult()) {
-        QMessageBox::warning(window_.Window(), "Z-meter",
-                             "Storing the result as reference failed: " +
-                                 QString::fromStdString(protocol::ExchangeFailureText(context().device())));
+        QMessageBox::warning(
+            window_.Window(), "Z-meter",
+            "Storing the result as reference failed: " +
+                QString::fromStdString(protocol::ExchangeFailureText(context().device())));
         return;
     }
     btGetRefZ_0Click(0);

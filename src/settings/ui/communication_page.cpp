@@ -83,7 +83,7 @@ CommunicationPage::CommunicationPage(AppContext& context, MainWindowServices& wi
     connect(apply, &QPushButton::clicked, this, &CommunicationPage::btCommunicationApplyClick);
     connect(cbWakeMode_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (filling_ || index < 0) return;
-        if (app::PortRow* row = this->context().connection().commandRow())
+        if (connection::PortRow* row = this->context().connection().commandRow())
             row->WakeMode = static_cast<std::uint16_t>(index);
     });
     connect(&context, &AppContext::connectionChanged, this, &CommunicationPage::fill);
@@ -91,12 +91,14 @@ CommunicationPage::CommunicationPage(AppContext& context, MainWindowServices& wi
 
 void CommunicationPage::fill(bool connected) {
     if (!connected) return;
-    const app::PortRow* row = context().connection().commandRow();
+    const connection::PortRow* row = context().connection().commandRow();
     if (!row) return;
     filling_ = true;
     const protocol::TKT7200Adv& device = context().device();
-    edDevAddress_->setText(QString("0x%1").arg(row->DevAddress, 2, 16, QChar('0')).toUpper().replace("0X", "0x"));
-    cbAdvAddress_->setCurrentText(QString("%1").arg(row->DevAdvAddress, 4, 16, QChar('0')).toUpper());
+    edDevAddress_->setText(
+        QString("0x%1").arg(row->DevAddress, 2, 16, QChar('0')).toUpper().replace("0X", "0x"));
+    cbAdvAddress_->setCurrentText(
+        QString("%1").arg(row->DevAdvAddress, 4, 16, QChar('0')).toUpper());
     cbInterface_->setCurrentIndex(device.commInterface ? 1 : 0);
     cbWakeMode_->setCurrentIndex(device.wakeMode ? 1 : 0);
     cbInterfaceBaudRate_->setCurrentIndex(device.baudCode <= 4 ? device.baudCode : 1);
@@ -104,15 +106,17 @@ void CommunicationPage::fill(bool connected) {
 }
 
 void CommunicationPage::btCommunicationApplyClick() {
-    app::PortRow* row = context().connection().commandRow();
+    connection::PortRow* row = context().connection().commandRow();
     if (!row) return;
     protocol::TKT7200Adv& device = context().device();
     int address = 0;
     if (!parseAddress(edDevAddress_->text(), address)) {
-        QMessageBox::critical(window_.Window(), "Input ERROR!", "The address must be 0x01 to 0x7F.");
+        QMessageBox::critical(window_.Window(), "Input ERROR!",
+                              "The address must be 0x01 to 0x7F.");
         return;
     }
-    if (address != row->DevAddress && device.WriteDeviceAddress(static_cast<std::uint8_t>(address))) {
+    if (address != row->DevAddress &&
+        device.WriteDeviceAddress(static_cast<std::uint8_t>(address))) {
         row->DevAddress = static_cast<std::uint16_t>(address);
         device.SetAddress(static_cast<std::uint8_t>(row->DevAddress), row->DevAdvAddress);
     }
@@ -131,8 +135,13 @@ void CommunicationPage::btCommunicationApplyClick() {
 namespace {
 
 const MainActionRegistration communicationAction{{
-    {"actCommunication", "1. Communication", "Communication settings of the device",
-     ActionGroup::Advanced, 10, true, {}},
+    {"actCommunication",
+     "1. Communication",
+     "Communication settings of the device",
+     ActionGroup::Advanced,
+     10,
+     true,
+     {}},
     [](AppContext& context, MainWindowServices& window) -> MainPage* {
         return new CommunicationPage(context, window);
     },

@@ -33,7 +33,8 @@ const char* const kNotice =
 
 } // namespace
 
-TfrmLimit::TfrmLimit(AppContext& context, QWidget* parent) : QDialog(parent), context_(context) {
+LimitDialog::LimitDialog(AppContext& context, QWidget* parent)
+    : QDialog(parent), context_(context) {
     setObjectName("TfrmLimit");
     setWindowTitle("Voltage Limit");
     auto* layout = new QVBoxLayout(this);
@@ -112,11 +113,11 @@ TfrmLimit::TfrmLimit(AppContext& context, QWidget* parent) : QDialog(parent), co
     buttons->addWidget(btClose_);
     layout->addLayout(buttons);
 
-    connect(btApply_, &QPushButton::clicked, this, &TfrmLimit::btApplyClick);
-    connect(btClose_, &QPushButton::clicked, this, &TfrmLimit::reject);
-    connect(btCancelTuning_, &QPushButton::clicked, this, &TfrmLimit::btCancelTuningClick);
+    connect(btApply_, &QPushButton::clicked, this, &LimitDialog::btApplyClick);
+    connect(btClose_, &QPushButton::clicked, this, &LimitDialog::reject);
+    connect(btCancelTuning_, &QPushButton::clicked, this, &LimitDialog::btCancelTuningClick);
     // The ports close only after whatever talks to the controller on its own has stopped.
-    connect(&context_, &AppContext::connectionClosing, this, &TfrmLimit::stopTuning);
+    connect(&context_, &AppContext::connectionClosing, this, &LimitDialog::stopTuning);
     connect(&context_, &AppContext::connectionChanged, this, [this](bool) { showState(); });
     // The main window names the lost connection once the dialog is gone; a message of the
     // dialog's own would blame the tuning or the values instead. A tuning cut short by the
@@ -135,11 +136,11 @@ TfrmLimit::TfrmLimit(AppContext& context, QWidget* parent) : QDialog(parent), co
     showState();
 }
 
-TfrmLimit::~TfrmLimit() {
+LimitDialog::~LimitDialog() {
     stopTuning();
 }
 
-void TfrmLimit::Open() {
+void LimitDialog::Open() {
     result_->clear();
     showRead();
     btApply_->setEnabled(false);
@@ -147,7 +148,7 @@ void TfrmLimit::Open() {
     open();
 }
 
-settings::ChannelPairOutcome TfrmLimit::showRead() {
+settings::ChannelPairOutcome LimitDialog::showRead() {
     settings::ChannelPairValues values;
     const settings::ChannelPairOutcome read =
         settings::ReadChannelPair(context_.device(), "vmax", values);
@@ -161,7 +162,7 @@ settings::ChannelPairOutcome TfrmLimit::showRead() {
     return read;
 }
 
-bool TfrmLimit::writeVoltages() {
+bool LimitDialog::writeVoltages() {
     settings::ChannelPairValues typed;
     QStringList lines;
     for (int ch = 0; ch < 2; ++ch) {
@@ -201,13 +202,13 @@ bool TfrmLimit::writeVoltages() {
     return confirmed;
 }
 
-void TfrmLimit::btApplyClick() {
+void LimitDialog::btApplyClick() {
     if (!writeVoltages()) return;
     btApply_->setEnabled(false);
     accept();
 }
 
-void TfrmLimit::btn1Click(int ch) {
+void LimitDialog::btn1Click(int ch) {
     if (run_ || !context_.connected()) return;
     log_->clear();
     result_->clear();
@@ -221,24 +222,24 @@ void TfrmLimit::btn1Click(int ch) {
                 this, [this, step, text] { appendStep(step, text); }, Qt::QueuedConnection);
         },
         [this] {
-            QMetaObject::invokeMethod(this, &TfrmLimit::finishTuning, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &LimitDialog::finishTuning, Qt::QueuedConnection);
         });
     showState();
 }
 
-void TfrmLimit::btCancelTuningClick() {
+void LimitDialog::btCancelTuningClick() {
     if (!run_) return;
     run_->Cancel();
     btCancelTuning_->setEnabled(false);
     log_->appendPlainText("Cancelling at the next wait...");
 }
 
-void TfrmLimit::appendStep(int step, const QString& line) {
+void LimitDialog::appendStep(int step, const QString& line) {
     progress_->setValue(step);
     log_->appendPlainText(line);
 }
 
-void TfrmLimit::finishTuning() {
+void LimitDialog::finishTuning() {
     if (!run_ || !run_->Finished()) return;
     const bool kept = run_->Kept();
     const std::string message = run_->Message();
@@ -256,14 +257,14 @@ void TfrmLimit::finishTuning() {
     }
 }
 
-void TfrmLimit::stopTuning() {
+void LimitDialog::stopTuning() {
     if (!run_) return;
     run_.reset(); // cancels and waits for the worker's last exchange
     unsetCursor();
     showState();
 }
 
-void TfrmLimit::showState() {
+void LimitDialog::showState() {
     const bool connected = context_.connected();
     const bool tuning = run_ != nullptr;
     values_->setEnabled(connected && !tuning);
@@ -277,7 +278,7 @@ void TfrmLimit::showState() {
     btCancelTuning_->setEnabled(tuning);
 }
 
-void TfrmLimit::reject() {
+void LimitDialog::reject() {
     // Closing while the tuning runs cancels it; the dialog stays until the run has ended.
     if (run_) {
         btCancelTuningClick();
@@ -286,7 +287,7 @@ void TfrmLimit::reject() {
     QDialog::reject();
 }
 
-bool TfrmLimit::eventFilter(QObject* watched, QEvent* event) {
+bool LimitDialog::eventFilter(QObject* watched, QEvent* event) {
     if (auto* widget = qobject_cast<QWidget*>(watched)) {
         if (event->type() == QEvent::Enter) lbHint_->setText(widget->toolTip());
         if (event->type() == QEvent::Leave) lbHint_->clear();
@@ -298,8 +299,8 @@ namespace {
 
 void readDacMaxValues(AppContext& context, MainWindowServices& window) {
     window.ClearAdvancedSelection();
-    auto* dialog = window.Window()->findChild<TfrmLimit*>("TfrmLimit");
-    if (!dialog) dialog = new TfrmLimit(context, window.Window());
+    auto* dialog = window.Window()->findChild<LimitDialog*>("TfrmLimit");
+    if (!dialog) dialog = new LimitDialog(context, window.Window());
     dialog->Open();
 }
 

@@ -26,11 +26,11 @@ namespace kt::ui {
 class AppContext;
 class NumberField;
 
-class TfrmLimit : public QDialog {
+class LimitDialog : public QDialog {
     Q_OBJECT
 public:
-    TfrmLimit(AppContext& context, QWidget* parent);
-    ~TfrmLimit() override;
+    LimitDialog(AppContext& context, QWidget* parent);
+    ~LimitDialog() override;
 
     // Reads both channels' maximal voltages and shows the dialog, modal to its window.
     void Open();

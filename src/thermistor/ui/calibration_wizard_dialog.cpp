@@ -1,7 +1,7 @@
 #include "thermistor/ui/calibration_wizard_dialog.h"
 
-#include "app/connection_model.h"
 #include "app/ui/app_context.h"
+#include "connection/connection_model.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

@@ -2,10 +2,10 @@
 
 #include "app/ui/app_context.h"
 #include "app/ui/main_actions.h"
+#include "charts/ui/curve_chart_view.h"
 #include "common/number_format.h"
 #include "common/typed_number.h"
 #include "common/ui/number_field.h"
-#include "monitor/ui/curve_chart_view.h"
 #include "thermistor/ui/calibration_wizard_dialog.h"
 #include "thermistor/ui/thermistor_table_window.h"
 
@@ -117,7 +117,7 @@ TabThermistor::TabThermistor(AppContext& context, MainWindowServices& window)
     layout->addLayout(right, 1);
 
     // Created with the main window and kept for the program's life, like the page.
-    table_ = new TfrmThermistorTable(context, window.Window());
+    table_ = new ThermistorTableWindow(context, window.Window());
 
     connect(btCalibrate_, &QPushButton::clicked, this, &TabThermistor::RzBitBtn7Click);
     connect(&context, &AppContext::connectionChanged, this, &TabThermistor::connectionChanged);

@@ -28,7 +28,7 @@ namespace kt::ui {
 class CurveChartView;
 class MainWindowServices;
 class NumberField;
-class TfrmThermistorTable;
+class ThermistorTableWindow;
 
 class TabThermistor : public MainPage {
     Q_OBJECT
@@ -47,7 +47,7 @@ public:
     void btSelectThermistorLineClick();
 
     thermistor::ThermistorPageModel& model() { return model_; }
-    TfrmThermistorTable* tableWindow() { return table_; }
+    ThermistorTableWindow* tableWindow() { return table_; }
 
 private:
     QWidget* buildSettings();
@@ -71,7 +71,7 @@ private:
     MainWindowServices& window_;
     std::unique_ptr<thermistor::TKT7200AdvThermistorDevice> device_;
     thermistor::ThermistorPageModel model_;
-    TfrmThermistorTable* table_;
+    ThermistorTableWindow* table_;
     bool rendering_ = false;
     bool wizardRunning_ = false; // its worker uses the model: changes wait until it ends
     bool refusalShown_ = false;

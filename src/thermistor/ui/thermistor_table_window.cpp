@@ -105,7 +105,7 @@ private:
     const thermistor::ThermistorTableModel& model_;
 };
 
-TfrmThermistorTable::TfrmThermistorTable(AppContext& context, QWidget* parent)
+ThermistorTableWindow::ThermistorTableWindow(AppContext& context, QWidget* parent)
     : QDialog(parent), context_(context) {
     setObjectName("TfrmThermistorTable");
     setModal(true);
@@ -166,7 +166,7 @@ TfrmThermistorTable::TfrmThermistorTable(AppContext& context, QWidget* parent)
     layout->addLayout(buttons);
     resize(760, 640);
 
-    connect(modify, &QPushButton::clicked, this, &TfrmThermistorTable::btModifyClick);
+    connect(modify, &QPushButton::clicked, this, &ThermistorTableWindow::btModifyClick);
     connect(apply_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -176,9 +176,9 @@ TfrmThermistorTable::TfrmThermistorTable(AppContext& context, QWidget* parent)
         restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*geometry)));
 }
 
-void TfrmThermistorTable::FormShow(const std::optional<thermistor::TableValidity>& validity,
-                                   const thermistor::ThermistorTables& tables,
-                                   float temperatureOffset) {
+void ThermistorTableWindow::FormShow(const std::optional<thermistor::TableValidity>& validity,
+                                     const thermistor::ThermistorTables& tables,
+                                     float temperatureOffset) {
     model_.Show(validity, tables, temperatureOffset);
     setWindowTitle(QString::fromStdString(model_.caption()));
     refresh();
@@ -187,12 +187,12 @@ void TfrmThermistorTable::FormShow(const std::optional<thermistor::TableValidity
         if (model_.rows()[i].check == 1) grid_->selectRow(i);
 }
 
-void TfrmThermistorTable::btModifyClick() {
+void ThermistorTableWindow::btModifyClick() {
     model_.Modify();
     refresh();
 }
 
-void TfrmThermistorTable::markRow(int row) {
+void ThermistorTableWindow::markRow(int row) {
     if (!model_.gridEnabled()) return;
     grid_->selectRow(row);
     model_.SetCurrentRow(row);
@@ -200,14 +200,14 @@ void TfrmThermistorTable::markRow(int row) {
     refresh();
 }
 
-void TfrmThermistorTable::refresh() {
+void ThermistorTableWindow::refresh() {
     rows_->changed();
     grid_->selectRow(model_.currentRow());
     grid_->setEnabled(model_.gridEnabled());
     apply_->setEnabled(model_.gridEnabled());
 }
 
-bool TfrmThermistorTable::eventFilter(QObject* watched, QEvent* event) {
+bool ThermistorTableWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == grid_->viewport()) {
         if (event->type() == QEvent::MouseButtonRelease) {
             const QModelIndex index =
@@ -227,7 +227,7 @@ bool TfrmThermistorTable::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TfrmThermistorTable::hideEvent(QHideEvent* event) {
+void ThermistorTableWindow::hideEvent(QHideEvent* event) {
     context_.settingsFile().Set(kSection, "Geometry", saveGeometry().toBase64().toStdString());
     QDialog::hideEvent(event);
 }

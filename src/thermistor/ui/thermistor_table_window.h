@@ -15,10 +15,10 @@ namespace kt::ui {
 class AppContext;
 class ThermistorRowsModel;
 
-class TfrmThermistorTable : public QDialog {
+class ThermistorTableWindow : public QDialog {
     Q_OBJECT
 public:
-    TfrmThermistorTable(AppContext& context, QWidget* parent = nullptr);
+    ThermistorTableWindow(AppContext& context, QWidget* parent = nullptr);
 
     thermistor::ThermistorTableModel& model() { return model_; }
     // FormShow: recomputes the rows (when the controller's flags came) and locks the grid.

@@ -1,0 +1,55 @@
+#pragma once
+// The port table as the grid shows it: the tick columns follow the table's drawing and
+// click rules, the other columns are read-only.
+
+#include "connection/port_table.h"
+
+#include <QAbstractTableModel>
+#include <QStyledItemDelegate>
+
+namespace kt::ui {
+
+class PortTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column {
+        Command,
+        NoCommand,
+        Defined,
+        State,
+        Name,
+        FriendlyName,
+        Description,
+        Address,
+        ColumnCount
+    };
+
+    explicit PortTableModel(connection::TPortTable& table, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    // The table was rebuilt or changed underneath.
+    void Refresh();
+
+private:
+    connection::TPortTable& table_;
+};
+
+// A tick cell of the grid toggles on a click anywhere in it, not only on its box: the
+// box is small and the cells are wide. The row of the cell becomes current first.
+class TickCellDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+};
+
+} // namespace kt::ui

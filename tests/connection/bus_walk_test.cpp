@@ -1,0 +1,179 @@
+// The walk of an RS-485 line and the probe of one address, against virtual controllers on
+// one line over real pseudo-terminals.
+
+#include "connection/bus_walk.h"
+#include "connection/walk_timeout.h"
+#include "scripted_peer.h"
+#include "serial/serial_port.h"
+#include "sim/sim_server.h"
+
+#include <gtest/gtest.h>
+
+namespace kt {
+namespace {
+
+using connection::ControllerAnswer;
+
+const DWORD kProbeTimeoutAt19200 = connection::WalkProbeTimeoutMs(19200, false);
+
+serial::OwnedPort openAt19200(const std::string& path) {
+    return serial::openOwnedPort(path.c_str(), 19200, nullptr, nullptr);
+}
+
+std::vector<unsigned> addressesOf(const std::vector<ControllerAnswer>& found) {
+    std::vector<unsigned> addresses;
+    for (const ControllerAnswer& answer : found)
+        addresses.push_back(answer.address);
+    return addresses;
+}
+
+TEST(BusWalkTest, FindsExactlyTheControllersOfTheLineWithTheirIdentities) {
+    sim::SimServer line({.interface = 1, .serialNumber = 300}, {}, {1, 5, 17});
+    serial::OwnedPort port = openAt19200(line.commandPortPath());
+    ASSERT_TRUE(port);
+    std::vector<unsigned> tried;
+    const connection::BusWalkResult result =
+        connection::WalkBus(port, {}, [&](std::uint8_t address) { tried.push_back(address); });
+
+    EXPECT_FALSE(result.cancelled);
+    ASSERT_EQ(addressesOf(result.found), (std::vector<unsigned>{1, 5, 17}));
+    for (const ControllerAnswer& answer : result.found)
+        EXPECT_EQ(answer.interfaceName, "RS485 (network)") << int(answer.address);
+    EXPECT_NE(result.found[0].identity.find("#S300-"), std::string::npos)
+        << result.found[0].identity;
+    EXPECT_NE(result.found[1].identity.find("#S301-"), std::string::npos)
+        << result.found[1].identity;
+    EXPECT_NE(result.found[2].identity.find("#S302-"), std::string::npos)
+        << result.found[2].identity;
+    ASSERT_EQ(tried.size(), 127u) << "every address is reported before it is probed";
+    EXPECT_EQ(tried.front(), 1u);
+    EXPECT_EQ(tried.back(), 127u);
+}
+
+TEST(BusWalkTest, StopsBetweenTwoAddressesWhenCancelled) {
+    sim::SimServer line({.interface = 1}, {}, {1, 5, 17});
+    serial::OwnedPort port = openAt19200(line.commandPortPath());
+    ASSERT_TRUE(port);
+    std::stop_source stop;
+    unsigned last = 0;
+    const connection::BusWalkResult result = connection::WalkBus(
+        port, {},
+        [&](std::uint8_t address) {
+            last = address;
+            if (address == 8) stop.request_stop();
+        },
+        stop.get_token());
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(last, 8u) << "no address after the cancel is probed";
+    EXPECT_EQ(addressesOf(result.found), (std::vector<unsigned>{1, 5}));
+}
+
+// A controller slower than the walk's time-out answers while the next address is probed:
+// that reply names its own address and must not be credited to the one asked, nor keep the
+// next walk from hearing the controller it asks.
+TEST(BusWalkTest, ALateReplyIsNotTakenForTheNextAddress) {
+    sim::SimServer line({.interface = 1}, {.delayMs = 150}, {1, 2});
+    serial::OwnedPort port = openAt19200(line.commandPortPath());
+    ASSERT_TRUE(port);
+    connection::BusWalkOptions options;
+    options.to = 3;
+    options.readIdentity = false;
+    EXPECT_TRUE(connection::WalkBus(port, options).found.empty());
+
+    options.byteTimeoutMs = 1000;
+    EXPECT_EQ(addressesOf(connection::WalkBus(port, options).found), (std::vector<unsigned>{1, 2}))
+        << "a time-out long enough for the controller finds both";
+}
+
+// The interface is the first data byte of the settings reply, as the port scan judges it; a
+// controller that answers without its settings (symbolic WAKE mode refuses binary data)
+// still answered.
+TEST(BusWalkTest, TheInterfaceComesFromTheReplysFirstDataByte) {
+    struct Case {
+        sim::SimOptions options;
+        const char* interfaceName;
+    };
+    const Case cases[] = {
+        {{.address = 9, .interface = 0}, "RS232"},
+        {{.address = 9, .interface = 1}, "RS485 (network)"},
+        {{.address = 9, .interface = 1, .wakeMode = 1}, "Unknown"},
+    };
+    for (const Case& c : cases) {
+        sim::SimServer controller(c.options);
+        serial::OwnedPort port = openAt19200(controller.commandPortPath());
+        ASSERT_TRUE(port);
+        const auto answer =
+            connection::ProbeAddress(port, 9, connection::kDefaultAdvAddress, kProbeTimeoutAt19200);
+        ASSERT_TRUE(answer) << c.interfaceName;
+        EXPECT_EQ(answer->address, 9);
+        EXPECT_EQ(answer->interfaceName, c.interfaceName);
+        EXPECT_FALSE(connection::ProbeAddress(port, 10, connection::kDefaultAdvAddress,
+                                              kProbeTimeoutAt19200))
+            << "silent at another address";
+    }
+}
+
+TEST(BusWalkTest, AHangUpEndsTheWalkThereAndMarksItCutShort) {
+    auto line = std::make_unique<sim::SimServer>(
+        sim::SimOptions{.interface = 1}, sim::FaultOptions{}, std::vector<std::uint8_t>{1, 5, 17});
+    serial::OwnedPort port = openAt19200(line->commandPortPath());
+    ASSERT_TRUE(port);
+    unsigned last = 0;
+    const connection::BusWalkResult result =
+        connection::WalkBus(port, {}, [&](std::uint8_t address) {
+            last = address;
+            if (address == 8) line.reset(); // unplugged while the walk runs
+        });
+    EXPECT_TRUE(result.lineLost);
+    EXPECT_FALSE(result.Complete());
+    EXPECT_EQ(last, 8u) << "nothing is asked on a line that hung up";
+    EXPECT_EQ(result.lastAsked, 8u);
+    EXPECT_EQ(addressesOf(result.found), (std::vector<unsigned>{1, 5}));
+}
+
+// A controller that answers its probe but never its identity request is still listed, and
+// marked: an empty identity would read as a controller that has none.
+TEST(BusWalkTest, AControllerWhoseIdentificationFailedIsMarked) {
+    testing::ScriptedPeer controller([](const wake::Frame& request) {
+        std::optional<testing::ScriptedReply> reply;
+        if (request.address == 3 && request.command == 0x4B)
+            reply = testing::ScriptedReply{.data = {1, 0, 1}, .status = 0, .command = {}};
+        return reply;
+    });
+    serial::OwnedPort port = openAt19200(controller.portPath());
+    ASSERT_TRUE(port);
+    connection::BusWalkOptions options;
+    options.to = 4;
+    const connection::BusWalkResult result = connection::WalkBus(port, options);
+    ASSERT_EQ(addressesOf(result.found), (std::vector<unsigned>{3}));
+    EXPECT_TRUE(result.found[0].identityFailed);
+    EXPECT_EQ(result.found[0].identity, "");
+    EXPECT_FALSE(result.lineLost);
+    EXPECT_FALSE(result.Complete());
+}
+
+// The derived time-out against controllers that take the longest a settings read may take
+// to answer, their replies paced at the line's speed: no walk may miss one of them. A
+// pseudo-terminal refuses low-latency mode, so the walk allows for an adapter's full
+// latency timer, and the refusal fails nothing.
+TEST(BusWalkTest, TheDerivedTimeOutHearsEverySlowButValidController) {
+    constexpr std::uint8_t kBaudCode115200 = 4;
+    sim::SimServer line({.interface = 1, .baudCode = kBaudCode115200},
+                        {.delayMs = connection::kWalkAnswerBoundMs, .wireTime = true}, {1, 5, 17});
+    serial::OwnedPort port =
+        serial::openOwnedPort(line.commandPortPath().c_str(), 115200, nullptr, nullptr);
+    ASSERT_TRUE(port);
+    connection::BusWalkOptions options;
+    options.to = 17;
+    options.readIdentity = false;
+    for (int walk = 0; walk < 100; ++walk) {
+        const connection::BusWalkResult result = connection::WalkBus(port, options);
+        ASSERT_EQ(addressesOf(result.found), (std::vector<unsigned>{1, 5, 17})) << "walk " << walk;
+        ASSERT_TRUE(result.Complete()) << "walk " << walk;
+        ASSERT_TRUE(result.lowLatencyRefused);
+        ASSERT_EQ(result.byteTimeoutMs, connection::WalkProbeTimeoutMs(115200, false));
+    }
+}
+
+} // namespace
+} // namespace kt
