@@ -25,7 +25,7 @@
 #include <QTableView>
 #include <QTimer>
 
-#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,9 +33,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
-#include <sstream>
 
 namespace {
 
@@ -46,26 +44,20 @@ public:
     std::vector<serial::EnumeratedPort> Enumerate() const override { return {}; }
 };
 
+// Clocks of the scheduler's own accounting, in nanoseconds: the ticks of getrusage and
+// /proc/…/stat (10 ms) are too coarse for a process busy 1 % of 5 s.
 double processCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 // CPU seconds of this process's thread `tid` so far; 0 once it has ended.
 double threadCpuSeconds(pid_t tid) {
-    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(stat)),
-                           std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-        if (i == 14 || i == 15) ticks += std::stod(field); // utime, stime
-    return ticks / double(sysconf(_SC_CLK_TCK));
+    std::ifstream schedstat("/proc/self/task/" + std::to_string(tid) + "/schedstat");
+    double nanoseconds = 0;
+    schedstat >> nanoseconds;
+    return nanoseconds / 1e9;
 }
 
 std::set<pid_t> threadIds() {
