@@ -55,7 +55,8 @@ void TelemetryAcquisition::Stop() {
 }
 
 bool TelemetryAcquisition::SendOutput() {
-    if (share_) return share_->Claim(TelemetryUser::Monitor, {std::uint8_t(period_), mask_.Value()});
+    if (share_)
+        return share_->Claim(TelemetryUser::Monitor, {std::uint8_t(period_), mask_.Value()});
     return device_.SetTelemetryOutput(std::uint8_t(period_), mask_.Value());
 }
 
@@ -85,10 +86,8 @@ void TelemetryAcquisition::FetchFreeRunningRecord() {
 }
 
 milliseconds TelemetryAcquisition::NextTickDelay(bool fresh) const {
+    if (interface_ == TelemetryInterface::NonCommand) return kFreeRunLookInterval;
     const milliseconds period(period_ * 10);
-    if (interface_ == TelemetryInterface::NonCommand)
-        // Looking at the reader's event is cheap: a quarter period keeps the delay small.
-        return std::clamp(period / 4, milliseconds(2), milliseconds(25));
     // Each look is an exchange on the line: after a record, wait most of a period, then
     // ask a few times per period until the next one is there.
     if (fresh) return period * 8 / 10;

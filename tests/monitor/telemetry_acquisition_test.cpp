@@ -110,7 +110,7 @@ TEST(TelemetryAcquisitionTest, NonCommandTicksTakeTheVirtualControllersFreeRunni
     }));
     EXPECT_GT(counters[1], counters[0]);
     EXPECT_GT(acquisition.Record().tec2Temperature, 250.0f);
-    EXPECT_LE(acquisition.NextTickDelay(false).count(), 25);
+    EXPECT_EQ(acquisition.NextTickDelay(false), kFreeRunLookInterval) << "at display rate";
 
     acquisition.SelectInterface(TelemetryInterface::Command);
     EXPECT_FALSE(line.device.FreeRunMode());

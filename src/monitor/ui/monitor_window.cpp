@@ -27,17 +27,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kt::ui {
 namespace {
 
 constexpr const char* kSection = "ProgramParams";
 constexpr const char* kGeometrySection = "frmChart";
-constexpr int kRepaintMs = 100; // charts are drawn at display rate, not per record
+// Charts are drawn at most at display rate, not per record.
+constexpr qint64 kRepaintMs = monitor::kFreeRunLookInterval.count();
 constexpr int kRecordsPerTick = 64;
-// The free-running reader keeps seconds of records at the fastest output, and each tick
-// charts all that wait: looking more often only wakes the window for nothing (at period 1
-// the reader's own pace would be 500 looks a second for 100 records).
-constexpr std::chrono::milliseconds kShortestFreeRunTick{20};
 constexpr int kLowestPointsEntry = 10; // "x points" below 10 would make w 0
 constexpr const char* kHelpTopic = "monitor";
 constexpr const char* kNotStarted = "Not started: ";
@@ -96,11 +95,11 @@ TfrmChart::TfrmChart(AppContext& context, QWidget* parent)
         connect(panel, &MonitorChartPanel::showRequested, this, [this, i] { showPanel(i); });
         connect(panel, &MonitorChartPanel::setTabsRequested, this, [this, i] {
             model_.SetTabs(i);
-            dirty_[i] = true;
+            markDirty(i);
         });
         connect(panel, &MonitorChartPanel::lastRecordRequested, this, [this, i] {
             model_.LastRecord(i);
-            dirty_[i] = true;
+            markDirty(i);
         });
         connect(panel, &MonitorChartPanel::saveRequested, exporter_,
                 &MonitorExporter::ExportToSpreadsheet);
@@ -112,7 +111,7 @@ TfrmChart::TfrmChart(AppContext& context, QWidget* parent)
             monitor::MonitorChart& chart = model_.Chart(i);
             chart.bottom.min += points;
             chart.bottom.max += points;
-            dirty_[i] = true;
+            markDirty(i);
         });
     }
 
@@ -122,8 +121,8 @@ TfrmChart::TfrmChart(AppContext& context, QWidget* parent)
     telemetryTimer_->setTimerType(Qt::PreciseTimer);
     connect(telemetryTimer_, &QTimer::timeout, this, &TfrmChart::TelemetryTimerTimer);
     repaintTimer_ = new QTimer(this);
+    repaintTimer_->setSingleShot(true);
     connect(repaintTimer_, &QTimer::timeout, this, &TfrmChart::repaintCharts);
-    repaintTimer_->start(kRepaintMs);
 
     // The main window's F1 does not reach this window, which is a window of its own.
     auto* help = new QAction("Help", this);
@@ -307,7 +306,7 @@ void TfrmChart::cbChartTypeChange(int chart) {
         acquisition_.SendOutput();
         btStartClick();
     }
-    dirty_[chart] = true;
+    markDirty(chart);
     WriteSettings();
 }
 
@@ -324,7 +323,8 @@ void TfrmChart::btStartClick() {
         panel->ClearStates();
         panel->View()->HidePointAnnotation();
     }
-    dirty_ = {true, true};
+    markDirty(0);
+    markDirty(1);
     enableRunButtons();
     acquisition_.SetPeriod(int(*telemetryTime_->Value()));
     acquisition_.Start();
@@ -356,14 +356,10 @@ void TfrmChart::TelemetryTimerTimer() {
         UpdateCharts();
         fresh = true;
     }
-    if (acquisition_.Running()) telemetryTimer_->start(nextTick(fresh));
-}
-
-std::chrono::milliseconds TfrmChart::nextTick(bool fresh) const {
-    const std::chrono::milliseconds delay = acquisition_.NextTickDelay(fresh);
-    return acquisition_.Interface() == monitor::TelemetryInterface::NonCommand
-               ? std::max(delay, kShortestFreeRunTick)
-               : delay;
+    // Ticks that bring records come at most at display rate (free-running looks) or once a
+    // period (command exchanges): the new points are drawn now, in this same wake-up.
+    if (fresh) repaintCharts();
+    if (acquisition_.Running()) telemetryTimer_->start(acquisition_.NextTickDelay(fresh));
 }
 
 void TfrmChart::UpdateCharts() {
@@ -377,12 +373,31 @@ void TfrmChart::UpdateCharts() {
     }
 }
 
+void TfrmChart::markDirty(int chart) {
+    dirty_[chart] = true;
+    requestRepaint();
+}
+
+void TfrmChart::requestRepaint() {
+    if (repaintTimer_->isActive()) return;
+    const qint64 since = lastRepaint_.isValid() ? lastRepaint_.elapsed() : kRepaintMs;
+    repaintTimer_->start(int(std::clamp<qint64>(kRepaintMs - since, 0, kRepaintMs)));
+}
+
 void TfrmChart::repaintCharts() {
+    repaintTimer_->stop();
+    if (!isVisible()) return; // drawn when shown again
+    lastRepaint_.start();
     for (int i = 0; i < 2; ++i) {
-        if (!dirty_[i] || !isVisible()) continue;
+        if (!dirty_[i]) continue;
         dirty_[i] = false;
         panels_[i]->Refresh(model_.Chart(i));
     }
+}
+
+void TfrmChart::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (dirty_[0] || dirty_[1]) requestRepaint();
 }
 
 void TfrmChart::hover(int chart, QPointF position) {
@@ -435,7 +450,7 @@ void TfrmChart::editChart(int chart) {
     if (dialog.exec() != QDialog::Accepted) return;
     model_.Chart(chart).left = dialog.LeftAxis();
     panels_[chart]->View()->SetLineWidth(dialog.LineWidth());
-    dirty_[chart] = true;
+    markDirty(chart);
 }
 
 void TfrmChart::closeEvent(QCloseEvent* event) {
