@@ -74,6 +74,20 @@ double threadsCpuSeconds(const std::set<pid_t>& ids) {
     return seconds;
 }
 
+// How often the threads `ids` went to sleep and were woken so far: every timer, poll and
+// condition wait that ended. Unlike CPU time on a busy machine, a steady count.
+std::int64_t threadsWakeUps(const std::set<pid_t>& ids) {
+    std::int64_t count = 0;
+    for (pid_t id : ids) {
+        std::ifstream status("/proc/self/task/" + std::to_string(id) + "/status");
+        std::string key;
+        std::int64_t value = 0;
+        while (status >> key)
+            if (key == "voluntary_ctxt_switches:" && status >> value) count += value;
+    }
+    return count;
+}
+
 // Runs the event loop, sleeping between events, until `done` holds (looked at every 10 ms)
 // or `limitMs` has passed; false on the limit.
 template <typename Condition> bool pumpUntil(Condition done, int limitMs) {
@@ -139,9 +153,13 @@ void BM_MonitorWindow(benchmark::State& state) {
         pumpUntil([&] { return monitor->Model().Chart(0).series.Count() > 0; }, 3000);
 
         const int milliseconds = bench::Smoke() ? 500 : 5000;
-        std::int64_t records = 0;
+        std::int64_t records = 0, wakeUps = 0;
         double cpu = 0, mainCpu = 0, controllerCpu = 0, wall = 0;
         for (auto _ : state) {
+            std::set<pid_t> programThreads;
+            std::ranges::set_difference(threadIds(), controllerThreads,
+                                        std::inserter(programThreads, programThreads.end()));
+            const std::int64_t wakeUpsBefore = threadsWakeUps(programThreads);
             const std::size_t pointsBefore = monitor->Model().Chart(0).series.Count();
             const double cpuBefore = processCpuSeconds();
             const double mainBefore = threadCpuSeconds(getpid());
@@ -152,6 +170,7 @@ void BM_MonitorWindow(benchmark::State& state) {
             cpu += processCpuSeconds() - cpuBefore;
             mainCpu += threadCpuSeconds(getpid()) - mainBefore;
             controllerCpu += threadsCpuSeconds(controllerThreads) - controllerBefore;
+            wakeUps += threadsWakeUps(programThreads) - wakeUpsBefore;
             // Far below the ~10 w points a series keeps, so none were dropped meanwhile.
             records += std::int64_t(monitor->Model().Chart(0).series.Count() - pointsBefore);
         }
@@ -166,8 +185,14 @@ void BM_MonitorWindow(benchmark::State& state) {
         state.counters["process_core_pct"] = 100.0 * cpu / wall;
         state.counters["program_us_per_record"] =
             records > 0 ? 1e6 * programCpu / double(records) : 0;
+        state.counters["program_wakeups_per_s"] = double(wakeUps) / wall;
+        // The controller sends 100 / period lines a second; a window charting far fewer
+        // lost records, or measured a stalled line.
+        const double sent = wall * 100.0 / period;
         bench::Require(state, records > 0,
                        "no record was charted: the CPU figure measures nothing");
+        bench::Require(state, double(records) >= sent / 4,
+                       "far fewer records were charted than the controller sent");
     }
     std::filesystem::remove_all(folder);
 }
