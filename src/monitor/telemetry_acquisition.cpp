@@ -94,4 +94,8 @@ milliseconds TelemetryAcquisition::NextTickDelay(bool fresh) const {
     return std::clamp(period / 10, milliseconds(5), milliseconds(50));
 }
 
+bool TelemetryAcquisition::SleepUntilRecord() {
+    return interface_ == TelemetryInterface::NonCommand && !retake_ && device_.ArmFreeRunListener();
+}
+
 } // namespace kt::monitor

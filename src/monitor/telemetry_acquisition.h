@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 namespace kt::monitor {
 
@@ -44,6 +46,9 @@ public:
     // `telemetryReady` is the application's telemetry-arrived event.
     TelemetryAcquisition(protocol::TKT7200Adv& device, protocol::ManualResetEvent& telemetryReady)
         : device_(device), ready_(telemetryReady) {}
+    ~TelemetryAcquisition() { device_.SetFreeRunListener({}); }
+    TelemetryAcquisition(const TelemetryAcquisition&) = delete;
+    TelemetryAcquisition& operator=(const TelemetryAcquisition&) = delete;
 
     // With a share, the output is held and let go through it, beside the PID page's.
     void SetOutputShare(TelemetryOutputShare* share) { share_ = share; }
@@ -84,6 +89,14 @@ public:
 
     // When the next tick should run after one that brought a record (`fresh`) or not.
     std::chrono::milliseconds NextTickDelay(bool fresh) const;
+    // Instead of a timed tick, the free-running interface can wake its taker: `listener`
+    // runs on the reader's thread (it may only hand the news on) when a record arrives
+    // after `SleepUntilRecord`, which is false, arming nothing, while one is waiting or a
+    // record past the counter's restart is handed out at every tick.
+    void SetRecordListener(std::function<void()> listener) {
+        device_.SetFreeRunListener(std::move(listener));
+    }
+    bool SleepUntilRecord();
 
 private:
     protocol::TKT7200Adv& device_;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <system_error>
+#include <utility>
 
 namespace kt::protocol {
 
@@ -85,6 +86,18 @@ bool TKT7200Adv::TakeNewestFreeRunRecord(TelemetryRecord& record) {
     return true;
 }
 
+void TKT7200Adv::SetFreeRunListener(std::function<void()> listener) {
+    std::lock_guard lock(recordMutex_);
+    freeRunListener_ = std::move(listener);
+    freeRunListenerArmed_ = false;
+}
+
+bool TKT7200Adv::ArmFreeRunListener() {
+    std::lock_guard lock(recordMutex_);
+    freeRunListenerArmed_ = freeRunBacklog_.empty();
+    return freeRunListenerArmed_;
+}
+
 bool TKT7200Adv::TakeFreeRunRecord(TelemetryRecord& record) {
     std::lock_guard lock(recordMutex_);
     if (freeRunBacklog_.empty()) return false;
@@ -149,6 +162,10 @@ void TKT7200Adv::FreeRunLoop(HANDLE port, std::uint16_t firmware) {
             freeRunBacklog_.push_back(freeRunRecord_);
             if (freeRunBacklog_.size() > kFreeRunBacklog) freeRunBacklog_.pop_front();
             dataReady_.Set();
+            if (freeRunListenerArmed_ && freeRunListener_) {
+                freeRunListenerArmed_ = false;
+                freeRunListener_();
+            }
         });
     }
 }

@@ -239,6 +239,22 @@ TEST_F(MonitorFixture, ChartsAreDrawnWhenChangedAndAWindowAtRestArmsNoTimer) {
     EXPECT_TRUE(pump([&] { return armedTimers() == 0; })) << "stopped and drawn, at rest";
 }
 
+// Free-running records slower than the display's rate wake the window as they come: between
+// them no look is timed, and the records go on being charted.
+TEST_F(MonitorFixture, SlowRecordsWakeTheWindowAsTheyCome) {
+    ui::TfrmChart* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    testing::TypeInto(find<QWidget>("TelemetryTime"), "20");
+    click("btStart");
+    ASSERT_TRUE(monitor->Running());
+    const auto* look = monitor->findChild<QTimer*>("TelemetryTimer");
+    const monitor::ChartSeries& series = monitor->Model().Chart(0).series;
+    EXPECT_TRUE(pump([&] { return series.Count() >= 2 && !look->isActive(); }));
+    const std::size_t charted = series.Count();
+    EXPECT_TRUE(pump([&] { return series.Count() >= charted + 2; }));
+    click("btStop");
+}
+
 TEST_F(MonitorFixture, RunMenuChecksTypedValuesAgainstTheControllersLimits) {
     ASSERT_NE(openMonitor(), nullptr);
     ASSERT_TRUE(context->device().WriteTemperatureLimits(0, 263.15f, 373.15f, 10));

@@ -120,6 +120,9 @@ TfrmChart::TfrmChart(AppContext& context, QWidget* parent)
     telemetryTimer_->setSingleShot(true);
     telemetryTimer_->setTimerType(Qt::PreciseTimer);
     connect(telemetryTimer_, &QTimer::timeout, this, &TfrmChart::TelemetryTimerTimer);
+    acquisition_.SetRecordListener([this] {
+        QMetaObject::invokeMethod(this, &TfrmChart::recordArrived, Qt::QueuedConnection);
+    });
     repaintTimer_ = new QTimer(this);
     repaintTimer_->setSingleShot(true);
     connect(repaintTimer_, &QTimer::timeout, this, &TfrmChart::repaintCharts);
@@ -140,6 +143,7 @@ TfrmChart::TfrmChart(AppContext& context, QWidget* parent)
 }
 
 TfrmChart::~TfrmChart() {
+    acquisition_.SetRecordListener({});
     telemetryTimer_->stop();
 }
 
@@ -339,6 +343,7 @@ void TfrmChart::btStopClick() {
 
 void TfrmChart::TelemetryTimerTimer() {
     if (!acquisition_.Running()) return;
+    lastLook_.start();
     // A worker's long operation holds the controller (DAC tuning, Z measurement): skip the
     // exchange, keep the pace.
     if (!context_.device().LongOperation().empty() &&
@@ -359,7 +364,22 @@ void TfrmChart::TelemetryTimerTimer() {
     // Ticks that bring records come at most at display rate (free-running looks) or once a
     // period (command exchanges): the new points are drawn now, in this same wake-up.
     if (fresh) repaintCharts();
-    if (acquisition_.Running()) telemetryTimer_->start(acquisition_.NextTickDelay(fresh));
+    if (!acquisition_.Running()) return;
+    // Free-running records that come slower than the display's rate wake the window as they
+    // arrive, and so does the next record after a look that found none.
+    const bool slow = acquisition_.Period() * 10 >= kRepaintMs;
+    if ((!fresh || slow) && acquisition_.SleepUntilRecord()) return;
+    telemetryTimer_->start(acquisition_.NextTickDelay(fresh));
+}
+
+void TfrmChart::recordArrived() {
+    if (!acquisition_.Running() || telemetryTimer_->isActive()) return;
+    // Still no more than one look per display interval.
+    const qint64 since = lastLook_.isValid() ? lastLook_.elapsed() : kRepaintMs;
+    if (since >= kRepaintMs)
+        TelemetryTimerTimer();
+    else
+        telemetryTimer_->start(int(kRepaintMs - since));
 }
 
 void TfrmChart::UpdateCharts() {

@@ -61,6 +61,8 @@ private:
     void selectInterface(monitor::TelemetryInterface selected);
     void cbChartTypeChange(int chart);
     void TelemetryTimerTimer();
+    // The free-running reader's news of a record, on this thread.
+    void recordArrived();
     void UpdateCharts();
     // A chart whose picture changed is drawn at once, or at the display rate's next slot
     // when one was drawn less than a display interval ago.
@@ -94,6 +96,7 @@ private:
     QTimer* telemetryTimer_ = nullptr;
     QTimer* repaintTimer_ = nullptr; // single-shot, armed only while a chart waits to be drawn
     QElapsedTimer lastRepaint_;
+    QElapsedTimer lastLook_;
     bool initialised_ = false;
     bool closing_ = false;
 };
