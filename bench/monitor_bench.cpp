@@ -96,9 +96,9 @@ std::set<std::string> threadIds() {
     return ids;
 }
 
-// The acquisition loop at 100 records/s: ticks paced by NextTickDelay, each fresh record
-// through the chart update. Counters: records per second and the share of one core taken
-// by the monitor's threads (the ticking thread and the controller object's reader; the
+// The acquisition loop at 100 records/s: ticks paced by NextTickDelay, each taking every
+// record waiting through the chart update. Counters: records per second and the share of one core
+// taken by the monitor's threads (the ticking thread and the controller object's reader; the
 // virtual controller's own threads are left out).
 void BM_FreeRunningAt100PerSecond(benchmark::State& state) {
     const bench::BenchLine line;
@@ -131,10 +131,12 @@ void BM_FreeRunningAt100PerSecond(benchmark::State& state) {
         const double cpuBegin = threadsCpuSeconds(monitorThreads);
         const auto end = begin + std::chrono::milliseconds(bench::Smoke() ? 300 : 2000);
         while (std::chrono::steady_clock::now() < end) {
-            const bool fresh = acquisition.Tick();
-            if (fresh) {
+            // As the window does: each look takes every record waiting.
+            bool fresh = false;
+            while (acquisition.Tick()) {
                 model.UpdateCharts(acquisition.Record(), "12:00:00 ");
                 ++records;
+                fresh = true;
             }
             std::this_thread::sleep_for(acquisition.NextTickDelay(fresh));
         }
@@ -146,6 +148,9 @@ void BM_FreeRunningAt100PerSecond(benchmark::State& state) {
     state.counters["records_per_s"] = double(records) / wall;
     state.counters["core_share_pct"] = 100.0 * cpu / wall;
     bench::Require(state, records > 0, "no record arrived: the CPU figure measures nothing");
+    // A loop charting far fewer than the 100 lines a second sent loses records.
+    bench::Require(state, double(records) >= wall * 100 / 4,
+                   "far fewer records were charted than the controller sent");
 }
 BENCHMARK(BM_FreeRunningAt100PerSecond)
     ->Iterations(kt::bench::Iterations(2))

@@ -49,15 +49,14 @@ bool TelemetryAcquisition::Start() {
 void TelemetryAcquisition::Stop() {
     running_ = false;
     if (share_)
-        share_->Release(protocol::TelemetryUser::Monitor);
+        share_->Release(TelemetryUser::Monitor);
     else
         device_.SetTelemetryOutput(kStopPeriod, 0);
 }
 
 bool TelemetryAcquisition::SendOutput() {
     if (share_)
-        return share_->Claim(protocol::TelemetryUser::Monitor,
-                             {std::uint8_t(period_), mask_.Value()});
+        return share_->Claim(TelemetryUser::Monitor, {std::uint8_t(period_), mask_.Value()});
     return device_.SetTelemetryOutput(std::uint8_t(period_), mask_.Value());
 }
 
@@ -87,14 +86,16 @@ void TelemetryAcquisition::FetchFreeRunningRecord() {
 }
 
 milliseconds TelemetryAcquisition::NextTickDelay(bool fresh) const {
+    if (interface_ == TelemetryInterface::NonCommand) return kFreeRunLookInterval;
     const milliseconds period(period_ * 10);
-    if (interface_ == TelemetryInterface::NonCommand)
-        // Looking at the reader's event is cheap: a quarter period keeps the delay small.
-        return std::clamp(period / 4, milliseconds(2), milliseconds(25));
     // Each look is an exchange on the line: after a record, wait most of a period, then
     // ask a few times per period until the next one is there.
     if (fresh) return period * 8 / 10;
     return std::clamp(period / 10, milliseconds(5), milliseconds(50));
+}
+
+bool TelemetryAcquisition::SleepUntilRecord() {
+    return interface_ == TelemetryInterface::NonCommand && !retake_ && device_.ArmFreeRunListener();
 }
 
 } // namespace kt::monitor

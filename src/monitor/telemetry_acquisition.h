@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 namespace kt::monitor {
 
@@ -26,6 +28,10 @@ constexpr std::uint8_t kStopPeriod = 10;
 // A free-running record counting this far means the controller's counter is about to
 // overflow: the output is configured again until the counter has started afresh.
 constexpr std::int32_t kCounterRestart = 999001;
+// How often the free-running reader's records are looked for: the display's rate. Looking
+// more often only wakes the window for records that are drawn no sooner; the reader keeps
+// seconds of records at the fastest output, and each look takes all that wait.
+constexpr std::chrono::milliseconds kFreeRunLookInterval{100};
 
 struct TelemetryMask {
     std::uint8_t interfaceByte = kNonCommandInterfaceByte;
@@ -40,6 +46,9 @@ public:
     // `telemetryReady` is the application's telemetry-arrived event.
     TelemetryAcquisition(protocol::TKT7200Adv& device, protocol::ManualResetEvent& telemetryReady)
         : device_(device), ready_(telemetryReady) {}
+    ~TelemetryAcquisition() { device_.SetFreeRunListener({}); }
+    TelemetryAcquisition(const TelemetryAcquisition&) = delete;
+    TelemetryAcquisition& operator=(const TelemetryAcquisition&) = delete;
 
     // With a share, the output is held and let go through it, beside the PID page's.
     void SetOutputShare(protocol::TelemetryOutputShare* share) { share_ = share; }
@@ -80,6 +89,14 @@ public:
 
     // When the next tick should run after one that brought a record (`fresh`) or not.
     std::chrono::milliseconds NextTickDelay(bool fresh) const;
+    // Instead of a timed tick, the free-running interface can wake its taker: `listener`
+    // runs on the reader's thread (it may only hand the news on) when a record arrives
+    // after `SleepUntilRecord`, which is false, arming nothing, while one is waiting or a
+    // record past the counter's restart is handed out at every tick.
+    void SetRecordListener(std::function<void()> listener) {
+        device_.SetFreeRunListener(std::move(listener));
+    }
+    bool SleepUntilRecord();
 
 private:
     protocol::TKT7200Adv& device_;

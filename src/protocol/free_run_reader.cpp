@@ -7,7 +7,9 @@
 #include "serial/port_io.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
+#include <utility>
 
 namespace kt::protocol {
 
@@ -84,6 +86,18 @@ bool TKT7200Adv::TakeNewestFreeRunRecord(TelemetryRecord& record) {
     return true;
 }
 
+void TKT7200Adv::SetFreeRunListener(std::function<void()> listener) {
+    std::lock_guard lock(recordMutex_);
+    freeRunListener_ = std::move(listener);
+    freeRunListenerArmed_ = false;
+}
+
+bool TKT7200Adv::ArmFreeRunListener() {
+    std::lock_guard lock(recordMutex_);
+    freeRunListenerArmed_ = freeRunBacklog_.empty();
+    return freeRunListenerArmed_;
+}
+
 bool TKT7200Adv::TakeFreeRunRecord(TelemetryRecord& record) {
     std::lock_guard lock(recordMutex_);
     if (freeRunBacklog_.empty()) return false;
@@ -104,12 +118,15 @@ void TKT7200Adv::FreeRunLoop(HANDLE port, std::uint16_t firmware) {
     FreeRunLineScanner scanner;
     char buffer[kFreeRunReadBuffer];
     std::uint64_t generation = ~std::uint64_t(0);
-    // The 10 ms pause between reads is skipped only while full lines keep coming: at the
-    // fastest output period a line arrives every 10 ms, and pausing after each would drop
-    // lines. A pass that read nothing always pauses, or an idle port would cost a core.
-    bool quiet = true;
-    std::chrono::milliseconds pause(10);
-    while (!(quiet ? stopEvent_.WaitFor(pause) : stopEvent_.IsSet())) {
+    // Each pass waits on the port itself: the read ends with a whole line's bytes or at its
+    // time-out, which also bounds how long a stop waits for the thread. A pass that could
+    // not wait there waits on the stop event instead, or the loop would spin: with the
+    // output off (nothing to ask for, so as seldom as a read would time out), after a failed
+    // read, and after a read that came back short at once (a port set to return at once).
+    using Clock = std::chrono::steady_clock;
+    constexpr std::chrono::milliseconds kShortPause(10);
+    std::chrono::milliseconds pause(0);
+    while (!(pause.count() > 0 ? stopEvent_.WaitFor(pause) : stopEvent_.IsSet())) {
         {
             // A line begun before the output was reconfigured belongs to the old output.
             std::lock_guard lock(recordMutex_);
@@ -118,9 +135,11 @@ void TKT7200Adv::FreeRunLoop(HANDLE port, std::uint16_t firmware) {
         }
         const std::uint16_t mask = GetTelemetryMask();
         const DWORD wanted = DWORD(std::min(ExpectedLineLength(mask, firmware), sizeof buffer));
-        // With the output off there is nothing to ask for: look again as seldom as a read
-        // would time out, instead of a hundred times a second.
-        pause = std::chrono::milliseconds(wanted == 0 ? 100 : 10);
+        if (wanted == 0) {
+            pause = std::chrono::milliseconds(timeouts.ReadTotalTimeoutConstant);
+            continue;
+        }
+        const Clock::time_point began = Clock::now();
         DWORD got = 0;
         if (!serial::readPort(port, buffer, wanted, got)) {
             if (serial::hungUp(port)) {
@@ -129,10 +148,11 @@ void TKT7200Adv::FreeRunLoop(HANDLE port, std::uint16_t firmware) {
                 MarkPortLost(1);
                 return;
             }
-            quiet = true;
+            pause = kShortPause;
             continue;
         }
-        quiet = got == 0 || got < wanted;
+        pause = got < wanted && Clock::now() - began < kShortPause ? kShortPause
+                                                                   : std::chrono::milliseconds(0);
         scanner.Feed(buffer, got, [&](std::string_view line) {
             std::lock_guard lock(recordMutex_);
             // Once stopped, the lines still arriving belong to an output nobody asked for,
@@ -142,6 +162,10 @@ void TKT7200Adv::FreeRunLoop(HANDLE port, std::uint16_t firmware) {
             freeRunBacklog_.push_back(freeRunRecord_);
             if (freeRunBacklog_.size() > kFreeRunBacklog) freeRunBacklog_.pop_front();
             dataReady_.Set();
+            if (freeRunListenerArmed_ && freeRunListener_) {
+                freeRunListenerArmed_ = false;
+                freeRunListener_();
+            }
         });
     }
 }

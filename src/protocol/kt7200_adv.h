@@ -131,6 +131,12 @@ public:
     // The newest waiting record; the older ones are dropped with it.
     bool TakeNewestFreeRunRecord(TelemetryRecord& record);
     static constexpr std::size_t kFreeRunBacklog = 256;
+    // One taker may sleep until a record comes instead of polling: `listener` runs on the
+    // reader's thread, with the records locked (it may only hand the news on), for the
+    // first record queued after each arming. Arming returns false, and stays unarmed, when
+    // a record is waiting already. An empty listener removes it.
+    void SetFreeRunListener(std::function<void()> listener);
+    bool ArmFreeRunListener();
     // The application's telemetry-arrived event, signalled whenever a record was filled.
     void SetTelemetryReadyEvent(ManualResetEvent* event) { telemetryReady_ = event; }
 
@@ -271,7 +277,9 @@ private:
     TelemetryRecord freeRunRecord_;
     std::deque<TelemetryRecord> freeRunBacklog_;
     // Counts reconfigurations of the output; lines scanned under an older count are dropped.
-    std::uint64_t freeRunGeneration_ = 0; // guarded by recordMutex_
+    std::uint64_t freeRunGeneration_ = 0;   // guarded by recordMutex_
+    std::function<void()> freeRunListener_; // guarded by recordMutex_, as is its arming
+    bool freeRunListenerArmed_ = false;
     ManualResetEvent* telemetryReady_ = nullptr;
 
     std::string dump333_ = BlankDump(kGeneration333);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace kt::monitor {
 namespace {
 
@@ -110,7 +112,7 @@ TEST(TelemetryAcquisitionTest, NonCommandTicksTakeTheVirtualControllersFreeRunni
     }));
     EXPECT_GT(counters[1], counters[0]);
     EXPECT_GT(acquisition.Record().tec2Temperature, 250.0f);
-    EXPECT_LE(acquisition.NextTickDelay(false).count(), 25);
+    EXPECT_EQ(acquisition.NextTickDelay(false), kFreeRunLookInterval) << "at display rate";
 
     acquisition.SelectInterface(TelemetryInterface::Command);
     EXPECT_FALSE(line.device.FreeRunMode());
@@ -156,6 +158,29 @@ TEST(TelemetryAcquisitionTest, ACounterAboutToOverflowConfiguresTheOutputAgainUn
     EXPECT_FALSE(f.line.device.FreeRunDataReady().IsSet());
     EXPECT_FALSE(f.acquisition.Tick());
     EXPECT_EQ(f.line.server.framesServed(), framesAfter);
+}
+
+// A taker sleeping between free-running records is woken by the next record, once per
+// arming; it is never armed while a record waits or one past the counter's restart is
+// handed out at every tick.
+TEST(TelemetryAcquisitionTest, ASleepingTakerIsWokenOnceByTheNextRecord) {
+    ScriptedFreeRunning f;
+    std::atomic<int> woken{0};
+    f.acquisition.SetRecordListener([&] { ++woken; });
+    ASSERT_TRUE(f.acquisition.SleepUntilRecord());
+    f.send("\n1 24.5 70 10 298.15 298.15;\n2 24.5 70 10 298.15 298.15;");
+    ASSERT_TRUE(WaitUntil([&] { return f.line.device.FreeRunRecord().counter == 2; }));
+    EXPECT_EQ(woken.load(), 1);
+    EXPECT_FALSE(f.acquisition.SleepUntilRecord()) << "two records wait";
+    ASSERT_TRUE(f.acquisition.Tick());
+    ASSERT_TRUE(f.acquisition.Tick());
+    EXPECT_EQ(f.acquisition.Record().counter, 2);
+
+    ASSERT_TRUE(f.acquisition.SleepUntilRecord());
+    f.send("\n999001 24.5 70 10 298.15 298.15;");
+    ASSERT_TRUE(WaitUntil([&] { return woken.load() == 2; }));
+    ASSERT_TRUE(f.acquisition.Tick());
+    EXPECT_FALSE(f.acquisition.SleepUntilRecord()) << "the record is handed out again";
 }
 
 } // namespace

@@ -204,6 +204,57 @@ TEST_F(MonitorFixture, AScrolledCurveEndsAtTheRightEdgeWithItsLatestValue) {
     click("btStop");
 }
 
+// Charts are drawn when their points change, never on a clock of their own: a window with
+// nothing to draw or look for arms no timer, and a hidden one draws what it missed when
+// shown again.
+TEST_F(MonitorFixture, ChartsAreDrawnWhenChangedAndAWindowAtRestArmsNoTimer) {
+    ui::TfrmChart* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    auto armedTimers = [&] {
+        int armed = 0;
+        for (const QTimer* timer : monitor->findChildren<QTimer*>())
+            armed += timer->isActive();
+        return armed;
+    };
+    EXPECT_TRUE(pump([&] { return armedTimers() == 0; })) << "opened, drawn, at rest";
+
+    click("btStart");
+    const monitor::MonitorChart& model = monitor->Model().Chart(0);
+    auto* series =
+        find<ui::MonitorChartView>("Chart1")->chart()->findChild<QLineSeries*>("Series1");
+    ASSERT_TRUE(pump([&] { return series->count() >= 2; }));
+    click("btClose");
+    ASSERT_FALSE(monitor->isVisible());
+    const qsizetype drawn = series->count();
+    ASSERT_TRUE(pump([&] { return model.series.Count() > std::size_t(drawn) + 2; }));
+    click("btStop");
+    EXPECT_EQ(series->count(), drawn) << "a hidden window draws nothing";
+
+    find<QAction>("actMonitor")->trigger();
+    ASSERT_TRUE(monitor->isVisible());
+    EXPECT_TRUE(pump([&] {
+        return series->count() == qsizetype(model.series.Count()) &&
+               series->at(series->count() - 1).y() == model.series.Last();
+    })) << "shown again, the chart catches up with the points it missed";
+    EXPECT_TRUE(pump([&] { return armedTimers() == 0; })) << "stopped and drawn, at rest";
+}
+
+// Free-running records slower than the display's rate wake the window as they come: between
+// them no look is timed, and the records go on being charted.
+TEST_F(MonitorFixture, SlowRecordsWakeTheWindowAsTheyCome) {
+    ui::TfrmChart* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    testing::TypeInto(find<QWidget>("TelemetryTime"), "20");
+    click("btStart");
+    ASSERT_TRUE(monitor->Running());
+    const auto* look = monitor->findChild<QTimer*>("TelemetryTimer");
+    const monitor::ChartSeries& series = monitor->Model().Chart(0).series;
+    EXPECT_TRUE(pump([&] { return series.Count() >= 2 && !look->isActive(); }));
+    const std::size_t charted = series.Count();
+    EXPECT_TRUE(pump([&] { return series.Count() >= charted + 2; }));
+    click("btStop");
+}
+
 TEST_F(MonitorFixture, RunMenuChecksTypedValuesAgainstTheControllersLimits) {
     ASSERT_NE(openMonitor(), nullptr);
     ASSERT_TRUE(context->device().WriteTemperatureLimits(0, 263.15f, 373.15f, 10));

@@ -21,6 +21,11 @@ QString text(const std::string& value) {
     return QString::fromStdString(value);
 }
 
+QPen cosmetic(QPen pen) {
+    pen.setWidth(0);
+    return pen;
+}
+
 } // namespace
 
 // Built with its chart: a view made without one makes a default chart that setChart would
@@ -48,6 +53,14 @@ MonitorChartView::MonitorChartView(int index, QWidget* parent) : QChartView(new 
     bottom_->setTickInterval(kGridSteps);
     chart->addAxis(left_, Qt::AlignLeft);
     chart->addAxis(bottom_, Qt::AlignBottom);
+    // The theme's one-pixel lines as cosmetic pens, which draw the same pixels: a line item
+    // of a wider pen works out its bounding box by stroking its outline, and every repaint
+    // asks that of each of the ~50 grid and tick lines.
+    for (QValueAxis* axis : {left_, bottom_}) {
+        axis->setGridLinePen(cosmetic(axis->gridLinePen()));
+        axis->setMinorGridLinePen(cosmetic(axis->minorGridLinePen()));
+        axis->setLinePen(cosmetic(axis->linePen()));
+    }
     series_->attachAxis(left_);
     series_->attachAxis(bottom_);
 

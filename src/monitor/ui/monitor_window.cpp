@@ -4,13 +4,13 @@
 #include "app/ui/long_operation_guard.h"
 #include "common/ui/number_field.h"
 #include "monitor/clock_text.h"
+#include "settings/run_control.h"
 #include "monitor/ui/chart_panel.h"
 #include "monitor/ui/chart_settings_dialog.h"
+#include "terminal/ui/macro_wait_link.h"
 #include "monitor/ui/monitor_chart_view.h"
 #include "monitor/ui/monitor_exporter.h"
 #include "monitor/ui/run_menu.h"
-#include "settings/run_control.h"
-#include "terminal/ui/macro_wait_link.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -27,17 +27,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kt::ui {
 namespace {
 
 constexpr const char* kSection = "ProgramParams";
 constexpr const char* kGeometrySection = "frmChart";
-constexpr int kRepaintMs = 100; // charts are drawn at display rate, not per record
+// Charts are drawn at most at display rate, not per record.
+constexpr qint64 kRepaintMs = monitor::kFreeRunLookInterval.count();
 constexpr int kRecordsPerTick = 64;
-// The free-running reader keeps seconds of records at the fastest output, and each tick
-// charts all that wait: looking more often only wakes the window for nothing (at period 1
-// the reader's own pace would be 500 looks a second for 100 records).
-constexpr std::chrono::milliseconds kShortestFreeRunTick{20};
 constexpr int kLowestPointsEntry = 10; // "x points" below 10 would make w 0
 constexpr const char* kHelpTopic = "monitor";
 constexpr const char* kNotStarted = "Not started: ";
@@ -46,7 +45,7 @@ std::string flag(bool value) {
     return value ? "1" : "0";
 }
 
-bool readFlag(const common::IniFile& ini, const char* key, bool fallback) {
+bool readFlag(const app::IniFile& ini, const char* key, bool fallback) {
     const auto value = ini.Value(kSection, key);
     if (!value) return fallback;
     return *value == "1" || *value == "true" || *value == "True";
@@ -96,11 +95,11 @@ MonitorWindow::MonitorWindow(AppContext& context, QWidget* parent)
         connect(panel, &MonitorChartPanel::showRequested, this, [this, i] { showPanel(i); });
         connect(panel, &MonitorChartPanel::setTabsRequested, this, [this, i] {
             model_.SetTabs(i);
-            dirty_[i] = true;
+            markDirty(i);
         });
         connect(panel, &MonitorChartPanel::lastRecordRequested, this, [this, i] {
             model_.LastRecord(i);
-            dirty_[i] = true;
+            markDirty(i);
         });
         connect(panel, &MonitorChartPanel::saveRequested, exporter_,
                 &MonitorExporter::ExportToSpreadsheet);
@@ -112,7 +111,7 @@ MonitorWindow::MonitorWindow(AppContext& context, QWidget* parent)
             monitor::MonitorChart& chart = model_.Chart(i);
             chart.bottom.min += points;
             chart.bottom.max += points;
-            dirty_[i] = true;
+            markDirty(i);
         });
     }
 
@@ -121,9 +120,12 @@ MonitorWindow::MonitorWindow(AppContext& context, QWidget* parent)
     telemetryTimer_->setSingleShot(true);
     telemetryTimer_->setTimerType(Qt::PreciseTimer);
     connect(telemetryTimer_, &QTimer::timeout, this, &MonitorWindow::TelemetryTimerTimer);
+    acquisition_.SetRecordListener([this] {
+        QMetaObject::invokeMethod(this, &MonitorWindow::recordArrived, Qt::QueuedConnection);
+    });
     repaintTimer_ = new QTimer(this);
+    repaintTimer_->setSingleShot(true);
     connect(repaintTimer_, &QTimer::timeout, this, &MonitorWindow::repaintCharts);
-    repaintTimer_->start(kRepaintMs);
 
     // The main window's F1 does not reach this window, which is a window of its own.
     auto* help = new QAction("Help", this);
@@ -141,6 +143,7 @@ MonitorWindow::MonitorWindow(AppContext& context, QWidget* parent)
 }
 
 MonitorWindow::~MonitorWindow() {
+    acquisition_.SetRecordListener({});
     telemetryTimer_->stop();
 }
 
@@ -213,7 +216,7 @@ void MonitorWindow::buildToolbar() {
 }
 
 void MonitorWindow::restoreSettings() {
-    const common::IniFile& ini = context_.settingsFile();
+    const app::IniFile& ini = context_.settingsFile();
     const int entries[2] = {
         int(ini.ReadInteger(kSection, "cbChartType1.ItemIndex", monitor::kDefaultChart1Entry)),
         int(ini.ReadInteger(kSection, "cbChartType2.ItemIndex", monitor::kDefaultChart2Entry))};
@@ -237,7 +240,7 @@ void MonitorWindow::restoreSettings() {
 
 void MonitorWindow::WriteSettings() {
     if (!initialised_) return; // nothing the user chose yet
-    common::IniFile& ini = context_.settingsFile();
+    app::IniFile& ini = context_.settingsFile();
     ini.Set(kSection, "cbChartType1.ItemIndex", std::to_string(panels_[0]->Entry()));
     ini.Set(kSection, "cbChartType2.ItemIndex", std::to_string(panels_[1]->Entry()));
     ini.Set(kSection, "TelemetryTime.Value", std::to_string(acquisition_.Period()));
@@ -307,7 +310,7 @@ void MonitorWindow::cbChartTypeChange(int chart) {
         acquisition_.SendOutput();
         btStartClick();
     }
-    dirty_[chart] = true;
+    markDirty(chart);
     WriteSettings();
 }
 
@@ -324,7 +327,8 @@ void MonitorWindow::btStartClick() {
         panel->ClearStates();
         panel->View()->HidePointAnnotation();
     }
-    dirty_ = {true, true};
+    markDirty(0);
+    markDirty(1);
     enableRunButtons();
     acquisition_.SetPeriod(int(*telemetryTime_->Value()));
     acquisition_.Start();
@@ -339,6 +343,7 @@ void MonitorWindow::btStopClick() {
 
 void MonitorWindow::TelemetryTimerTimer() {
     if (!acquisition_.Running()) return;
+    lastLook_.start();
     // A worker's long operation holds the controller (DAC tuning, Z measurement): skip the
     // exchange, keep the pace.
     if (!context_.device().LongOperation().empty() &&
@@ -356,14 +361,25 @@ void MonitorWindow::TelemetryTimerTimer() {
         UpdateCharts();
         fresh = true;
     }
-    if (acquisition_.Running()) telemetryTimer_->start(nextTick(fresh));
+    // Ticks that bring records come at most at display rate (free-running looks) or once a
+    // period (command exchanges): the new points are drawn now, in this same wake-up.
+    if (fresh) repaintCharts();
+    if (!acquisition_.Running()) return;
+    // Free-running records that come slower than the display's rate wake the window as they
+    // arrive, and so does the next record after a look that found none.
+    const bool slow = acquisition_.Period() * 10 >= kRepaintMs;
+    if ((!fresh || slow) && acquisition_.SleepUntilRecord()) return;
+    telemetryTimer_->start(acquisition_.NextTickDelay(fresh));
 }
 
-std::chrono::milliseconds MonitorWindow::nextTick(bool fresh) const {
-    const std::chrono::milliseconds delay = acquisition_.NextTickDelay(fresh);
-    return acquisition_.Interface() == monitor::TelemetryInterface::NonCommand
-               ? std::max(delay, kShortestFreeRunTick)
-               : delay;
+void MonitorWindow::recordArrived() {
+    if (!acquisition_.Running() || telemetryTimer_->isActive()) return;
+    // Still no more than one look per display interval.
+    const qint64 since = lastLook_.isValid() ? lastLook_.elapsed() : kRepaintMs;
+    if (since >= kRepaintMs)
+        TelemetryTimerTimer();
+    else
+        telemetryTimer_->start(int(kRepaintMs - since));
 }
 
 void MonitorWindow::UpdateCharts() {
@@ -377,12 +393,31 @@ void MonitorWindow::UpdateCharts() {
     }
 }
 
+void MonitorWindow::markDirty(int chart) {
+    dirty_[chart] = true;
+    requestRepaint();
+}
+
+void MonitorWindow::requestRepaint() {
+    if (repaintTimer_->isActive()) return;
+    const qint64 since = lastRepaint_.isValid() ? lastRepaint_.elapsed() : kRepaintMs;
+    repaintTimer_->start(int(std::clamp<qint64>(kRepaintMs - since, 0, kRepaintMs)));
+}
+
 void MonitorWindow::repaintCharts() {
+    repaintTimer_->stop();
+    if (!isVisible()) return; // drawn when shown again
+    lastRepaint_.start();
     for (int i = 0; i < 2; ++i) {
-        if (!dirty_[i] || !isVisible()) continue;
+        if (!dirty_[i]) continue;
         dirty_[i] = false;
         panels_[i]->Refresh(model_.Chart(i));
     }
+}
+
+void MonitorWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (dirty_[0] || dirty_[1]) requestRepaint();
 }
 
 void MonitorWindow::hover(int chart, QPointF position) {
@@ -435,7 +470,7 @@ void MonitorWindow::editChart(int chart) {
     if (dialog.exec() != QDialog::Accepted) return;
     model_.Chart(chart).left = dialog.LeftAxis();
     panels_[chart]->View()->SetLineWidth(dialog.LineWidth());
-    dirty_[chart] = true;
+    markDirty(chart);
 }
 
 void MonitorWindow::closeEvent(QCloseEvent* event) {
@@ -462,16 +497,15 @@ void MonitorWindow::closeEvent(QCloseEvent* event) {
 void MonitorWindow::askToTerminateRegulation() {
     settings::MainWindowStatus& status = context_.status();
     settings::ReadAllDevicesStatus(context_.device(), status, true);
-    const std::string lines =
-        settings::RegulatingChannelLines(status, context_.temperatureOffset());
+    const std::string lines = monitor::RegulatingChannelLines(status, context_.temperatureOffset());
     if (lines.empty()) return;
     QMessageBox box(QMessageBox::Warning, "Warning",
-                    QString::fromStdString(settings::TerminateRegulationQuestion(lines)),
+                    QString::fromStdString(monitor::TerminateRegulationQuestion(lines)),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     if (box.exec() != QMessageBox::Yes) return;
     for (std::uint8_t ch = 0; ch < 2; ++ch)
-        context_.device().SetRegulationMode(ch, protocol::kModeIdle, 0, settings::kRunAttempts);
+        context_.device().SetRegulationMode(ch, protocol::kModeIdle, 0, monitor::kRunAttempts);
 }
 
 } // namespace kt::ui

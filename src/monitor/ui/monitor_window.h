@@ -8,10 +8,10 @@
 #include "monitor/monitor_model.h"
 #include "monitor/telemetry_acquisition.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <array>
-#include <chrono>
 
 class QButtonGroup;
 class QGroupBox;
@@ -51,6 +51,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildToolbar();
@@ -60,9 +61,13 @@ private:
     void selectInterface(monitor::TelemetryInterface selected);
     void cbChartTypeChange(int chart);
     void TelemetryTimerTimer();
-    // When to look for records again, after a look that found some (`fresh`) or none.
-    std::chrono::milliseconds nextTick(bool fresh) const;
+    // The free-running reader's news of a record, on this thread.
+    void recordArrived();
     void UpdateCharts();
+    // A chart whose picture changed is drawn at once, or at the display rate's next slot
+    // when one was drawn less than a display interval ago.
+    void markDirty(int chart);
+    void requestRepaint();
     void repaintCharts();
     void hover(int chart, QPointF position);
     void hidePanel(int chart);
@@ -89,7 +94,9 @@ private:
     QLabel* hintPane_ = nullptr;
     QLabel* runStatus_ = nullptr;
     QTimer* telemetryTimer_ = nullptr;
-    QTimer* repaintTimer_ = nullptr;
+    QTimer* repaintTimer_ = nullptr; // single-shot, armed only while a chart waits to be drawn
+    QElapsedTimer lastRepaint_;
+    QElapsedTimer lastLook_;
     bool initialised_ = false;
     bool closing_ = false;
 };
