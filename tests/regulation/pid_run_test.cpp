@@ -92,7 +92,7 @@ TEST(PidRunTest, TitleColoursAndCsv) {
     EXPECT_EQ(RunColourBgr(7), 0x000080u);
     EXPECT_EQ(RunColourBgr(9), RunColourBgr(1)) << "past the table the colours repeat";
     EXPECT_EQ(PidRunCsv(run, -273.15, "°C"),
-              "Time [s],Temperature [°C],Setpoint [°C]\r\n0.00,25.000,26.850\r\n1.00,26.350,26.850\r\n");
+              "\xEF\xBB\xBFTime [s],Temperature [°C],Setpoint [°C]\r\n0.00,25.000,26.850\r\n1.00,26.350,26.850\r\n");
 }
 
 TEST(PidRunTest, ReductionKeepsEachColumnsExtremesAndTheEnds) {
