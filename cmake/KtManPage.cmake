@@ -1,14 +1,22 @@
 # Writes a program's manual page from its own --help, so that the page lists exactly the
 # options and commands the program has. Run with cmake -P:
 #   -DPROGRAM=<the program> -DTEMPLATE=<page.1.in> -DOUTPUT=<page.1.gz> -DVERSION=<x.y.z>
+# Without PROGRAM the template is the whole page and only @VERSION@ is filled in.
 #
-# The help has three blocks: the "usage:" lines, the options ("  --name ARG  text", a
-# continuation indented deeper) and, after "commands:", one "  usage  text" line each.
-# The first run of two spaces after the usage separates it from its text.
+# The help has up to four blocks: the "usage:" lines, the options ("  --name ARG  text", a
+# continuation indented deeper), notes (lines that start at the margin, for @NOTES@) and,
+# after "commands:", one "  usage  text" line each (required when the template has a
+# @COMMANDS@ place). The first run of two spaces after the usage separates it from its text.
 
-execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${PROGRAM} --help failed (${status})")
+cmake_minimum_required(VERSION 3.25) # the new policies: "@COMMANDS@" below stays text
+
+if(PROGRAM)
+    execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${PROGRAM} --help failed (${status})")
+    endif()
+else()
+    set(help "")
 endif()
 
 # Plain text to roff: backslashes and hyphens escaped, no line starting with a control
@@ -41,13 +49,19 @@ endfunction()
 set(block usage)
 set(synopsis "")
 set(OPTIONS "")
+set(NOTES "")
 set(COMMANDS "")
-string(APPEND help "\n")
+if(PROGRAM)
+    string(APPEND help "\n")
+endif()
 while(NOT help STREQUAL "")
     string(FIND "${help}" "\n" end)
     string(SUBSTRING "${help}" 0 ${end} line)
     math(EXPR end "${end} + 1")
     string(SUBSTRING "${help}" ${end} -1 help)
+    if(block STREQUAL usage AND line MATCHES "^  -") # options straight after the usage
+        set(block options)
+    endif()
     if(line STREQUAL "")
         if(block STREQUAL usage)
             set(block options)
@@ -61,6 +75,9 @@ while(NOT help STREQUAL "")
     elseif(block STREQUAL options AND line MATCHES "^  -")
         roff_entry(entry "${line}")
         string(APPEND OPTIONS "${entry}\n")
+    elseif(block STREQUAL options AND NOT line MATCHES "^ ")
+        roff_text(line "${line}")
+        string(APPEND NOTES "${line}\n")
     elseif(block STREQUAL options)
         # The continuation of the option above.
         string(STRIP "${line}" line)
@@ -75,16 +92,20 @@ while(NOT help STREQUAL "")
     endif()
 endwhile()
 
-if(COMMANDS STREQUAL "")
+file(READ "${TEMPLATE}" template)
+if(COMMANDS STREQUAL "" AND template MATCHES "@COMMANDS@")
     message(FATAL_ERROR "no commands in the help of ${PROGRAM}")
 endif()
-string(STRIP "${synopsis}" synopsis)
-roff_text(SYNOPSIS "${synopsis}")
-string(FIND "${SYNOPSIS}" " " gap)
-string(SUBSTRING "${SYNOPSIS}" 0 ${gap} name)
-string(SUBSTRING "${SYNOPSIS}" ${gap} -1 arguments)
-set(SYNOPSIS "\\fB${name}\\fR${arguments}")
+if(PROGRAM)
+    string(STRIP "${synopsis}" synopsis)
+    roff_text(SYNOPSIS "${synopsis}")
+    string(FIND "${SYNOPSIS}" " " gap)
+    string(SUBSTRING "${SYNOPSIS}" 0 ${gap} name)
+    string(SUBSTRING "${SYNOPSIS}" ${gap} -1 arguments)
+    set(SYNOPSIS "\\fB${name}\\fR${arguments}")
+endif()
 string(STRIP "${OPTIONS}" OPTIONS)
+string(STRIP "${NOTES}" NOTES)
 string(STRIP "${COMMANDS}" COMMANDS)
 
 string(REGEX REPLACE "[.]gz$" "" plain "${OUTPUT}")

@@ -2,6 +2,44 @@
 # Release build of its own). Library dependencies come from dpkg-shlibdeps; what it cannot
 # see is listed by hand.
 
+# What Debian asks of every package beside the programs: the copyright statement
+# (machine-readable), the changelog and a manual page per program, all under the names
+# lintian checks; and the example files the README's walk-through starts from.
+set(KT_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/kt7200-ostra)
+set(KT_CHANGELOG ${PROJECT_SOURCE_DIR}/data/doc/changelog)
+file(STRINGS ${KT_CHANGELOG} changelog_head LIMIT_COUNT 1)
+if(NOT changelog_head MATCHES "^kt7200-ostra \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "data/doc/changelog starts with '${changelog_head}': "
+                        "its newest entry must be version ${PROJECT_VERSION}")
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/data/doc/copyright DESTINATION ${KT_DOC_DIR})
+file(GLOB example_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/examples/*)
+install(FILES ${example_files} DESTINATION ${KT_INSTALL_DATA_DIR}/examples)
+
+# kt7200's own page is made in cli/; these two come from their templates, the virtual
+# controller's options from its --help. The changelog is compressed the same way.
+set(kt_compressed)
+function(kt_compressed_page output template)
+    set(page ${PROJECT_BINARY_DIR}/package/${output})
+    add_custom_command(OUTPUT ${page}
+        COMMAND ${CMAKE_COMMAND} "-DPROGRAM=${ARGN}" -DTEMPLATE=${template} -DOUTPUT=${page}
+            -DVERSION=${PROJECT_VERSION} -P ${PROJECT_SOURCE_DIR}/cmake/KtManPage.cmake
+        DEPENDS ${template} ${PROJECT_SOURCE_DIR}/cmake/KtManPage.cmake ${ARGN}
+        COMMENT "Writing ${output}")
+    set(kt_compressed ${kt_compressed} ${page} PARENT_SCOPE)
+endfunction()
+kt_compressed_page(kt7200-sim.1.gz ${PROJECT_SOURCE_DIR}/data/man/kt7200-sim.1.in
+                   $<TARGET_FILE:kt7200-sim>)
+install(FILES ${PROJECT_BINARY_DIR}/package/kt7200-sim.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(KT_BUILD_GUI)
+    kt_compressed_page(kt7200-ostra.1.gz ${PROJECT_SOURCE_DIR}/data/man/kt7200-ostra.1.in)
+    install(FILES ${PROJECT_BINARY_DIR}/package/kt7200-ostra.1.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+kt_compressed_page(changelog.gz ${KT_CHANGELOG})
+install(FILES ${PROJECT_BINARY_DIR}/package/changelog.gz DESTINATION ${KT_DOC_DIR})
+add_custom_target(kt_package_pages ALL DEPENDS ${kt_compressed})
+
 set(CPACK_PACKAGE_NAME kt7200-ostra)
 set(CPACK_PACKAGE_VENDOR "Norwel")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

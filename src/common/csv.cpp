@@ -1,12 +1,14 @@
 #include "common/csv.h"
 
-#include <charconv>
+#include "common/number_format.h"
+
 #include <cmath>
-#include <system_error>
 
 namespace kt::common {
 
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF"; // U+FEFF in UTF-8
 
 class CsvParser {
 public:
@@ -106,7 +108,8 @@ private:
 } // namespace
 
 CsvParseResult ParseCsv(std::string_view text, const CsvOptions& options) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        text.remove_prefix(kByteOrderMark.size());
     return CsvParser(text, options.separator).Run();
 }
 
@@ -143,23 +146,16 @@ std::string WriteCsv(const std::vector<std::vector<std::string>>& rows, const Cs
     return text;
 }
 
-namespace {
-
-template <typename Number> std::string numberField(Number value) {
-    if (!std::isfinite(value)) return {};
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-    return error == std::errc() ? std::string(text, end) : std::string();
+std::string WriteSpreadsheetCsv(const std::vector<std::vector<std::string>>& rows) {
+    return std::string(kByteOrderMark) + WriteCsv(rows);
 }
 
-} // namespace
-
 std::string CsvNumber(double value) {
-    return numberField(value);
+    return std::isfinite(value) ? FormatShortest(value) : std::string();
 }
 
 std::string CsvNumber(float value) {
-    return numberField(value);
+    return std::isfinite(value) ? FormatShortest(value) : std::string();
 }
 
 } // namespace kt::common

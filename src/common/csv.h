@@ -39,6 +39,11 @@ std::string CsvField(std::string_view value, const CsvOptions& options = {});
 std::string CsvLine(const std::vector<std::string>& fields, const CsvOptions& options = {});
 std::string WriteCsv(const std::vector<std::vector<std::string>>& rows,
                      const CsvOptions& options = {});
+// The same for a file meant for a spreadsheet, led by a UTF-8 byte-order mark. Without the
+// mark Excel reads a CSV file in the system's 8-bit code page and shows "Â°C" for a "°C"
+// header; LibreOffice and ParseCsv take the mark for what it is. The headers keep the "°C"
+// that the window and the workbook show rather than an ASCII stand-in such as "degC".
+std::string WriteSpreadsheetCsv(const std::vector<std::vector<std::string>>& rows);
 
 // A measured value as a field: the shortest text that reads back as the same number, or
 // an empty field for one that is not finite (a free-running line may carry "nan" or

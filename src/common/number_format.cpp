@@ -1,5 +1,6 @@
 #include "common/number_format.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -23,6 +24,13 @@ std::string Printf(const char* format, int precision, double value) {
     return buffer;
 }
 
+template <typename Number> std::string shortest(Number value) {
+    std::string text;
+    if (NonFinite(value, text)) return text;
+    char buffer[32]; // the longest shortest double, "-2.2250738585072014e-308", fits
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
 } // namespace
 
 std::string FormatScientific(double value) {
@@ -44,6 +52,22 @@ std::string FormatGeneral(double value) {
     std::string text;
     if (NonFinite(value, text)) return text;
     return Printf("%.*g", 15, value);
+}
+
+std::string FormatShortest(double value) {
+    return shortest(value);
+}
+
+std::string FormatShortest(float value) {
+    return shortest(value);
+}
+
+double ShortestDouble(float value) {
+    if (!std::isfinite(value)) return value;
+    const std::string text = shortest(value);
+    double widened = value;
+    std::from_chars(text.data(), text.data() + text.size(), widened);
+    return widened;
 }
 
 } // namespace kt::common

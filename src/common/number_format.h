@@ -13,4 +13,13 @@ std::string FormatFixed(double value, int decimals);
 // Shortest plain form with up to 15 significant digits.
 std::string FormatGeneral(double value);
 
+// The shortest text that reads back as the same number of the value's own type: a float
+// measured by the controller keeps its own digits ("298.15", not the "298.1499938964844"
+// of the double it widens to). Files and exports write numbers this way.
+std::string FormatShortest(double value);
+std::string FormatShortest(float value);
+// The double that `value`'s shortest float text reads as: what a float is worth once it is
+// handed to code that takes doubles and prints them to 15 or more digits.
+double ShortestDouble(float value);
+
 } // namespace kt::common

@@ -1,5 +1,7 @@
 #include "monitor/chart_parameters.h"
 
+#include "common/number_format.h"
+
 namespace kt::monitor {
 namespace {
 
@@ -76,7 +78,8 @@ std::optional<double> ChartValue(int entry, const protocol::TelemetryRecord& rec
                                  double temperatureOffset) {
     const ChartParameter* p = Parameter(entry);
     if (!p) return std::nullopt;
-    const double value = record.*(p->field);
+    // The float's own digits, so that 298.15 K shows as 25 °C rather than as 24.999994.
+    const double value = common::ShortestDouble(record.*(p->field));
     return p->quantity == Quantity::Temperature ? value + temperatureOffset : value;
 }
 

@@ -2,12 +2,13 @@
 
 #include "common/atomic_file.h"
 #include "common/csv.h"
-#include "monitor/clock_text.h"
+#include "common/number_format.h"
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <system_error>
 
@@ -26,6 +27,11 @@ constexpr double kChartWidthPt = 600, kChartHeightPt = 270, kSecondChartDropPt =
 constexpr double kPixelsPerPoint = 96.0 / 72.0;
 constexpr double kDefaultChartWidthPx = 480, kDefaultChartHeightPx = 288;
 
+// A value as it is written: a measured float narrowed back to its own shortest digits.
+double written(const SeriesExport& data, double value) {
+    return data.measuredAsFloat ? common::ShortestDouble(static_cast<float>(value)) : value;
+}
+
 std::string sheetRange(char column, std::size_t firstRow, std::size_t lastRow) {
     const std::string col(1, column);
     return "=data!$" + col + "$" + std::to_string(firstRow) + ":$" + col + "$" +
@@ -34,13 +40,13 @@ std::string sheetRange(char column, std::size_t firstRow, std::size_t lastRow) {
 
 // One chart of `values` (column `column` from row 2), placed `dropPt` below C2's top.
 void addChart(lxw_workbook* book, lxw_worksheet* sheet, const std::string& name,
-              const std::string& header, const std::vector<double>& values, std::size_t rows,
-              char column, double dropPt) {
+              const SeriesExport& data, int index, std::size_t rows, char column, double dropPt) {
+    const std::vector<double>& values = data.values[index];
     // A smoothed line over the points in row order, as a one-column XY chart draws them.
     lxw_chart* chart = workbook_add_chart(book, LXW_CHART_LINE);
     lxw_chart_series* series =
         chart_add_series(chart, nullptr, sheetRange(column, 2, rows + 1).c_str());
-    chart_series_set_name(series, header.c_str());
+    chart_series_set_name(series, data.header[index].c_str());
     chart_series_set_smooth(series, LXW_TRUE);
     chart_legend_set_position(chart, LXW_CHART_LEGEND_NONE);
 
@@ -52,12 +58,13 @@ void addChart(lxw_workbook* book, lxw_worksheet* sheet, const std::string& name,
             high = std::max(high, values[i]);
         }
     if (low < high) {
-        chart_axis_set_min(chart->y_axis, low);
-        chart_axis_set_max(chart->y_axis, high);
+        chart_axis_set_min(chart->y_axis, written(data, low));
+        chart_axis_set_max(chart->y_axis, written(data, high));
     }
+    const auto interval = std::uint16_t(std::min<std::size_t>(GridlineInterval(rows), 0xFFFF));
     chart_axis_major_gridlines_set_visible(chart->x_axis, LXW_TRUE);
-    chart_axis_set_interval_unit(chart->x_axis, 10);
-    chart_axis_set_interval_tick(chart->x_axis, 10);
+    chart_axis_set_interval_unit(chart->x_axis, interval);
+    chart_axis_set_interval_tick(chart->x_axis, interval);
     chart_axis_set_label_position(chart->x_axis, LXW_CHART_AXIS_LABEL_POSITION_LOW);
 
     lxw_chart_options placement{};
@@ -80,6 +87,13 @@ fs::path temporaryBeside(const fs::path& path) {
 
 } // namespace
 
+std::size_t GridlineInterval(std::size_t rows) {
+    const std::size_t wanted = rows / 10; // about ten gridlines
+    for (std::size_t decade = 1;; decade *= 10)
+        for (std::size_t step : {1, 2, 5})
+            if (step * decade >= wanted) return step * decade;
+}
+
 std::size_t WorkbookRows(const SeriesExport& data) {
     return data.values[0].empty() ? data.values[1].size() : data.values[0].size();
 }
@@ -100,20 +114,36 @@ ExportResult WriteWorkbook(const fs::path& path, const SeriesExport& data) {
     lxw_format* centred = workbook_add_format(book);
     format_set_align(centred, LXW_ALIGN_CENTER);
     format_set_align(centred, LXW_ALIGN_VERTICAL_CENTER);
+    // The date and time are date cells, so a spreadsheet can reckon with them; they keep the
+    // header's shade and frame.
+    lxw_format* headerDate = workbook_add_format(book);
+    lxw_format* headerTime = workbook_add_format(book);
+    for (lxw_format* stamp : {headerDate, headerTime}) {
+        format_set_bold(stamp);
+        format_set_bg_color(stamp, kHeaderShade);
+        format_set_pattern(stamp, LXW_PATTERN_SOLID);
+        format_set_border(stamp, LXW_BORDER_THIN);
+        format_set_align(stamp, LXW_ALIGN_CENTER);
+        format_set_align(stamp, LXW_ALIGN_VERTICAL_CENTER);
+    }
+    format_set_num_format(headerDate, "dd.mm.yyyy");
+    format_set_num_format(headerTime, "hh:mm");
     lxw_format* twoDecimals = workbook_add_format(book);
     format_set_num_format(twoDecimals, "0.00");
     format_set_align(twoDecimals, LXW_ALIGN_CENTER);
     format_set_align(twoDecimals, LXW_ALIGN_VERTICAL_CENTER);
 
     // Row 1: the headers, the date and the time, the whole row A..Z shaded and framed.
+    const ExportStamp& stamp = data.stamp;
+    lxw_datetime date{stamp.year, stamp.month, stamp.day, 0, 0, 0};
+    lxw_datetime time{0, 0, 0, stamp.hour, stamp.minute, 0}; // a time of day alone
     for (lxw_col_t col = 0; col <= kLastColumn; ++col) {
-        const char* text = col == 0             ? data.header[0].c_str()
-                           : col == 1           ? data.header[1].c_str()
-                           : col == kDateColumn ? data.date.c_str()
-                           : col == kTimeColumn ? data.time.c_str()
-                                                : nullptr;
-        if (text)
-            worksheet_write_string(sheet, 0, col, text, header);
+        if (col < 2)
+            worksheet_write_string(sheet, 0, col, data.header[col].c_str(), header);
+        else if (col == kDateColumn)
+            worksheet_write_datetime(sheet, 0, col, &date, headerDate);
+        else if (col == kTimeColumn)
+            worksheet_write_datetime(sheet, 0, col, &time, headerTime);
         else
             worksheet_write_blank(sheet, 0, col, header);
     }
@@ -124,8 +154,8 @@ ExportResult WriteWorkbook(const fs::path& path, const SeriesExport& data) {
         // spreadsheet refuses as a damaged file: its cell stays empty.
         for (std::size_t i = 0; i < rows && i < values.size(); ++i)
             if (std::isfinite(values[i]))
-                worksheet_write_number(sheet, lxw_row_t(i + 1), lxw_col_t(chart), values[i],
-                                       centred);
+                worksheet_write_number(sheet, lxw_row_t(i + 1), lxw_col_t(chart),
+                                       written(data, values[i]), centred);
     }
     const auto headerWidth = [](const std::string& text) {
         return std::max<double>(12, double(text.size()) + 2);
@@ -141,10 +171,8 @@ ExportResult WriteWorkbook(const fs::path& path, const SeriesExport& data) {
     worksheet_set_selection(sheet, 0, 0, 0, 0);
 
     const bool first = !data.values[0].empty(), second = !data.values[1].empty();
-    if (first) addChart(book, sheet, "Chart1", data.header[0], data.values[0], rows, 'A', 0);
-    if (second)
-        addChart(book, sheet, "Chart2", data.header[1], data.values[1], rows, 'B',
-                 first ? kSecondChartDropPt : 0);
+    if (first) addChart(book, sheet, "Chart1", data, 0, rows, 'A', 0);
+    if (second) addChart(book, sheet, "Chart2", data, 1, rows, 'B', first ? kSecondChartDropPt : 0);
 
     const lxw_error closed = workbook_close(book);
     std::error_code ignored;
@@ -167,17 +195,24 @@ ExportResult WriteSeriesCsv(const fs::path& path, const SeriesExport& data) {
     for (std::size_t i = 0; i < count; ++i) {
         std::vector<std::string>& row = rows.emplace_back(2);
         for (int chart = 0; chart < 2; ++chart)
-            if (i < data.values[chart].size())
-                row[chart] = common::CsvNumber(data.values[chart][i]);
+            if (i < data.values[chart].size()) {
+                const double value = data.values[chart][i];
+                row[chart] = data.measuredAsFloat ? common::CsvNumber(static_cast<float>(value))
+                                                  : common::CsvNumber(value);
+            }
     }
     std::string error;
-    if (!common::WriteFileAtomically(path, common::WriteCsv(rows), error)) return failed(error);
+    if (!common::WriteFileAtomically(path, common::WriteSpreadsheetCsv(rows), error))
+        return failed(error);
     return {true, {}};
 }
 
 void StampNow(SeriesExport& data) {
-    data.date = LocalTimeText("%d.%m.%Y");
-    data.time = LocalTimeText("%H:%M");
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    data.stamp = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                  local.tm_min};
 }
 
 } // namespace kt::monitor

@@ -28,9 +28,10 @@ PidRunMetrics PidRun::Metrics() const {
     // Settled from the first sample after the last one outside the band, provided the run
     // ends inside it.
     if (bandK > 0) {
-        const auto outside = std::find_if(samples.rbegin(), samples.rend(), [&](const PidSample& s) {
-            return std::fabs(s.kelvin - setpointK) > bandK;
-        });
+        const auto outside =
+            std::find_if(samples.rbegin(), samples.rend(), [&](const PidSample& s) {
+                return std::fabs(s.kelvin - setpointK) > bandK;
+            });
         if (outside == samples.rbegin()) {
             // the newest sample is out of band: not settled
         } else if (outside == samples.rend()) {
@@ -145,9 +146,10 @@ std::string PidRunCsv(const PidRun& run, double offset, const std::string& unitT
     std::vector<std::vector<std::string>> rows;
     rows.push_back({"Time [s]", "Temperature [" + unitText + "]", "Setpoint [" + unitText + "]"});
     for (const PidSample& s : run.samples)
-        rows.push_back({common::FormatFixed(s.seconds, 2), common::FormatFixed(s.kelvin + offset, 3),
+        rows.push_back({common::FormatFixed(s.seconds, 2),
+                        common::FormatFixed(s.kelvin + offset, 3),
                         common::FormatFixed(run.setpointK + offset, 3)});
-    return common::WriteCsv(rows);
+    return common::WriteSpreadsheetCsv(rows);
 }
 
 } // namespace kt::regulation

@@ -19,9 +19,9 @@ struct PidSample {
 };
 
 struct PidRunMetrics {
-    std::optional<double> overshoot;         // [K] past the setpoint, away from the start
-    std::optional<double> settlingSeconds;   // [s] from the first sample until it stays in band
-    std::optional<double> steadyStateError;  // [K] mean of temperature − setpoint at the end
+    std::optional<double> overshoot;        // [K] past the setpoint, away from the start
+    std::optional<double> settlingSeconds;  // [s] from the first sample until it stays in band
+    std::optional<double> steadyStateError; // [K] mean of temperature − setpoint at the end
 };
 
 struct PidRun {
@@ -70,7 +70,7 @@ std::vector<PidSample> ReducedSamples(const PidRun& run, double from, double to,
 std::uint32_t RunColourBgr(std::size_t seriesCount);
 
 // The run's samples as CSV: time [s], temperature and setpoint in the display unit
-// (`offset` added to kelvin), with a header naming `unitText`.
+// (`offset` added to kelvin), with a header naming `unitText`, as a spreadsheet opens it.
 std::string PidRunCsv(const PidRun& run, double offset, const std::string& unitText);
 
 } // namespace kt::regulation

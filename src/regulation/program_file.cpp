@@ -2,10 +2,10 @@
 
 #include "common/atomic_file.h"
 #include "common/csv.h"
+#include "common/number_format.h"
 #include "common/typed_number.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -20,9 +20,7 @@ enum Column { kProgram, kLine, kVal, kTime, kMode, kNextProgram, kNextLine, kIma
 std::string valueText(double value) {
     if (std::isnan(value)) return "NAN";
     // The value travels as a 32-bit float; its shortest text is what the user typed.
-    char text[32];
-    auto [end, ec] = std::to_chars(text, text + sizeof text, static_cast<float>(value));
-    return ec == std::errc() ? std::string(text, end) : "NAN";
+    return common::FormatShortest(static_cast<float>(value));
 }
 
 // The fields of one data row as numbers, through the reader of typed numbers; why the first
@@ -81,8 +79,8 @@ std::string RowRangeProblem(const ProgramRow& row, std::size_t index) {
     if (row.ProgramNum < 0 || row.ProgramNum > 15)
         return "PROGRAMNUM must be 0..15: " + std::to_string(row.ProgramNum);
     if (row.LineNum != int(index))
-        return "LINENUM must be " + std::to_string(index) + " (lines run 0..49 in order): " +
-               std::to_string(row.LineNum);
+        return "LINENUM must be " + std::to_string(index) +
+               " (lines run 0..49 in order): " + std::to_string(row.LineNum);
     if (row.Val == kSkipRowValue) return {}; // a cleared line: its other fields are filler
     if (!IsProgramMode(row.Mode)) return "MODE " + std::to_string(row.Mode) + " is not a mode";
     if (row.NextProgNum < 0 || row.NextProgNum > 15)

@@ -32,6 +32,17 @@ TEST(NumberFormat, GeneralIsTheShortestPlainFormToFifteenDigits) {
     EXPECT_EQ(FormatGeneral(1.0 / 3), "0.333333333333333");
 }
 
+TEST(NumberFormat, ShortestReadsBackAsTheSameNumberOfItsOwnType) {
+    EXPECT_EQ(FormatShortest(298.15f), "298.15") << "not the 298.1499938964844 of its double";
+    EXPECT_EQ(FormatShortest(double(298.15f)), "298.1499938964844");
+    EXPECT_EQ(FormatShortest(0.1 + 0.2), "0.30000000000000004");
+    EXPECT_EQ(FormatShortest(-2.5e-7f), "-2.5e-07");
+    EXPECT_EQ(FormatShortest(1e6f), "1e+06") << "the shorter of the two forms";
+    EXPECT_EQ(ShortestDouble(298.15f), 298.15);
+    EXPECT_EQ(FormatShortest(kNan), "NAN");
+    EXPECT_EQ(FormatShortest(-std::numeric_limits<float>::infinity()), "-INF");
+}
+
 TEST(NumberFormat, NonFiniteValuesAreNamed) {
     for (const auto& format : {+[](double v) { return FormatScientific(v); },
                                +[](double v) { return FormatFixed(v, 2); },

@@ -28,8 +28,7 @@ struct ExportFixture : ::testing::Test {
         fs::create_directories(folder);
         data.header[0] = ExportHeader(3, -273.15);
         data.header[1] = ExportHeader(1, -273.15);
-        data.date = "01.05.2024";
-        data.time = "13:45";
+        data.stamp = {2024, 5, 1, 13, 45};
     }
     void TearDown() override { fs::remove_all(folder); }
 
@@ -71,7 +70,7 @@ TEST_F(ExportFixture, WorkbookHoldsBothSeriesTheirChartsAndTheLayout) {
     EXPECT_NE(sheet.find("<pane ySplit=\"1\" topLeftCell=\"A2\""), std::string::npos) << "frozen";
 
     const std::string strings = part(book, "xl/sharedStrings.xml");
-    for (const char* text : {"TEC 1 temperature [°C]", "TEC 1 voltage [V]", "01.05.2024", "13:45"})
+    for (const char* text : {"TEC 1 temperature [°C]", "TEC 1 voltage [V]"})
         EXPECT_NE(strings.find(text), std::string::npos) << text;
     EXPECT_NE(part(book, "xl/workbook.xml").find("<sheet name=\"data\""), std::string::npos);
     const std::string styles = part(book, "xl/styles.xml");
@@ -157,7 +156,7 @@ TEST_F(ExportFixture, OnlyNonEmptySeriesGetACharts) {
     const fs::path empty = folder / "empty.xlsx";
     ASSERT_TRUE(WriteWorkbook(empty, data).ok);
     EXPECT_EQ(part(empty, "xl/drawings/drawing1.xml"), "") << "no chart";
-    EXPECT_NE(part(empty, "xl/sharedStrings.xml").find("13:45"), std::string::npos);
+    EXPECT_TRUE(cell(part(empty, "xl/worksheets/sheet1.xml"), "F1")) << "the time";
 
     data.values[1].assign(50, 1.25);
     const fs::path second = folder / "second.xlsx";
@@ -172,6 +171,82 @@ TEST_F(ExportFixture, OnlyNonEmptySeriesGetACharts) {
                            "xdr:row><xdr:rowOff>0</xdr:rowOff>"),
               std::string::npos)
         << "at C2's top: " << drawing;
+}
+
+TEST_F(ExportFixture, MeasuredFloatsAreWrittenWithTheirShortestText) {
+    protocol::TelemetryRecord record{.tec1Voltage = 0.1f, .tec1Temperature = 298.15f};
+    data.values[0] = {*ChartValue(3, record, -273.15), *ChartValue(3, record, 0)};
+    data.values[1] = {*ChartValue(1, record, 0), 0.1 + 0.2};
+    const fs::path book = folder / "shortest.xlsx";
+    ASSERT_TRUE(WriteWorkbook(book, data).ok);
+    const std::string sheet = part(book, "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(cell(sheet, "A2"), "25") << "298.15 K in °C";
+    EXPECT_EQ(cell(sheet, "A3"), "298.15");
+    EXPECT_EQ(cell(sheet, "B2"), "0.1");
+    EXPECT_EQ(cell(sheet, "B3"), "0.3") << "as a float";
+    const std::string chart1 = part(book, "xl/charts/chart1.xml");
+    EXPECT_NE(chart1.find("<c:max val=\"298.15\"/>"), std::string::npos) << chart1;
+
+    const fs::path csv = folder / "shortest.csv";
+    ASSERT_TRUE(WriteSeriesCsv(csv, data).ok);
+    std::string text, error;
+    ASSERT_TRUE(common::ReadWholeFile(csv, text, error));
+    // Opened as UTF-8 by a spreadsheet thanks to the byte-order mark; read back without it.
+    EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(common::ParseCsv(text).records[0].fields[0], "TEC 1 temperature [°C]");
+    EXPECT_NE(text.find("\r\n25,0.1\r\n298.15,0.3\r\n"), std::string::npos) << text;
+
+    // Values computed in double keep every digit that tells them apart.
+    data.measuredAsFloat = false;
+    ASSERT_TRUE(WriteSeriesCsv(csv, data).ok);
+    ASSERT_TRUE(common::ReadWholeFile(csv, text, error));
+    EXPECT_NE(text.find(",0.30000000000000004\r\n"), std::string::npos) << text;
+}
+
+TEST_F(ExportFixture, DateAndTimeAreDateCells) {
+    const fs::path book = folder / "stamp.xlsx";
+    ASSERT_TRUE(WriteWorkbook(book, data).ok);
+    const std::string sheet = part(book, "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(cell(sheet, "E1"), "45413") << "1 May 2024 as a spreadsheet day number";
+    EXPECT_EQ(cell(sheet, "F1"), "0.5729166666666666") << "13:45 as a fraction of a day";
+    // Each cell's style (s="n", the n-th cell format) shows it with a date or time format.
+    const std::string styles = part(book, "xl/styles.xml");
+    const auto formatOf = [&](const std::string& ref) {
+        std::smatch match;
+        if (!std::regex_search(sheet, match, std::regex("<c r=\"" + ref + "\" s=\"(\\d+)\"")))
+            return std::string("no style");
+        const std::size_t formats = styles.find("<cellXfs");
+        std::size_t at = formats;
+        for (int i = 0; i <= std::stoi(match[1]); ++i)
+            at = styles.find("<xf ", at + 1);
+        std::smatch id;
+        const std::string xf = styles.substr(at, styles.find('>', at) - at);
+        if (!std::regex_search(xf, id, std::regex("numFmtId=\"(\\d+)\""))) return xf;
+        std::smatch code;
+        std::regex_search(
+            styles, code,
+            std::regex("<numFmt numFmtId=\"" + id[1].str() + "\" formatCode=\"([^\"]*)\""));
+        return code[1].str();
+    };
+    EXPECT_EQ(formatOf("E1"), "dd.mm.yyyy");
+    EXPECT_EQ(formatOf("F1"), "hh:mm");
+}
+
+TEST(GridlineInterval, GivesAboutTenGridlinesOfARoundStep) {
+    const std::pair<std::size_t, std::size_t> cases[] = {{0, 1},      {9, 1},      {30, 5},
+                                                         {100, 10},   {201, 20},   {250, 50},
+                                                         {1000, 100}, {2500, 500}, {90000, 10000}};
+    for (const auto& [rows, interval] : cases)
+        EXPECT_EQ(GridlineInterval(rows), interval) << rows << " rows";
+}
+
+TEST_F(ExportFixture, ChartGridlinesFollowThePointCount) {
+    data.values[0].assign(1000, 300);
+    const fs::path book = folder / "long.xlsx";
+    ASSERT_TRUE(WriteWorkbook(book, data).ok);
+    const std::string chart = part(book, "xl/charts/chart1.xml");
+    EXPECT_NE(chart.find("<c:tickLblSkip val=\"100\"/>"), std::string::npos) << chart;
+    EXPECT_NE(chart.find("<c:tickMarkSkip val=\"100\"/>"), std::string::npos) << chart;
 }
 
 TEST_F(ExportFixture, AnUnwritableWorkbookIsReportedAndLeavesNothing) {

@@ -362,11 +362,28 @@ TEST_F(MonitorFixture, SavesSayWhereTheFileWentAndNeverWarnAfterSuccess) {
     });
     boxCloser.start(5);
 
+    // The workbook goes where the user says: the dialog proposes a dated name in the
+    // documents folder, never the program's hidden data folder.
     for (bool opens : {false, true}) {
         desktopOpens = opens;
         handed.clear();
+        const QString typed = QString::fromStdString(dataFolder) + (opens ? "opened" : "book");
+        QString proposed;
+        onNextModal<QFileDialog>([typed, &proposed](QFileDialog* dialog) {
+            proposed = dialog->selectedFiles().value(0);
+            dialog->selectFile(typed);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
         click("BtnSave");
+        if (!opens) {
+            EXPECT_TRUE(QFileInfo(proposed).fileName().startsWith("Monitor "))
+                << proposed.toStdString();
+            EXPECT_TRUE(proposed.endsWith(".xlsx")) << proposed.toStdString();
+            EXPECT_FALSE(proposed.contains(QString::fromStdString(dataFolder)))
+                << proposed.toStdString();
+        }
         const QString book = monitor->Exporter().LastWorkbook();
+        EXPECT_EQ(book, typed + ".xlsx");
         EXPECT_TRUE(QFileInfo::exists(book)) << book.toStdString();
         ASSERT_EQ(handed.size(), 1u);
         EXPECT_EQ(handed[0], QUrl::fromLocalFile(book));

@@ -92,20 +92,23 @@ TEST(PidRunTest, TitleColoursAndCsv) {
     EXPECT_EQ(RunColourBgr(7), 0x000080u);
     EXPECT_EQ(RunColourBgr(9), RunColourBgr(1)) << "past the table the colours repeat";
     EXPECT_EQ(PidRunCsv(run, -273.15, "°C"),
-              "Time [s],Temperature [°C],Setpoint [°C]\r\n0.00,25.000,26.850\r\n1.00,26.350,26.850\r\n");
+              "\xEF\xBB\xBF" // read as UTF-8 by a spreadsheet
+              "Time [s],Temperature [°C],Setpoint [°C]\r\n"
+              "0.00,25.000,26.850\r\n"
+              "1.00,26.350,26.850\r\n");
 }
 
 TEST(PidRunTest, ReductionKeepsEachColumnsExtremesAndTheEnds) {
     PidRun run;
     for (int i = 0; i < 10000; ++i)
-        run.samples.push_back({i * 0.01, 300 + (i % 100 == 50 ? 5.0 : 0.0) - (i == 7001 ? 9.0 : 0.0)});
+        run.samples.push_back(
+            {i * 0.01, 300 + (i % 100 == 50 ? 5.0 : 0.0) - (i == 7001 ? 9.0 : 0.0)});
     const auto shown = ReducedSamples(run, 0, 99.99, 100);
     EXPECT_LE(shown.size(), 202u);
     EXPECT_EQ(shown.front().seconds, 0);
     EXPECT_EQ(shown.back().seconds, run.samples.back().seconds);
-    const auto lowest = std::min_element(shown.begin(), shown.end(), [](auto& a, auto& b) {
-        return a.kelvin < b.kelvin;
-    });
+    const auto lowest = std::min_element(shown.begin(), shown.end(),
+                                         [](auto& a, auto& b) { return a.kelvin < b.kelvin; });
     EXPECT_EQ(lowest->kelvin, 291) << "a one-sample dip survives";
     EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](auto& s) { return s.kelvin == 305; }),
               100);

@@ -78,8 +78,8 @@ TEST(ProgramEditorTest, EditsMarkTheLineAndOutOfRangeValuesAreRefused) {
     struct Case {
         ProgramColumn column;
         double value;
-    } refused[] = {{ProgramColumn::Mode, 1},        {ProgramColumn::Time, 65536},
-                   {ProgramColumn::Time, 1.5},      {ProgramColumn::NextProgNum, 16},
+    } refused[] = {{ProgramColumn::Mode, 1},          {ProgramColumn::Time, 65536},
+                   {ProgramColumn::Time, 1.5},        {ProgramColumn::NextProgNum, 16},
                    {ProgramColumn::NextProgLine, -1}, {ProgramColumn::Val, 1e39},
                    {ProgramColumn::LineNum, 3}};
     for (const Case& c : refused) {
@@ -143,6 +143,22 @@ TEST(ProgramFileTest, ValuesAreReadAsTypedWithEitherDecimalSeparator) {
     const ProgramFileResult point = ParseProgramCsv(kHeader + "3,0,300.5,10,3,3,1,117,1\r\n");
     ASSERT_TRUE(point.ok) << point.error;
     EXPECT_EQ(point.rows[0].Val, 300.5);
+}
+
+TEST(ProgramFileTest, TheShippedExampleLoadsWithOrWithoutAByteOrderMark) {
+    // A file saved again from a spreadsheet may come back with a UTF-8 byte-order mark.
+    const ProgramFileResult plain = LoadProgramFile(KT_DATA_DIR "/examples/program-steps.csv");
+    ASSERT_TRUE(plain.ok) << plain.error;
+    ASSERT_EQ(plain.rows.size(), kProgramLines);
+    EXPECT_EQ(plain.rows[0].Val, 300);
+    EXPECT_EQ(plain.rows[3].Mode, 7) << "the program stops at its fourth line";
+    const std::string path = ::testing::TempDir() + "program-bom.csv";
+    std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBF" << FormatProgramCsv(plain.rows);
+    const ProgramFileResult marked = LoadProgramFile(path);
+    ASSERT_TRUE(marked.ok) << marked.error;
+    EXPECT_EQ(marked.rows.size(), kProgramLines);
+    EXPECT_EQ(marked.rows[0].ProgramNum, 3);
+    std::filesystem::remove(path);
 }
 
 TEST(ProgramFileTest, MoreRowsThanAProgramHasLinesAreRefused) {

@@ -43,6 +43,18 @@ bool sameRow(const MacroRow& a, const MacroRow& b) {
            a.value == b.value;
 }
 
+TEST_F(MacroFileTest, TheShippedExampleReadsWithOrWithoutAByteOrderMark) {
+    const std::string text = read(KT_DATA_DIR "/examples/macro-status.csv");
+    for (const std::string& file : {text, "\xEF\xBB\xBF" + text}) {
+        const MacroFileResult result = ParseMacroCsv(file);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_TRUE(result.warnings.empty());
+        ASSERT_EQ(result.rows.size(), 3u);
+        EXPECT_EQ(result.rows[0].command, "04");
+        EXPECT_TRUE(result.rows[2].checked);
+    }
+}
+
 TEST_F(MacroFileTest, RowsSurviveAWriteAndARead) {
     const std::vector<MacroRow> rows = {
         {"start, then \"wait\"", "35 00 03 300.5", true, 1500, true, true, 301.25},

@@ -8,15 +8,20 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace kt::ui {
 
 MonitorExporter::MonitorExporter(AppContext& context, const monitor::MonitorModel& model,
                                  QWidget* parent)
-    : QObject(parent), context_(context), model_(model), parent_(parent) {}
+    : QObject(parent), context_(context), model_(model), parent_(parent) {
+    saveFolder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (saveFolder_.isEmpty() || !QFileInfo(saveFolder_).isDir()) saveFolder_ = QDir::homePath();
+}
 
 void MonitorExporter::FillMenu(QMenu* menu) {
     QAction* workbook = menu->addAction("Export to spreadsheet (.xlsx)");
@@ -30,10 +35,6 @@ void MonitorExporter::FillMenu(QMenu* menu) {
     log->setCheckable(true);
     connect(log, &QAction::triggered, this, &MonitorExporter::toggleLog);
     logActions_.append(log);
-}
-
-QString MonitorExporter::ExportFolder() const {
-    return QString::fromStdString(context_.dataFolder()) + "Export";
 }
 
 monitor::SeriesExport MonitorExporter::collect() const {
@@ -54,13 +55,14 @@ void MonitorExporter::fail(const QString& message) {
 }
 
 bool MonitorExporter::ExportToSpreadsheet() {
-    const QString folder = ExportFolder();
-    if (!QDir().mkpath(folder)) {
-        fail("Cannot create the export folder " + folder);
-        return false;
-    }
-    const QString path = folder + "/Monitor " +
-                         QDateTime::currentDateTime().toString("yyyy-MM-dd hh-mm-ss") + ".xlsx";
+    const QString path =
+        askPath("Export to spreadsheet",
+                "Monitor " + QDateTime::currentDateTime().toString("yyyy-MM-dd hh-mm-ss") + ".xlsx",
+                "Excel workbooks (*.xlsx)", "xlsx", true);
+    return !path.isEmpty() && ExportWorkbook(path);
+}
+
+bool MonitorExporter::ExportWorkbook(const QString& path) {
     const monitor::ExportResult result = monitor::WriteWorkbook(path.toStdString(), collect());
     if (!result.ok) {
         fail(QString::fromStdString(result.message));
@@ -87,19 +89,22 @@ bool MonitorExporter::ExportCsv(const QString& path) {
     return true;
 }
 
-QString MonitorExporter::askCsvPath(const QString& title, const QString& proposed,
-                                    bool confirmOverwrite) {
-    QFileDialog dialog(parent_, title, proposed, "CSV files (*.csv)");
+QString MonitorExporter::askPath(const QString& title, const QString& proposedName,
+                                 const QString& filter, const QString& suffix,
+                                 bool confirmOverwrite) {
+    QFileDialog dialog(parent_, title, QDir(saveFolder_).filePath(proposedName), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix("csv");
+    dialog.setDefaultSuffix(suffix);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
     if (dialog.exec() != QDialog::Accepted) return {};
-    return dialog.selectedFiles().value(0);
+    const QString path = dialog.selectedFiles().value(0);
+    if (!path.isEmpty()) saveFolder_ = QFileInfo(path).absolutePath();
+    return path;
 }
 
 void MonitorExporter::chooseCsv() {
-    QDir().mkpath(ExportFolder());
-    const QString path = askCsvPath("Save both series as CSV", ExportFolder(), true);
+    const QString path =
+        askPath("Save both series as CSV", "Monitor.csv", "CSV files (*.csv)", "csv", true);
     if (!path.isEmpty()) ExportCsv(path);
 }
 
@@ -125,10 +130,9 @@ void MonitorExporter::StopLog() {
 
 void MonitorExporter::toggleLog(bool on) {
     if (!on) return StopLog();
-    QDir().mkpath(ExportFolder());
     // An existing log is appended to, not replaced: nothing to confirm.
     const QString path =
-        askCsvPath("Log every record to CSV", ExportFolder() + "/Telemetry log.csv", false);
+        askPath("Log every record to CSV", "Telemetry log.csv", "CSV files (*.csv)", "csv", false);
     if (path.isEmpty()) {
         for (QAction* action : logActions_)
             action->setChecked(false);

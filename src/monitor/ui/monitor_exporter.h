@@ -1,8 +1,8 @@
 #pragma once
-// The monitor's exports: the Save buttons write both charts to a workbook and open it with
-// the desktop's default program; their menus offer a CSV file of both series and the
-// continuous log of every record while acquiring. Every file written is reported with its
-// path; only failures are shown in a message box.
+// The monitor's exports: the Save buttons write both charts to a workbook where the user
+// chooses and open it with the desktop's default program; their menus offer a CSV file of
+// both series and the continuous log of every record while acquiring. Every file written is
+// reported with its path; only failures are shown in a message box.
 
 #include "monitor/monitor_export.h"
 #include "monitor/monitor_model.h"
@@ -27,17 +27,19 @@ public:
     // Adds the CSV and log items to a Save button's menu.
     void FillMenu(QMenu* menu);
 
-    // Writes the workbook into the export folder; true when it was written (and handed to
-    // the desktop to open).
+    // Asks where the workbook goes and writes it there; true when it was written (and
+    // handed to the desktop to open).
     bool ExportToSpreadsheet();
+    bool ExportWorkbook(const QString& path);
     bool ExportCsv(const QString& path);
     bool StartLog(const QString& path);
     void StopLog();
     // Appends the record just taken when the log runs.
     void LogRecord(const protocol::TelemetryRecord& record, std::uint16_t mask);
     bool Logging() const { return log_.IsOpen(); }
-    // Where the workbooks go: the data folder's "Export" folder.
-    QString ExportFolder() const;
+    // The folder the save dialogs start in: the last one chosen, at first the user's
+    // documents folder.
+    QString SaveFolder() const { return saveFolder_; }
     QString LastWorkbook() const { return lastWorkbook_; }
 
 signals:
@@ -49,9 +51,10 @@ private:
     monitor::SeriesExport collect() const;
     void fail(const QString& message);
     void chooseCsv();
-    // A CSV file to write, asked of the user; ".csv" is added to a name without a suffix
-    // before the dialog asks whether to replace an existing file.
-    QString askCsvPath(const QString& title, const QString& proposed, bool confirmOverwrite);
+    // A file to write, asked of the user; `suffix` is added to a name without one before the
+    // dialog asks whether to replace an existing file.
+    QString askPath(const QString& title, const QString& proposedName, const QString& filter,
+                    const QString& suffix, bool confirmOverwrite);
     void toggleLog(bool on);
 
     AppContext& context_;
@@ -59,6 +62,7 @@ private:
     QWidget* parent_;
     monitor::TelemetryLog log_;
     QList<QAction*> logActions_;
+    QString saveFolder_;
     QString lastWorkbook_;
 };
 
