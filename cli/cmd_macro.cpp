@@ -78,7 +78,10 @@ int runMacro(CliContext& context, const std::vector<std::string>& args) {
 }
 
 const CliCommandRegistration registration{
-    {"macro", "macro FILE [--cycle N]  play a macro file (N passes), print the log", runMacro}};
+    {"macro",
+     "macro FILE [--cycle N]  play a macro file (N passes), print the log",
+     runMacro,
+     {{"--cycle", "N", "play the file N times"}}}};
 
 } // namespace
 } // namespace kt::cli

@@ -71,7 +71,8 @@ int runPorts(CliContext& context, const std::vector<std::string>& args) {
 }
 
 const CliCommandRegistration registration{
-    {"ports", "ports                  list serial ports, grouped by device, probed for a controller",
+    {"ports",
+     "ports                  list serial ports, grouped by device, probed for a controller",
      runPorts}};
 
 } // namespace

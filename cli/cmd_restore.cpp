@@ -72,7 +72,9 @@ const CliCommandRegistration registration{
      "restore FILE [--yes] [--copy-identity]  write a dump file into the controller (--yes: "
      "even from another controller, keeping this controller's info text and serial number; "
      "--copy-identity: taking the file's)",
-     runRestore}};
+     runRestore,
+     {{"--yes", "", "restore a file of another controller too"},
+      {"--copy-identity", "", "take the file's info text and serial number"}}}};
 
 } // namespace
 } // namespace kt::cli

@@ -111,7 +111,10 @@ const CliCommandRegistration registration{
      "scan [--from N] [--to N] [--timeout MS]  list the controllers on the RS-485 line "
      "(addresses 1..127; a silent address waits a time-out derived from the baud rate unless "
      "--timeout gives one)",
-     runScan}};
+     runScan,
+     {{"--from", "N", "first address, 1..127"},
+      {"--to", "N", "last address, 1..127"},
+      {"--timeout", "MS", "wait at a silent address, 1..60000 ms"}}}};
 
 } // namespace
 } // namespace kt::cli

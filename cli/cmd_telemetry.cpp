@@ -156,7 +156,11 @@ int runTelemetry(CliContext& context, const std::vector<std::string>& args) {
 const CliCommandRegistration registration{
     {"telemetry",
      "telemetry [--mask M] [--period P] [--count N] [--free-port PATH]  read telemetry records",
-     runTelemetry}};
+     runTelemetry,
+     {{"--mask", "M", "the values a record holds (a bit each)"},
+      {"--period", "P", "period of the output, 1..255 (x 10 ms)"},
+      {"--count", "N", "records to read"},
+      {"--free-port", "PATH", "read the free-running output on this port"}}}};
 
 } // namespace
 } // namespace kt::cli

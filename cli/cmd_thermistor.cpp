@@ -171,7 +171,23 @@ const CliCommandRegistration registration{
      "table TYPE --channel CH | fit T1 R1 T2 R2 T3 R3 | read CH | write CH TYPE [A0..A5 | "
      "--t1 K --r1 OHMS --t2 K --r2 OHMS --t3 K --r3 OHMS] | calibrate CH [--type TYPE] [--yes "
      "[--manual --reference OHMS --check OHMS]]  sensor conversion math and setup",
-     RunThermistor}};
+     RunThermistor,
+     {{"--from", "K", "curve, calibrate: lowest temperature"},
+      {"--to", "K", "curve, calibrate: highest temperature"},
+      {"--r", "OHMS", "check: the temperature at this resistance"},
+      {"--t", "KELVIN", "check: the resistance at this temperature"},
+      {"--channel", "CH", "table: the channel"},
+      {"--t1", "K", "write: first point"},
+      {"--r1", "OHMS", "write: first point"},
+      {"--t2", "K", "write: second point"},
+      {"--r2", "OHMS", "write: second point"},
+      {"--t3", "K", "write: third point"},
+      {"--r3", "OHMS", "write: third point"},
+      {"--type", "TYPE", "calibrate: the sensor type"},
+      {"--reference", "OHMS", "calibrate: the reference resistor"},
+      {"--check", "OHMS", "calibrate: the check resistor"},
+      {"--yes", "", "calibrate: without questions"},
+      {"--manual", "", "calibrate: keep the manual settings"}}}};
 
 } // namespace
 } // namespace kt::cli
