@@ -137,8 +137,7 @@ void PrintUsage(std::ostream& out) {
            "                    the program, or beside it)\n"
            "  --symbolic        symbolic WAKE mode for send and macro (data as text)\n"
            "  --version         the tool's version\n"
-           "  -h, --help        this help; COMMAND --help: the help of one command\n"
-           "\ncommands:\n";
+           "\ncommands (kt7200 COMMAND --help: the help of one command):\n";
     for (const CliCommand& command : CliCommands())
         out << "  " << command.usage << "\n";
 }

@@ -4,6 +4,7 @@
 
 #include "cli_command.h"
 #include "cli_context.h"
+#include "cli_values.h"
 #include "thermistor_cli.h"
 
 #include "common/number_format.h"
@@ -54,9 +55,14 @@ int Curve(CliContext& context, const std::vector<std::string>& args) {
     if (!(from > 0 && to > from)) return context.usageError("need 0 < --from < --to");
     ThermistorPageModel page(nullptr);
     ShowType(page, *type, from, to);
-    for (const CurvePoint& p : page.view.curve)
-        context.out() << common::FormatFixed(p.resistanceOhm, 2) << "\t"
-                      << common::FormatFixed(p.temperatureK, 4) << "\n";
+    for (const CurvePoint& p : page.view.curve) {
+        if (context.options().json)
+            context.out() << "{\"resistance_ohm\":" << JsonNumber(float(p.resistanceOhm))
+                          << ",\"temperature_k\":" << JsonNumber(float(p.temperatureK)) << "}\n";
+        else
+            context.out() << common::FormatFixed(p.resistanceOhm, 2) << "\t"
+                          << common::FormatFixed(p.temperatureK, 4) << "\n";
+    }
     return kExitOk;
 }
 
@@ -72,9 +78,28 @@ int Check(CliContext& context, const std::vector<std::string>& args) {
         return context.usageError("check needs either --r OHMS or --t KELVIN, above 0");
     ThermistorPageModel page(nullptr);
     ShowType(page, *type, 203, 403);
-    const auto text = page.Check(t.value_or(0), r.value_or(0));
-    if (!text) return kExitFailed;
-    context.out() << *text << "\n";
+    const auto result = page.CheckValues(t.value_or(0), r.value_or(0));
+    if (!result) return kExitFailed;
+    // A conversion taken far outside its sensor's range gives numbers, not temperatures.
+    const bool inRange = result->temperature > kLowestRangeK &&
+                         result->temperature <= kHighestRangeK && result->resistanceOhm > 0 &&
+                         std::isfinite(result->resistanceOhm);
+    const std::string temperature = common::FormatFixed(result->temperature, 2);
+    const std::string resistance = common::FormatFixed(result->resistanceOhm, 0);
+    if (!inRange) {
+        context.err() << "kt7200: " << (r ? resistance + " ohms" : temperature + " K")
+                      << " is outside the range of this sensor type (above " << kLowestRangeK
+                      << " K, up to " << kHighestRangeK << " K, resistance above 0 ohms)\n";
+        return kExitFailed;
+    }
+    if (context.options().json)
+        context.out() << "{\"type\":" << *type
+                      << ",\"temperature_k\":" << JsonNumber(float(result->temperature))
+                      << ",\"resistance_ohm\":" << JsonNumber(float(result->resistanceOhm))
+                      << "}\n";
+    else
+        context.out() << "at a temperature of " << temperature << " kelvin the resistance is "
+                      << resistance << " ohms\n";
     return kExitOk;
 }
 
@@ -141,6 +166,11 @@ int Fit(CliContext& context, const std::vector<std::string>& args) {
     if (!std::isfinite(fit.A) || !std::isfinite(fit.B) || !std::isfinite(fit.C)) {
         context.err() << "kt7200: the three points give no equation (two points coincide)\n";
         return kExitFailed;
+    }
+    if (context.options().json) {
+        context.out() << "{\"a\":" << JsonNumber(fit.A) << ",\"b\":" << JsonNumber(fit.B)
+                      << ",\"c\":" << JsonNumber(fit.C) << "}\n";
+        return kExitOk;
     }
     context.out() << "A = " << common::FormatScientific(fit.A)
                   << "\nB = " << common::FormatScientific(fit.B)

@@ -100,8 +100,8 @@ TEST(CliThermistor, TypedNumbersAndTheArgumentARefusalNames) {
         int exitCode;
         const char* said; // in the output, or in the message on a refusal
     } cases[] = {
-        {{"check", "1", "--t", "273,15"}, 0, "273.15 degrees the resistance is 1000 ohms"},
-        {{"check", "+1", "--t", " 273.15"}, 0, "273.15 degrees the resistance is 1000 ohms"},
+        {{"check", "1", "--t", "273,15"}, 0, "273.15 kelvin the resistance is 1000 ohms"},
+        {{"check", "+1", "--t", " 273.15"}, 0, "273.15 kelvin the resistance is 1000 ohms"},
         {{"curve", "1", "--from", "1.000,5", "--to", "2000"}, 2, "--from: \"1.000,5\""},
         {{"curve", "1", "--from", "abc", "--to", "260"}, 2, "--from: \"abc\""},
         {{"curve", "1", "--to"}, 2, "missing value after --to"},
