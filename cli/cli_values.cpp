@@ -1,6 +1,8 @@
 #include "cli_values.h"
 
+#include "app/terminal.h"
 #include "common/hex_text.h"
+#include "common/json_text.h"
 #include "common/typed_number.h"
 
 #include <charconv>
@@ -50,6 +52,18 @@ std::string JsonNumber(float value) {
 
 const char* JsonBool(bool value) {
     return value ? "true" : "false";
+}
+
+std::string JsonStringArray(const std::vector<std::string>& texts) {
+    std::string json = "[";
+    for (const std::string& text : texts)
+        json += (json.size() > 1 ? "," : "") + common::JsonString(text);
+    return json + "]";
+}
+
+std::string JsonTerminalSend(const std::string& line, const std::vector<std::string>& log) {
+    return "{\"line\":" + common::JsonString(line) + ",\"log\":" + JsonStringArray(log) +
+           ",\"ok\":" + JsonBool(!app::TerminalSendFailed(log)) + "}";
 }
 
 } // namespace kt::cli

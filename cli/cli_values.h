@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kt::cli {
 
@@ -20,5 +21,9 @@ std::optional<unsigned long> ParseHexNumber(std::string_view digits, unsigned lo
 // A float as JSON: its shortest text, null when it is not finite.
 std::string JsonNumber(float value);
 const char* JsonBool(bool value);
+// Texts as a JSON array of strings.
+std::string JsonStringArray(const std::vector<std::string>& texts);
+// One terminal command line and its log as a JSON object: line, log, ok.
+std::string JsonTerminalSend(const std::string& line, const std::vector<std::string>& log);
 
 } // namespace kt::cli
