@@ -105,5 +105,32 @@ TEST(CliConventions, AnInterruptedTelemetryStreamSwitchesTheOutputOff) {
     }
 }
 
+// What bash offers on Tab, from the completion the package installs.
+TEST(CliConventions, BashCompletesCommandsAndTheirOptions) {
+    const struct {
+        std::vector<std::string> words; // the last one is being typed
+        const char* offered;
+    } cases[] = {
+        {{"kt7200", "ide"}, "identify"},
+        {{"kt7200", "--port", "/dev/ttyUSB0", "tel"}, "telemetry"},
+        {{"kt7200", "macro", "--cy"}, "--cycle"},
+        {{"kt7200", "telemetry", "--fr"}, "--free-port"},
+        {{"kt7200", "identify", "--js"}, "--json"},
+        {{"kt7200", "--ver"}, "--version"},
+    };
+    for (const auto& c : cases) {
+        std::string words;
+        for (const std::string& word : c.words)
+            words += " '" + word + "'";
+        const std::string script = "source '" + std::string(KT7200_COMPLETION_PATH) +
+                                   "' && COMP_WORDS=(" + words +
+                                   ") && COMP_CWORD=" + std::to_string(c.words.size() - 1) +
+                                   " && _kt7200 && echo \"${COMPREPLY[*]}\"";
+        const testing::ProgramResult run = testing::RunProgram("/bin/bash", {"-c", script});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, std::string(c.offered) + "\n") << words;
+    }
+}
+
 } // namespace
 } // namespace kt
