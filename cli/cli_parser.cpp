@@ -137,7 +137,9 @@ void PrintUsage(std::ostream& out) {
            "                    the program, or beside it)\n"
            "  --symbolic        symbolic WAKE mode for send and macro (data as text)\n"
            "  --version         the tool's version\n"
-           "\ncommands (kt7200 COMMAND --help: the help of one command):\n";
+           "  -h, --help        this help; after a command (kt7200 status --help), the help\n"
+           "                    of that command\n"
+           "\ncommands:\n";
     for (const CliCommand& command : CliCommands())
         out << "  " << command.usage << "\n";
 }

@@ -3,7 +3,7 @@
 #   -DPROGRAM=<the program> -DTEMPLATE=<page.1.in> -DOUTPUT=<page.1.gz> -DVERSION=<x.y.z>
 #
 # The help has three blocks: the "usage:" lines, the options ("  --name ARG  text", a
-# continuation indented deeper) and, after the "commands" line, one "  usage  text" line each.
+# continuation indented deeper) and, after "commands:", one "  usage  text" line each.
 # The first run of two spaces after the usage separates it from its text.
 
 execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
@@ -52,7 +52,7 @@ while(NOT help STREQUAL "")
         if(block STREQUAL usage)
             set(block options)
         endif()
-    elseif(line MATCHES "^commands")
+    elseif(line STREQUAL "commands:")
         set(block commands)
     elseif(block STREQUAL usage)
         string(REGEX REPLACE "^usage: +" "" line "${line}")

@@ -28,7 +28,7 @@ TEST(CliConventions, CommandLinesGiveTheirExitCodeAndText) {
     const Case cases[] = {
         {tool, {"--version"}, 0, "kt7200 "},
         {KT7200_SIM_PATH, {"--version"}, 0, "kt7200-sim "},
-        {tool, {"--help"}, 0, "commands (kt7200 COMMAND --help"},
+        {tool, {"--help"}, 0, "after a command (kt7200 status --help)"},
         {tool, {"macro", "--help"}, 0, "--cycle N"},
         {tool, {"identify", "-h"}, 0, "usage: kt7200 [OPTIONS] identify"},
         // A wrong command line: exit 2, and the message names what is wrong.
