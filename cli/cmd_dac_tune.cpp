@@ -51,7 +51,10 @@ int runDacTune(CliContext& context, const std::vector<std::string>& args) {
         context.err() << "kt7200: " << device->tuningMessage << "\n";
         return kExitFailed;
     }
-    context.out() << "Congratulation!\n";
+    if (context.options().json)
+        context.out() << "{\"channel\":" << *ch + 1 << ",\"tuned\":true}\n";
+    else
+        context.out() << "Congratulation!\n";
     return kExitOk;
 }
 

@@ -7,6 +7,7 @@
 #include "cli_values.h"
 #include "thermistor_cli.h"
 
+#include "common/json_text.h"
 #include "common/number_format.h"
 #include "common/typed_number.h"
 #include "thermistor/thermistor_page_model.h"
@@ -141,6 +142,23 @@ int Table(CliContext& context, const std::vector<std::string>& args) {
         return t == kNoTemperature ? std::string() : common::FormatFixed(t, 2);
     };
     std::ostream& out = context.out();
+    if (context.options().json) {
+        // A limit that does not show is null: the line has none to give.
+        const auto limitJson = [](float t) {
+            return t == kNoTemperature ? std::string("null") : JsonNumber(t);
+        };
+        for (const TableRow& row : model.rows()) {
+            if (row.CMD1D.empty()) continue;
+            out << "{\"line\":" << row.NN << ",\"marked\":" << JsonBool(row.check == 1)
+                << ",\"valid\":" << JsonBool(row.check != 2) << ",\"resistance_ohm\":" << row.R
+                << ",\"current\":" << row.I << ",\"pga\":" << row.PGA
+                << ",\"code_33h\":" << row.CMD33 << ",\"code_19h\":" << row.CMD19
+                << ",\"code_1dh\":" << common::JsonString(row.CMD1D)
+                << ",\"min_k\":" << limitJson(row.MIN_T) << ",\"max_k\":" << limitJson(row.MAX_T)
+                << "}\n";
+        }
+        return kExitOk;
+    }
     out << model.caption() << "\nNN\tmark\tR\tI\tPGA\t33h\t19h\t1Dh\tMin\tMax\n";
     for (const TableRow& row : model.rows()) {
         if (row.CMD1D.empty()) continue;
