@@ -18,6 +18,8 @@ CliContext::CliContext(GlobalOptions options, std::ostream& out, std::ostream& e
 CliContext::~CliContext() = default;
 
 int CliContext::finish(int exitCode) {
+    // A command that needed the controller and got no --port was given a wrong command line.
+    if (portMissing_ && exitCode != kExitOk) return kExitUsage;
     if (!controller_ || !controller_->PortLost()) return exitCode;
     err_ << "kt7200: the line to the controller on " << options_.port
          << " was lost: the port hung up (adapter unplugged or the controller went away)\n";
@@ -32,10 +34,10 @@ int CliContext::usageError(const std::string& message) {
 const terminal::TCommands& CliContext::catalogue() {
     if (catalogue_) return *catalogue_;
     catalogue_ = std::make_unique<terminal::TCommands>();
-    const std::filesystem::path path = options_.catalogue.empty()
-                                           ? common::ProgramDataPath(
-                                                 common::RunningProgramFolder(), "CmdFormat.ini")
-                                           : std::filesystem::path(options_.catalogue);
+    const std::filesystem::path path =
+        options_.catalogue.empty()
+            ? common::ProgramDataPath(common::RunningProgramFolder(), "CmdFormat.ini")
+            : std::filesystem::path(options_.catalogue);
     const terminal::CatalogueLoadResult result = catalogue_->Load(path);
     for (const std::string& warning : result.warnings)
         err_ << "kt7200: " << warning << "\n";
@@ -56,6 +58,7 @@ protocol::TKT7200Adv* CliContext::controller() {
     if (controller_) return controller_.get();
     if (options_.port.empty()) {
         err_ << "kt7200: no port given (use --port PATH)\n";
+        portMissing_ = true;
         return nullptr;
     }
     protocol::PortSlot slot =

@@ -43,7 +43,8 @@ public:
     terminal::TerminalTarget terminalTarget();
 
     // After a command: when a port of the controller hung up, says so and gives the failure
-    // exit code, whatever the command concluded; otherwise the command's own code.
+    // exit code, whatever the command concluded; when it failed for want of --port, the
+    // usage exit code; otherwise the command's own code.
     int finish(int exitCode);
 
     // Writes "kt7200: <message>" to the error stream and gives the usage exit code.
@@ -55,6 +56,7 @@ private:
     std::ostream& err_;
     std::unique_ptr<protocol::TKT7200Adv> controller_;
     std::unique_ptr<terminal::TCommands> catalogue_;
+    bool portMissing_ = false;
 };
 
 } // namespace kt::cli

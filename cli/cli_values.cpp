@@ -1,5 +1,8 @@
 #include "cli_values.h"
 
+#include "terminal/terminal.h"
+#include "common/hex_text.h"
+#include "common/json_text.h"
 #include "common/typed_number.h"
 
 #include <charconv>
@@ -23,10 +26,20 @@ std::optional<unsigned long> ParseUnsigned(const std::string& text, unsigned lon
             return std::nullopt;
         return static_cast<unsigned long>(*value);
     }
+    const auto value = ParseHexNumber(std::string_view(text).substr(2), hi);
+    if (!value || *value < lo) return std::nullopt;
+    return value;
+}
+
+std::optional<unsigned long> ParseHexNumber(std::string_view digits, unsigned long hi) {
+    if (digits.empty()) return std::nullopt;
     unsigned long value = 0;
-    auto [end, ec] = std::from_chars(text.data() + 2, text.data() + text.size(), value, 16);
-    if (ec != std::errc() || end != text.data() + text.size() || value < lo || value > hi)
-        return std::nullopt;
+    for (const char c : digits) {
+        const int digit = common::HexDigitValue(c);
+        if (digit < 0 || unsigned(digit) > hi || value > (hi - unsigned(digit)) / 16)
+            return std::nullopt;
+        value = value * 16 + unsigned(digit);
+    }
     return value;
 }
 
@@ -39,6 +52,18 @@ std::string JsonNumber(float value) {
 
 const char* JsonBool(bool value) {
     return value ? "true" : "false";
+}
+
+std::string JsonStringArray(const std::vector<std::string>& texts) {
+    std::string json = "[";
+    for (const std::string& text : texts)
+        json += (json.size() > 1 ? "," : "") + common::JsonString(text);
+    return json + "]";
+}
+
+std::string JsonTerminalSend(const std::string& line, const std::vector<std::string>& log) {
+    return "{\"line\":" + common::JsonString(line) + ",\"log\":" + JsonStringArray(log) +
+           ",\"ok\":" + JsonBool(!terminal::TerminalSendFailed(log)) + "}";
 }
 
 } // namespace kt::cli

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace kt::cli {
 
@@ -13,9 +15,15 @@ std::optional<std::uint8_t> ParseChannel(const std::string& text);
 // typed number is (common/typed_number.h, which also reads the decimal arguments).
 std::optional<unsigned long> ParseUnsigned(const std::string& text, unsigned long lo,
                                            unsigned long hi);
+// Hexadecimal digits alone ("0200", "7f"), up to `hi`.
+std::optional<unsigned long> ParseHexNumber(std::string_view digits, unsigned long hi);
 
 // A float as JSON: its shortest text, null when it is not finite.
 std::string JsonNumber(float value);
 const char* JsonBool(bool value);
+// Texts as a JSON array of strings.
+std::string JsonStringArray(const std::vector<std::string>& texts);
+// One terminal command line and its log as a JSON object: line, log, ok.
+std::string JsonTerminalSend(const std::string& line, const std::vector<std::string>& log);
 
 } // namespace kt::cli

@@ -30,8 +30,9 @@ int runAutoPid(CliContext& context, const std::vector<std::string>& given) {
     protocol::TKT7200Adv* device = context.controller();
     if (!device) return kExitFailed;
     if (!device->StartAutoPid(*ch)) {
-        context.err() << "kt7200: channel " << *ch + 1 << " refused the auto-tuning: "
-                      << protocol::ExchangeFailureText(*device) << "\n";
+        context.err() << "kt7200: channel " << *ch + 1
+                      << " refused the auto-tuning: " << protocol::ExchangeFailureText(*device)
+                      << "\n";
         return kExitFailed;
     }
     if (!wait) {
@@ -51,7 +52,9 @@ int runAutoPid(CliContext& context, const std::vector<std::string>& given) {
 const CliCommandRegistration registration{
     {"autopid",
      "autopid CH [--wait] [--timeout S]  start the controller's PID tuning; wait for the result",
-     runAutoPid}};
+     runAutoPid,
+     {{"--wait", "", "wait for the tuning to end and print its result"},
+      {"--timeout", "S", "how long to wait, 1..3600 s"}}}};
 
 } // namespace
 } // namespace kt::cli

@@ -4,6 +4,7 @@
 #include "flash_link.h"
 
 #include "flash/flash_backup.h"
+#include "common/json_text.h"
 
 #include <ostream>
 
@@ -19,7 +20,12 @@ int runBackup(CliContext& context, const std::vector<std::string>& args) {
         context.err() << "kt7200: " << result.message << "\n";
         return kExitFailed;
     }
-    context.out() << result.message << "\n";
+    if (context.options().json)
+        context.out() << "{\"file\":" << common::JsonString(args[0])
+                      << ",\"generation\":" << result.generation
+                      << ",\"message\":" << common::JsonString(result.message) << "}\n";
+    else
+        context.out() << result.message << "\n";
     return kExitOk;
 }
 

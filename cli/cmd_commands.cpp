@@ -4,6 +4,8 @@
 #include "cli_command.h"
 #include "cli_context.h"
 
+#include "common/json_text.h"
+
 #include <ostream>
 
 namespace kt::cli {
@@ -16,9 +18,19 @@ int runCommands(CliContext& context, const std::vector<std::string>& args) {
         context.err() << "kt7200: the command catalogue is empty\n";
         return kExitFailed;
     }
-    for (const terminal::TCMD& command : catalogue.Commands())
+    for (const terminal::TCMD& command : catalogue.Commands()) {
+        if (context.options().json) {
+            context.out() << "{\"code\":" << common::JsonString(command.name)
+                          << ",\"category\":" << common::JsonString(command.category)
+                          << ",\"request_format\":" << common::JsonString(command.sendFormat)
+                          << ",\"reply_format\":" << common::JsonString(command.replyFormat)
+                          << ",\"description\":" << common::JsonString(command.description)
+                          << "}\n";
+            continue;
+        }
         context.out() << command.name << '\t' << command.category << '\t' << command.sendFormat
                       << '\t' << command.replyFormat << '\t' << command.description << '\n';
+    }
     return kExitOk;
 }
 

@@ -1,34 +1,27 @@
 // kt7200 dac-tune CH: the automatic tuning of a channel's output DAC, with a resistive load
 // in place of the TEC. Its step-by-step log goes to the error stream. Ctrl+C ends it at its
 // next wait with the DAC coefficients as they were, instead of killing it between the
-// write of a new slope and its check.
+// write of a new slope and its check; so does SIGTERM.
 
 #include "cli_command.h"
 #include "cli_context.h"
+#include "cli_interrupt.h"
 #include "cli_values.h"
 
 #include "diagnostics/logger.h"
 
 #include <algorithm>
-#include <atomic>
-#include <csignal>
 #include <ostream>
 #include <thread>
 
 namespace kt::cli {
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void onInterrupt(int) {
-    interrupted = 1;
-}
-
 // A wait of the tuning that an interrupt ends early: false then.
 bool interruptibleWait(std::chrono::milliseconds duration) {
     using namespace std::chrono;
     const auto end = steady_clock::now() + duration;
-    while (!interrupted) {
+    while (!InterruptScope::Received()) {
         const auto left = duration_cast<milliseconds>(end - steady_clock::now());
         if (left <= milliseconds(0)) return true;
         std::this_thread::sleep_for(std::min(left, milliseconds(20)));
@@ -46,18 +39,22 @@ int runDacTune(CliContext& context, const std::vector<std::string>& args) {
     std::ostream& err = context.err();
     diagnostics::SetLogSink(
         [&err](diagnostics::LogLevel, std::string_view line) { err << line << "\n"; });
-    interrupted = 0;
-    device->SetTuningWait(interruptibleWait);
-    void (*previous)(int) = std::signal(SIGINT, onInterrupt);
-    const bool kept = device->TuneDac(*ch);
-    std::signal(SIGINT, previous);
-    device->SetTuningWait({});
+    bool kept = false;
+    {
+        const InterruptScope interrupts;
+        device->SetTuningWait(interruptibleWait);
+        kept = device->TuneDac(*ch);
+        device->SetTuningWait({});
+    }
     diagnostics::SetLogSink({});
     if (!kept) {
         context.err() << "kt7200: " << device->tuningMessage << "\n";
         return kExitFailed;
     }
-    context.out() << "Congratulation!\n";
+    if (context.options().json)
+        context.out() << "{\"channel\":" << *ch + 1 << ",\"tuned\":true}\n";
+    else
+        context.out() << "Congratulation!\n";
     return kExitOk;
 }
 

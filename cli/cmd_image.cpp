@@ -190,7 +190,9 @@ const CliCommandRegistration registration{
     {"image",
      "image FILE|--device|--compare FILE  the decoded fields of a parameter image, or where a "
      "file differs from the controller's",
-     runImage}};
+     runImage,
+     {{"--device", "", "read the image from the controller"},
+      {"--compare", "FILE", "the fields in which FILE differs from the controller's image"}}}};
 
 } // namespace
 } // namespace kt::cli

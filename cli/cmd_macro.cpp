@@ -1,9 +1,11 @@
 // kt7200 macro FILE [--cycle N]: plays a macro file through the terminal's send operation.
 // Conditions on chart values do not apply here (no monitor runs): every row waits its TIME,
-// unless the line to the controller is lost, which ends the playback at once.
+// unless the line to the controller is lost, which ends the playback at once. With --json
+// each command sent is one line: {"line", "log", "ok"}.
 
 #include "cli_command.h"
 #include "cli_context.h"
+#include "cli_values.h"
 
 #include "terminal/macro_file.h"
 #include "terminal/macro_player.h"
@@ -60,8 +62,11 @@ int runMacro(CliContext& context, const std::vector<std::string>& args) {
         macro.rows, control, wait, clock,
         [&](const std::string& line) {
             const std::vector<std::string> log = terminal::TerminalSend(catalogue, target, line);
-            for (const std::string& entry : log)
-                context.out() << entry << "\n";
+            if (context.options().json)
+                context.out() << JsonTerminalSend(line, log) << "\n";
+            else
+                for (const std::string& entry : log)
+                    context.out() << entry << "\n";
             context.out().flush();
             ++sent;
             if (terminal::TerminalSendFailed(log)) ++failed;
@@ -78,7 +83,10 @@ int runMacro(CliContext& context, const std::vector<std::string>& args) {
 }
 
 const CliCommandRegistration registration{
-    {"macro", "macro FILE [--cycle N]  play a macro file (N passes), print the log", runMacro}};
+    {"macro",
+     "macro FILE [--cycle N]  play a macro file (N passes), print the log",
+     runMacro,
+     {{"--cycle", "N", "play the file N times"}}}};
 
 } // namespace
 } // namespace kt::cli

@@ -1,6 +1,7 @@
 // kt7200 ports [--json]: the serial ports of this machine and the running virtual
 // controllers, grouped by device, each probed for a controller.
 
+#include "connection/port_open_error.h"
 #include "connection/port_table.h"
 #include "cli_command.h"
 #include "cli_context.h"
@@ -34,6 +35,13 @@ int runPorts(CliContext& context, const std::vector<std::string>& args) {
     }
     connection::TPortTable table;
     table.Rebuild(found, "");
+    // Why a port would not open, told apart: a user outside the dialout group is no "busy".
+    const auto openProblem = [&found](const connection::PortRow& row) -> std::string {
+        if (!row.Busy) return {};
+        for (const connection::SSerInfo& info : found)
+            if (info.devicePath == row.DevPath) return connection::PortOpenErrorShort(info.openError);
+        return "busy";
+    };
 
     std::ostream& out = context.out();
     if (options.json) {
@@ -47,6 +55,7 @@ int runPorts(CliContext& context, const std::vector<std::string>& args) {
                 << ",\"group\":" << row.ID_Group
                 << ",\"interface\":" << common::JsonString(interfaceLetter(row.ID_Interface))
                 << ",\"busy\":" << (row.Busy ? "true" : "false")
+                << ",\"open_error\":" << (row.Busy ? common::JsonString(openProblem(row)) : "null")
                 << ",\"probe\":" << common::JsonString(row.Firmware)
                 << ",\"address\":" << row.DevAddress << "}";
             first = false;
@@ -55,12 +64,12 @@ int runPorts(CliContext& context, const std::vector<std::string>& args) {
         return kExitOk;
     }
     char line[512];
-    std::snprintf(line, sizeof line, "%-10s %-5s %-3s %-16s %-7s %s\n", "PORT", "GROUP", "IF",
+    std::snprintf(line, sizeof line, "%-10s %-5s %-3s %-27s %-7s %s\n", "PORT", "GROUP", "IF",
                   "PROBE", "ADDRESS", "NAME");
     out << line;
     for (const connection::PortRow& row : table.rows()) {
-        const std::string probe = row.Busy ? "busy" : row.Firmware;
-        std::snprintf(line, sizeof line, "%-10s %-5s %-3s %-16s 0x%02X    %s  [%s]\n",
+        const std::string probe = row.Busy ? openProblem(row) : row.Firmware;
+        std::snprintf(line, sizeof line, "%-10s %-5s %-3s %-27s 0x%02X    %s  [%s]\n",
                       row.PortName.c_str(),
                       row.ID_Group < 0 ? "-" : std::to_string(row.ID_Group).c_str(),
                       row.ID_Interface < 0 ? "-" : interfaceLetter(row.ID_Interface).c_str(),
@@ -71,7 +80,8 @@ int runPorts(CliContext& context, const std::vector<std::string>& args) {
 }
 
 const CliCommandRegistration registration{
-    {"ports", "ports                  list serial ports, grouped by device, probed for a controller",
+    {"ports",
+     "ports                  list serial ports, grouped by device, probed for a controller",
      runPorts}};
 
 } // namespace

@@ -157,18 +157,23 @@ int validCommand(CliContext& context, protocol::TKT7200Adv& device, int program,
     else if (mark)
         context.out() << "program " << program << (*mark ? " is valid\n" : " is not valid\n");
     if (!mark)
-        context.err() << "kt7200: the mark was not set: "
-                      << protocol::ExchangeFailureText(device) << "\n";
+        context.err() << "kt7200: the mark was not set: " << protocol::ExchangeFailureText(device)
+                      << "\n";
     return ok ? kExitOk : kExitFailed;
 }
 
 const char* endName(regulation::ProfileEnd end) {
     switch (end) {
-    case regulation::ProfileEnd::Stop: return "stop";
-    case regulation::ProfileEnd::Cycle: return "cycle";
-    case regulation::ProfileEnd::Broken: return "broken";
-    case regulation::ProfileEnd::Unknown: return "unknown";
-    default: return "empty";
+    case regulation::ProfileEnd::Stop:
+        return "stop";
+    case regulation::ProfileEnd::Cycle:
+        return "cycle";
+    case regulation::ProfileEnd::Broken:
+        return "broken";
+    case regulation::ProfileEnd::Unknown:
+        return "unknown";
+    default:
+        return "empty";
     }
 }
 
@@ -198,8 +203,8 @@ int checkCommand(CliContext& context, const std::string& path) {
             << ",\"end_text\":" << common::JsonString(profile.endText) << ",\"broken\":[";
         for (std::size_t i = 0; i < profile.broken.size(); ++i) {
             const regulation::BrokenJump& jump = profile.broken[i];
-            out << (i ? "," : "") << "{\"line\":" << jump.line << ",\"to_program\":"
-                << jump.toProgram << ",\"to_line\":" << jump.toLine
+            out << (i ? "," : "") << "{\"line\":" << jump.line
+                << ",\"to_program\":" << jump.toProgram << ",\"to_line\":" << jump.toLine
                 << ",\"reason\":" << common::JsonString(jump.reason) << "}";
         }
         out << "]}\n";

@@ -67,7 +67,10 @@ int runRaw(CliContext& context, const std::vector<std::string>& args) {
 }
 
 const CliCommandRegistration registration{
-    {"raw", "raw CODE [BYTE...] [--attempts N]  send one command, print the reply", runRaw}};
+    {"raw",
+     "raw CODE [BYTE...] [--attempts N]  send one command, print the reply",
+     runRaw,
+     {{"--attempts", "N", "send up to N times, 1..100"}}}};
 
 } // namespace
 } // namespace kt::cli

@@ -59,7 +59,8 @@ const CliCommandRegistration registration{
     {"recover",
      "recover [--code XXXX]  force the controller to RS-232, binary WAKE and --baud from any "
      "speed (access code: --code, else the desktop setting)",
-     runRecover}};
+     runRecover,
+     {{"--code", "XXXX", "the access code"}}}};
 
 } // namespace
 } // namespace kt::cli

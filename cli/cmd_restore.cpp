@@ -2,9 +2,11 @@
 // parameter image.
 
 #include "cli_command.h"
+#include "cli_values.h"
 #include "flash_link.h"
 
 #include "flash/flash_backup.h"
+#include "common/json_text.h"
 
 #include <cstdio>
 #include <ostream>
@@ -57,13 +59,20 @@ int runRestore(CliContext& context, const std::vector<std::string>& args) {
         context.err() << "kt7200: " << result.message << "\n";
         return kExitFailed;
     }
-    context.out() << result.message << "\n";
-    if (result.address) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%02X-%04X", unsigned(*result.address),
+    char address[16] = "";
+    if (result.address)
+        std::snprintf(address, sizeof address, "%02X-%04X", unsigned(*result.address),
                       unsigned(device->GetAdvAddress()));
-        context.out() << "address " << text << "\n";
+    if (context.options().json) {
+        context.out() << "{\"file\":" << common::JsonString(files[0])
+                      << ",\"generation\":" << result.generation
+                      << ",\"message\":" << common::JsonString(result.message)
+                      << ",\"address\":" << (result.address ? common::JsonString(address) : "null")
+                      << ",\"identity_read_again\":" << JsonBool(result.identifiedAgain) << "}\n";
+        return kExitOk;
     }
+    context.out() << result.message << "\n";
+    if (result.address) context.out() << "address " << address << "\n";
     return kExitOk;
 }
 
@@ -72,7 +81,9 @@ const CliCommandRegistration registration{
      "restore FILE [--yes] [--copy-identity]  write a dump file into the controller (--yes: "
      "even from another controller, keeping this controller's info text and serial number; "
      "--copy-identity: taking the file's)",
-     runRestore}};
+     runRestore,
+     {{"--yes", "", "restore a file of another controller too"},
+      {"--copy-identity", "", "take the file's info text and serial number"}}}};
 
 } // namespace
 } // namespace kt::cli

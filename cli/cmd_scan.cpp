@@ -13,22 +13,11 @@
 #include "serial/port_io.h"
 #include "serial/serial_port.h"
 
-#include <charconv>
 #include <cstdio>
 #include <ostream>
 
 namespace kt::cli {
 namespace {
-
-bool parseUnsigned(const std::string& text, unsigned& out, unsigned lo, unsigned hi) {
-    unsigned value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < lo ||
-        value > hi)
-        return false;
-    out = value;
-    return true;
-}
 
 int runScan(CliContext& context, const std::vector<std::string>& args) {
     unsigned from = 1, to = 127, timeout = connection::kWalkTimeoutFromLine;
@@ -41,8 +30,9 @@ int runScan(CliContext& context, const std::vector<std::string>& args) {
         if (!target) return context.usageError("scan: unknown argument " + name);
         if (i + 1 >= args.size()) return context.usageError("scan: missing value after " + name);
         const unsigned hi = target == &timeout ? 60000u : 127u;
-        if (!parseUnsigned(args[++i], *target, 1, hi))
-            return context.usageError("scan: bad value for " + name + ": " + args[i]);
+        const auto value = ParseUnsigned(args[++i], 1, hi);
+        if (!value) return context.usageError("scan: bad value for " + name + ": " + args[i]);
+        *target = unsigned(*value);
     }
     if (from > to) return context.usageError("scan: --from is above --to");
 
@@ -111,7 +101,10 @@ const CliCommandRegistration registration{
      "scan [--from N] [--to N] [--timeout MS]  list the controllers on the RS-485 line "
      "(addresses 1..127; a silent address waits a time-out derived from the baud rate unless "
      "--timeout gives one)",
-     runScan}};
+     runScan,
+     {{"--from", "N", "first address, 1..127"},
+      {"--to", "N", "last address, 1..127"},
+      {"--timeout", "MS", "wait at a silent address, 1..60000 ms"}}}};
 
 } // namespace
 } // namespace kt::cli

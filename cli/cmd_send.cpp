@@ -2,6 +2,7 @@
 
 #include "cli_command.h"
 #include "cli_context.h"
+#include "cli_values.h"
 
 #include "terminal/terminal.h"
 
@@ -21,8 +22,11 @@ int runSend(CliContext& context, const std::vector<std::string>& args) {
     const terminal::TerminalTarget target = context.terminalTarget();
     if (!target.port) return kExitFailed;
     const std::vector<std::string> log = terminal::TerminalSend(catalogue, target, line);
-    for (const std::string& entry : log)
-        context.out() << entry << "\n";
+    if (context.options().json)
+        context.out() << JsonTerminalSend(line, log) << "\n";
+    else
+        for (const std::string& entry : log)
+            context.out() << entry << "\n";
     return terminal::TerminalSendFailed(log) ? kExitFailed : kExitOk;
 }
 

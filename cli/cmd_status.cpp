@@ -15,13 +15,21 @@ namespace {
 using protocol::ChannelStatus;
 using settings::SetpointReading;
 
+// A flag under its snake_case key, then under the key of earlier versions, which scripts
+// may still read.
+std::string flag(const char* key, const char* earlierKey, bool value) {
+    return std::string(",\"") + key + "\":" + JsonBool(value) + ",\"" + earlierKey +
+           "\":" + JsonBool(value);
+}
+
 std::string channelJson(int index, const ChannelStatus& status, const SetpointReading& setpoint) {
     std::string json =
-        "{\"channel\":" + std::to_string(index + 1) + ",\"Running\":" + JsonBool(status.Running) +
-        ",\"TempInRange\":" + JsonBool(status.TempInRange) +
-        ",\"Heating\":" + JsonBool(status.Heating) +
-        ",\"ChlPresent\":" + JsonBool(status.ChlPresent) +
-        ",\"RunPRG\":" + JsonBool(status.RunPRG) + ",\"Mode\":" + std::to_string(status.Mode);
+        "{\"channel\":" + std::to_string(index + 1) + flag("running", "Running", status.Running) +
+        flag("temperature_in_range", "TempInRange", status.TempInRange) +
+        flag("heating", "Heating", status.Heating) +
+        flag("channel_present", "ChlPresent", status.ChlPresent) +
+        flag("program_running", "RunPRG", status.RunPRG) +
+        ",\"mode\":" + std::to_string(status.Mode) + ",\"Mode\":" + std::to_string(status.Mode);
     if (setpoint.read)
         json += ",\"tset\":" + JsonNumber(setpoint.tset) +
                 ",\"dtset\":" + JsonNumber(setpoint.dtset) +
@@ -43,11 +51,13 @@ int runStatus(CliContext& context, const std::vector<std::string>& args) {
 
     std::ostream& out = context.out();
     if (context.options().json) {
-        out << "{\"bus\":{\"isEEPROM\":" << JsonBool(bus.isEEPROM)
-            << ",\"isPCF8574DataLcd\":" << JsonBool(bus.isPCF8574DataLcd)
-            << ",\"isPCF8574CntrlLcd\":" << JsonBool(bus.isPCF8574CntrlLcd)
-            << ",\"isRTCDS1307\":" << JsonBool(bus.isRTCDS1307)
-            << ",\"isKT7207\":" << JsonBool(bus.isKT7207) << "},\"channels\":["
+        const std::string busJson =
+            flag("eeprom", "isEEPROM", bus.isEEPROM) +
+            flag("lcd_data", "isPCF8574DataLcd", bus.isPCF8574DataLcd) +
+            flag("lcd_control", "isPCF8574CntrlLcd", bus.isPCF8574CntrlLcd) +
+            flag("clock", "isRTCDS1307", bus.isRTCDS1307) +
+            flag("kt7207", "isKT7207", bus.isKT7207);
+        out << "{\"bus\":{" << busJson.substr(1) << "},\"channels\":["
             << channelJson(0, status.channel[0], reading.setpoint[0]) << ","
             << channelJson(1, status.channel[1], reading.setpoint[1]) << "]}\n";
         return kExitOk;

@@ -1,8 +1,11 @@
 // kt7200 telemetry [--mask M] [--period P] [--count N] [--free-port PATH]: records by
-// command, or from the controller's free-running output on a second port.
+// command, or from the controller's free-running output on a second port. With --json one
+// object a line (JSON Lines); a value the mask leaves out is null. Ctrl+C or SIGTERM
+// switches the controller's output off before the tool ends.
 
 #include "cli_command.h"
 #include "cli_context.h"
+#include "cli_interrupt.h"
 #include "cli_values.h"
 
 #include "connection/port_open_error.h"
@@ -29,11 +32,22 @@ struct TelemetryOptions {
     std::string freePort;
 };
 
-void printRecord(std::ostream& out, const TelemetryRecord& r, bool json) {
+// Whether records with `mask` carry the field: what the mask leaves out was not measured,
+// nor is the flag word, which only the free-running output sends.
+bool measured(const protocol::TelemetryField& field, unsigned mask) {
+    if (!(mask & field.bit)) return false;
+    return field.kind != protocol::TelemetryKind::FlagWord || (mask & protocol::kTelFreeRunning);
+}
+
+void printRecord(std::ostream& out, const TelemetryRecord& r, unsigned mask, bool json) {
     const char* separator = json ? "," : " ";
     out << (json ? "{\"counter\":" : "counter=") << r.counter;
     for (const protocol::TelemetryField& field : protocol::kTelemetryWireOrder) {
         out << separator << (json ? "\"" : "") << field.name << (json ? "\":" : "=");
+        if (!measured(field, mask)) {
+            out << "null";
+            continue;
+        }
         switch (field.kind) {
         case protocol::TelemetryKind::Float:
             out << JsonNumber(r.*field.real);
@@ -132,10 +146,12 @@ int runTelemetry(CliContext& context, const std::vector<std::string>& args) {
                           std::chrono::milliseconds(30ull * options.period * options.count);
     TelemetryRecord record;
     unsigned received = 0;
+    // Left streaming, the controller would go on filling the line after the tool is gone.
+    const InterruptScope interrupts;
     while (received < options.count && std::chrono::steady_clock::now() < deadline &&
-           !device->PortLost()) {
+           !device->PortLost() && !InterruptScope::Received()) {
         if (device->ReadTelemetry(record)) {
-            printRecord(context.out(), record, context.options().json);
+            printRecord(context.out(), record, options.mask, context.options().json);
             // Scripts read the records as they come, through a pipe or a file as well.
             context.out().flush();
             ++received;
@@ -144,7 +160,16 @@ int runTelemetry(CliContext& context, const std::vector<std::string>& args) {
         }
     }
     device->StopFreeRunReader(false);
-    device->SetTelemetryOutput(kStopPeriod, 0);
+    const bool stopped = device->SetTelemetryOutput(kStopPeriod, 0);
+    if (const int signal = InterruptScope::Received()) {
+        if (stopped)
+            context.err() << "kt7200: interrupted; the controller's telemetry output is off\n";
+        else
+            context.err() << "kt7200: interrupted, and the controller did not confirm that its "
+                             "telemetry output is off (flags "
+                          << device->GetFlags() << ")\n";
+        return InterruptedExitCode(signal);
+    }
     if (received < options.count) {
         context.err() << "kt7200: " << received << " of " << options.count
                       << " records arrived in time\n";
@@ -156,7 +181,11 @@ int runTelemetry(CliContext& context, const std::vector<std::string>& args) {
 const CliCommandRegistration registration{
     {"telemetry",
      "telemetry [--mask M] [--period P] [--count N] [--free-port PATH]  read telemetry records",
-     runTelemetry}};
+     runTelemetry,
+     {{"--mask", "M", "the values a record holds (a bit each)"},
+      {"--period", "P", "period of the output, 1..255 (x 10 ms)"},
+      {"--count", "N", "records to read"},
+      {"--free-port", "PATH", "read the free-running output on this port"}}}};
 
 } // namespace
 } // namespace kt::cli

@@ -4,8 +4,10 @@
 
 #include "cli_command.h"
 #include "cli_context.h"
+#include "cli_values.h"
 #include "thermistor_cli.h"
 
+#include "common/json_text.h"
 #include "common/number_format.h"
 #include "common/typed_number.h"
 #include "thermistor/thermistor_page_model.h"
@@ -54,9 +56,14 @@ int Curve(CliContext& context, const std::vector<std::string>& args) {
     if (!(from > 0 && to > from)) return context.usageError("need 0 < --from < --to");
     ThermistorPageModel page(nullptr);
     ShowType(page, *type, from, to);
-    for (const CurvePoint& p : page.view.curve)
-        context.out() << common::FormatFixed(p.resistanceOhm, 2) << "\t"
-                      << common::FormatFixed(p.temperatureK, 4) << "\n";
+    for (const CurvePoint& p : page.view.curve) {
+        if (context.options().json)
+            context.out() << "{\"resistance_ohm\":" << JsonNumber(float(p.resistanceOhm))
+                          << ",\"temperature_k\":" << JsonNumber(float(p.temperatureK)) << "}\n";
+        else
+            context.out() << common::FormatFixed(p.resistanceOhm, 2) << "\t"
+                          << common::FormatFixed(p.temperatureK, 4) << "\n";
+    }
     return kExitOk;
 }
 
@@ -72,9 +79,28 @@ int Check(CliContext& context, const std::vector<std::string>& args) {
         return context.usageError("check needs either --r OHMS or --t KELVIN, above 0");
     ThermistorPageModel page(nullptr);
     ShowType(page, *type, 203, 403);
-    const auto text = page.Check(t.value_or(0), r.value_or(0));
-    if (!text) return kExitFailed;
-    context.out() << *text << "\n";
+    const auto result = page.CheckValues(t.value_or(0), r.value_or(0));
+    if (!result) return kExitFailed;
+    // A conversion taken far outside its sensor's range gives numbers, not temperatures.
+    const bool inRange = result->temperature > kLowestRangeK &&
+                         result->temperature <= kHighestRangeK && result->resistanceOhm > 0 &&
+                         std::isfinite(result->resistanceOhm);
+    const std::string temperature = common::FormatFixed(result->temperature, 2);
+    const std::string resistance = common::FormatFixed(result->resistanceOhm, 0);
+    if (!inRange) {
+        context.err() << "kt7200: " << (r ? resistance + " ohms" : temperature + " K")
+                      << " is outside the range of this sensor type (above " << kLowestRangeK
+                      << " K, up to " << kHighestRangeK << " K, resistance above 0 ohms)\n";
+        return kExitFailed;
+    }
+    if (context.options().json)
+        context.out() << "{\"type\":" << *type
+                      << ",\"temperature_k\":" << JsonNumber(float(result->temperature))
+                      << ",\"resistance_ohm\":" << JsonNumber(float(result->resistanceOhm))
+                      << "}\n";
+    else
+        context.out() << "at a temperature of " << temperature << " kelvin the resistance is "
+                      << resistance << " ohms\n";
     return kExitOk;
 }
 
@@ -116,6 +142,23 @@ int Table(CliContext& context, const std::vector<std::string>& args) {
         return t == kNoTemperature ? std::string() : common::FormatFixed(t, 2);
     };
     std::ostream& out = context.out();
+    if (context.options().json) {
+        // A limit that does not show is null: the line has none to give.
+        const auto limitJson = [](float t) {
+            return t == kNoTemperature ? std::string("null") : JsonNumber(t);
+        };
+        for (const TableRow& row : model.rows()) {
+            if (row.CMD1D.empty()) continue;
+            out << "{\"line\":" << row.NN << ",\"marked\":" << JsonBool(row.check == 1)
+                << ",\"valid\":" << JsonBool(row.check != 2) << ",\"resistance_ohm\":" << row.R
+                << ",\"current\":" << row.I << ",\"pga\":" << row.PGA
+                << ",\"code_33h\":" << row.CMD33 << ",\"code_19h\":" << row.CMD19
+                << ",\"code_1dh\":" << common::JsonString(row.CMD1D)
+                << ",\"min_k\":" << limitJson(row.MIN_T) << ",\"max_k\":" << limitJson(row.MAX_T)
+                << "}\n";
+        }
+        return kExitOk;
+    }
     out << model.caption() << "\nNN\tmark\tR\tI\tPGA\t33h\t19h\t1Dh\tMin\tMax\n";
     for (const TableRow& row : model.rows()) {
         if (row.CMD1D.empty()) continue;
@@ -141,6 +184,11 @@ int Fit(CliContext& context, const std::vector<std::string>& args) {
     if (!std::isfinite(fit.A) || !std::isfinite(fit.B) || !std::isfinite(fit.C)) {
         context.err() << "kt7200: the three points give no equation (two points coincide)\n";
         return kExitFailed;
+    }
+    if (context.options().json) {
+        context.out() << "{\"a\":" << JsonNumber(fit.A) << ",\"b\":" << JsonNumber(fit.B)
+                      << ",\"c\":" << JsonNumber(fit.C) << "}\n";
+        return kExitOk;
     }
     context.out() << "A = " << common::FormatScientific(fit.A)
                   << "\nB = " << common::FormatScientific(fit.B)
@@ -171,7 +219,23 @@ const CliCommandRegistration registration{
      "table TYPE --channel CH | fit T1 R1 T2 R2 T3 R3 | read CH | write CH TYPE [A0..A5 | "
      "--t1 K --r1 OHMS --t2 K --r2 OHMS --t3 K --r3 OHMS] | calibrate CH [--type TYPE] [--yes "
      "[--manual --reference OHMS --check OHMS]]  sensor conversion math and setup",
-     RunThermistor}};
+     RunThermistor,
+     {{"--from", "K", "curve, calibrate: lowest temperature"},
+      {"--to", "K", "curve, calibrate: highest temperature"},
+      {"--r", "OHMS", "check: the temperature at this resistance"},
+      {"--t", "KELVIN", "check: the resistance at this temperature"},
+      {"--channel", "CH", "table: the channel"},
+      {"--t1", "K", "write: first point"},
+      {"--r1", "OHMS", "write: first point"},
+      {"--t2", "K", "write: second point"},
+      {"--r2", "OHMS", "write: second point"},
+      {"--t3", "K", "write: third point"},
+      {"--r3", "OHMS", "write: third point"},
+      {"--type", "TYPE", "calibrate: the sensor type"},
+      {"--reference", "OHMS", "calibrate: the reference resistor"},
+      {"--check", "OHMS", "calibrate: the check resistor"},
+      {"--yes", "", "calibrate: without questions"},
+      {"--manual", "", "calibrate: keep the manual settings"}}}};
 
 } // namespace
 } // namespace kt::cli

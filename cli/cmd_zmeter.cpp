@@ -71,12 +71,14 @@ int runZMeter(CliContext& context, const std::vector<std::string>& given) {
     if (!device) return kExitFailed;
     if (!device->StartZMeasurement(*ch, regulation::kZParameter,
                                    resistance ? regulation::kKindR : regulation::kKindZ)) {
-        context.err() << "kt7200: channel " << *ch + 1 << " refused the measurement: "
-                      << protocol::ExchangeFailureText(*device) << "\n";
+        context.err() << "kt7200: channel " << *ch + 1
+                      << " refused the measurement: " << protocol::ExchangeFailureText(*device)
+                      << "\n";
         return kExitFailed;
     }
-    const regulation::WaitOutcome outcome = WaitForController(
-        context, *device, regulation::kZOperationName, regulation::ProbeUntilAnswer(*device), limit);
+    const regulation::WaitOutcome outcome =
+        WaitForController(context, *device, regulation::kZOperationName,
+                          regulation::ProbeUntilAnswer(*device), limit);
     if (outcome == regulation::WaitOutcome::LineLost) {
         context.err() << "kt7200: " << regulation::WaitOutcomeText(outcome) << "\n";
         return kExitFailed;
@@ -99,7 +101,10 @@ const CliCommandRegistration registration{
     {"zmeter",
      "zmeter CH [--r] [--timeout S] | zmeter reference CH [--store]  measure R, Z, tau; the "
      "reference",
-     runZMeter}};
+     runZMeter,
+     {{"--r", "", "the resistance alone"},
+      {"--timeout", "S", "how long to wait, 1..3600 s"},
+      {"--store", "", "store the reference in the controller"}}}};
 
 } // namespace
 } // namespace kt::cli

@@ -67,8 +67,8 @@ bool ParseOptions(CliContext& context, const std::vector<std::string>& args,
 // A page showing the type over the range, the way the thermistor page builds it.
 void ShowType(ThermistorPageModel& page, int type, double fromK, double toK) {
     page.rangeLimits = {static_cast<float>(fromK), static_cast<float>(toK)};
-    page.lowerRange = {fromK, 0, 1000};
-    page.upperRange = {toK, 0, 1000};
+    page.lowerRange = {fromK, kLowestRangeK, kHighestRangeK};
+    page.upperRange = {toK, kLowestRangeK, kHighestRangeK};
     page.userFunction = ThermistorPageModel::kUserSteinhartHart;
     page.SelectType(type);
 }

@@ -32,6 +32,11 @@ bool ParseOptions(CliContext& context, const std::vector<std::string>& args,
                   const std::vector<std::string>& allowed, ThermistorOptions& options,
                   int& exitCode, const std::vector<std::string>& switches = {});
 
+// The bounds of a range the page takes [K]; a conversion result outside them is no
+// temperature of the sensor.
+constexpr double kLowestRangeK = 0;
+constexpr double kHighestRangeK = 1000;
+
 // The page showing `type` over the range from..to [K], as the thermistor page builds it.
 void ShowType(thermistor::ThermistorPageModel& page, int type, double fromK, double toK);
 

@@ -132,7 +132,9 @@ const CliCommandRegistration registration{
     {"update-check",
      "update-check [--host URL] [--download DIR]  ask the update host for a newer version; "
      "--download fetches and verifies its installer",
-     runUpdateCheck}};
+     runUpdateCheck,
+     {{"--host", "URL", "the update host"},
+      {"--download", "DIR", "fetch and verify the installer into DIR"}}}};
 
 } // namespace
 } // namespace kt::cli

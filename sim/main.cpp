@@ -10,11 +10,16 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    for (const auto& arg : args)
+    for (const auto& arg : args) {
         if (arg == "--help" || arg == "-h") {
             std::cout << kt::sim::kSimUsage;
             return 0;
         }
+        if (arg == "--version") {
+            std::cout << "kt7200-sim " << KT_VERSION << "\n";
+            return 0;
+        }
+    }
     kt::sim::SimArguments parsed;
     std::string error;
     if (!kt::sim::ParseSimArguments(args, parsed, error)) {
@@ -27,8 +32,8 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGHUP);
-    sigaddset(&signals, SIGUSR1); // an edge on the KT7207 board's input 1
-    sigaddset(&signals, SIGUSR2); // ... input 2
+    sigaddset(&signals, SIGUSR1);                  // an edge on the KT7207 board's input 1
+    sigaddset(&signals, SIGUSR2);                  // ... input 2
     pthread_sigmask(SIG_BLOCK, &signals, nullptr); // before the server's thread starts
 
     try {

@@ -15,6 +15,12 @@ std::string reason(std::uint32_t error) {
     if (error == kWinFileNotFound) return "there is no such port";
     return "system error " + std::to_string(error);
 }
+
+std::string shortReason(std::uint32_t error) {
+    if (error == kWinAccessDenied) return "busy";
+    if (error == kWinFileNotFound) return "no such port";
+    return "system error " + std::to_string(error);
+}
 #else
 std::string reason(std::uint32_t error) {
     switch (error) {
@@ -31,12 +37,32 @@ std::string reason(std::uint32_t error) {
         return std::strerror(static_cast<int>(error));
     }
 }
+
+std::string shortReason(std::uint32_t error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return "permission denied (dialout)";
+    case EBUSY:
+        return "busy";
+    case ENOENT:
+        return "no such port";
+    case ENOTTY:
+        return "not a serial port";
+    default:
+        return std::strerror(static_cast<int>(error));
+    }
+}
 #endif
 
 } // namespace
 
 std::string PortOpenErrorText(const std::string& port, std::uint32_t error) {
     return "cannot open " + port + ": " + reason(error);
+}
+
+std::string PortOpenErrorShort(std::uint32_t error) {
+    return shortReason(error);
 }
 
 } // namespace kt::connection

@@ -11,4 +11,8 @@ namespace kt::connection {
 // GetLastError() on Windows).
 std::string PortOpenErrorText(const std::string& port, std::uint32_t error);
 
+// The same reason in a few words, for a column of a port list: "busy", "permission denied
+// (dialout)", "no such port", "not a serial port" or the system's text.
+std::string PortOpenErrorShort(std::uint32_t error);
+
 } // namespace kt::connection

@@ -49,14 +49,14 @@ bool TelemetryAcquisition::Start() {
 void TelemetryAcquisition::Stop() {
     running_ = false;
     if (share_)
-        share_->Release(TelemetryUser::Monitor);
+        share_->Release(protocol::TelemetryUser::Monitor);
     else
         device_.SetTelemetryOutput(kStopPeriod, 0);
 }
 
 bool TelemetryAcquisition::SendOutput() {
     if (share_)
-        return share_->Claim(TelemetryUser::Monitor, {std::uint8_t(period_), mask_.Value()});
+        return share_->Claim(protocol::TelemetryUser::Monitor, {std::uint8_t(period_), mask_.Value()});
     return device_.SetTelemetryOutput(std::uint8_t(period_), mask_.Value());
 }
 

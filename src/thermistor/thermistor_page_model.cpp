@@ -344,6 +344,14 @@ std::string ThermistorPageModel::AmbientCaption() const {
 }
 
 std::optional<std::string> ThermistorPageModel::Check(double checkT, double checkR) {
+    const auto result = CheckValues(checkT, checkR);
+    if (!result) return std::nullopt;
+    return "at a temperature of " + common::FormatFixed(result->temperature, 2) +
+           " degrees the resistance is " + common::FormatFixed(result->resistanceOhm, 0) + " ohms";
+}
+
+std::optional<ThermistorPageModel::CheckResult> ThermistorPageModel::CheckValues(double checkT,
+                                                                                 double checkR) {
     if (typeIndex == kNoType || (checkT == 0 && checkR == 0)) return std::nullopt;
     if (userDefined() && userFunction == kUserSteinhartHart) {
         StorePointsIntoUserModel();
@@ -366,8 +374,7 @@ std::optional<std::string> ThermistorPageModel::Check(double checkT, double chec
             resistance = unusable ? FindResistanceAt(conversion, kelvin, 0.001) : closed;
         }
     }
-    return "at a temperature of " + common::FormatFixed(temperature, 2) +
-           " degrees the resistance is " + common::FormatFixed(resistance, 0) + " ohms";
+    return CheckResult{temperature, resistance};
 }
 
 std::string ThermistorPageModel::FitProblem() const {

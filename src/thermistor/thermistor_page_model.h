@@ -128,6 +128,12 @@ public:
     // "Calc": the text for HTMLabel11, or nothing when no type is selected or both fields
     // are 0. checkT in the display unit, checkR in Ω.
     std::optional<std::string> Check(double checkT, double checkR);
+    // The same as numbers: the temperature (display unit) and the resistance [Ω].
+    struct CheckResult {
+        double temperature = 0;
+        double resistanceOhm = 0;
+    };
+    std::optional<CheckResult> CheckValues(double checkT, double checkR);
 
     // "Measurement": one reading of the channel's thermistor input.
     std::optional<MeasurementText> Measure();

@@ -256,8 +256,8 @@ TEST(CliTest, ProgramCheckFindsACycleAndAJumpToAnEmptyLineThenMarkAndClear) {
     options.speed = 0;
     sim::SimServer server(options);
     const std::string port = server.commandPortPath();
-    const std::string file = ::testing::TempDir() + "kt7200-cli-check-" +
-                             std::to_string(::getpid()) + ".csv";
+    const std::string file =
+        ::testing::TempDir() + "kt7200-cli-check-" + std::to_string(::getpid()) + ".csv";
     {
         std::ofstream csv(file);
         csv << "PROGRAMNUM,LINENUM,VAL,TIME,MODE,NEXTPROGNUM,NEXTPROGLINE,STATEIMAGE,ISCHANGED\n"
@@ -274,7 +274,8 @@ TEST(CliTest, ProgramCheckFindsACycleAndAJumpToAnEmptyLineThenMarkAndClear) {
               std::string::npos)
         << out.text;
     out = runTool("none", "program check " + file);
-    EXPECT_EQ(lines(out.text).front(), "duration: 0:01:30 to the first repeat, then a cycle of 0:01:30");
+    EXPECT_EQ(lines(out.text).front(),
+              "duration: 0:01:30 to the first repeat, then a cycle of 0:01:30");
 
     ASSERT_EQ(runTool(port, "program write 4 " + file).exitCode, 0);
     out = runTool(port, "program valid 4 no --json");
@@ -320,11 +321,13 @@ TEST(CliTest, StatusListsBusAndChannels) {
     sim::SimServer server(options);
     const Output out = runTool(server.commandPortPath(), "status --json");
     ASSERT_EQ(out.exitCode, 0);
-    EXPECT_NE(out.text.find("\"isKT7207\":true"), std::string::npos);
-    EXPECT_NE(out.text.find("{\"channel\":1,\"Running\":false,\"TempInRange\":false,"
-                            "\"Heating\":false,\"ChlPresent\":false"),
-              std::string::npos)
-        << out.text;
+    // snake_case keys, and the keys of earlier versions beside them for existing scripts.
+    for (const char* bus : {"\"kt7207\":true", "\"isKT7207\":true"})
+        EXPECT_NE(out.text.find(bus), std::string::npos) << bus << "\n" << out.text;
+    const std::string channel1 = out.text.substr(out.text.find("{\"channel\":1,"));
+    for (const char* flag : {"\"channel_present\":false", "\"ChlPresent\":false",
+                             "\"running\":false", "\"Running\":false"})
+        EXPECT_NE(channel1.find(flag), std::string::npos) << flag << "\n" << out.text;
     EXPECT_NE(out.text.find("\"tset\":298.15"), std::string::npos) << out.text;
 }
 

@@ -84,9 +84,11 @@ TEST(FlashCommandsTest, BackupChangeRestoreGivesBackTheSettings) {
 
     const auto before = tool(port, {"--json", "get", "limits", "1"});
     ASSERT_EQ(before.exitCode, 0) << before.err;
-    const auto backup = tool(port, {"backup", file});
+    const auto backup = tool(port, {"backup", file, "--json"});
     ASSERT_EQ(backup.exitCode, 0) << backup.err;
     EXPECT_EQ(fileText(file).size(), 552u);
+    EXPECT_EQ(backup.out.rfind("{\"file\":\"" + file + "\",\"generation\":334,\"message\":", 0), 0u)
+        << backup.out;
 
     ASSERT_EQ(tool(port, {"set", "limits", "1", "250", "330", "3"}).exitCode, 0);
     EXPECT_NE(tool(port, {"--json", "get", "limits", "1"}).out, before.out);
@@ -94,6 +96,10 @@ TEST(FlashCommandsTest, BackupChangeRestoreGivesBackTheSettings) {
     const auto restore = tool(port, {"restore", file});
     ASSERT_EQ(restore.exitCode, 0) << restore.err;
     EXPECT_NE(restore.out.find("Configuration file was successfully stored"), std::string::npos);
+    const auto restoreJson = tool(port, {"restore", file, "--json"});
+    ASSERT_EQ(restoreJson.exitCode, 0) << restoreJson.err;
+    EXPECT_NE(restoreJson.out.find("\"address\":\"01-0200\""), std::string::npos)
+        << restoreJson.out;
     EXPECT_EQ(tool(port, {"--json", "get", "limits", "1"}).out, before.out);
 
     const auto image = tool("", {"--json", "image", file});

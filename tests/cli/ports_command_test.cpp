@@ -1,10 +1,14 @@
 // kt7200 ports lists a running virtual controller as one two-channel converter.
 
+#include "pty_peer.h"
 #include "run_program.h"
 #include "serial/virtual_ports.h"
 #include "sim/sim_server.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kt {
 namespace {
@@ -36,6 +40,38 @@ TEST(PortsCommandTest, ListsTheVirtualControllerAsOneGroup) {
         return entry.substr(at, entry.find(',', at) - at);
     };
     EXPECT_EQ(group(command), group(freeRun));
+}
+
+// The line of the text table that lists `path`.
+std::string lineFor(const std::string& table, const std::string& path) {
+    const auto at = table.find("[" + path + "]");
+    if (at == std::string::npos) return {};
+    const auto begin = table.rfind('\n', at);
+    return table.substr(begin == std::string::npos ? 0 : begin + 1, table.find('\n', at) - begin);
+}
+
+// A port the user may not open is named as such, not as busy: the cure differs.
+TEST(PortsCommandTest, APortWithoutPermissionIsNotCalledBusy) {
+    testing::PtyPeer denied;
+    ASSERT_EQ(::chmod(denied.portPath().c_str(), 0), 0);
+    testing::ProgramOptions options;
+    if (::geteuid() == 0) options.user = 65534; // nobody: root opens a file whatever its mode
+    const std::vector<std::string> args = {"--port", denied.portPath(), "ports"};
+    auto text = testing::RunProgram(KT7200_CLI_PATH, args, options);
+    if (text.exitCode == testing::kCannotSwitchUser)
+        GTEST_SKIP() << "cannot run the tool as an unprivileged user";
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    const std::string line = lineFor(text.out, denied.portPath());
+    EXPECT_NE(line.find(" permission denied (dialout) "), std::string::npos) << text.out;
+    EXPECT_EQ(line.find(" busy "), std::string::npos) << line;
+
+    auto json = testing::RunProgram(KT7200_CLI_PATH,
+                                    {"--port", denied.portPath(), "ports", "--json"}, options);
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_NE(entryFor(json.out, denied.portPath())
+                  .find("\"open_error\":\"permission denied (dialout)\""),
+              std::string::npos)
+        << json.out;
 }
 
 } // namespace

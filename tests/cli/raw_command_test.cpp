@@ -55,7 +55,7 @@ TEST(RawCommandTest, ExitCodesTellFailureFromMisuse) {
         {{"--port", port, "--address", "200", "raw", "04"}, 2, "bad value for --address"},
         {{"--port", port, "frobnicate"}, 2, "unknown command frobnicate"},
         {{"--port", "/dev/kt7200-missing", "raw", "04"}, 1, "cannot open /dev/kt7200-missing"},
-        {{"raw", "04"}, 1, "no port given"},
+        {{"raw", "04"}, 2, "no port given"},
     };
     for (const Case& c : cases) {
         auto result = RunProgram(KT7200_CLI_PATH, c.args);

@@ -69,6 +69,12 @@ TEST(CliMacro, UpgradesAFourColumnFileAndPlaysItsCheckedRows) {
     const std::string pass = "014B> \n014B< 0 0 1 00 00\n0103> \n0103< 7200 00 00\n";
     EXPECT_EQ(run.out, pass + pass);
 
+    // With --json one line a command sent, its log and whether it went through.
+    run = runCli({"--port", controller.commandPortPath(), "macro", file.string(), "--json"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "{\"line\":\"4B\",\"log\":[\"014B> \",\"014B< 0 0 1 00 00\"],\"ok\":true}\n"
+                       "{\"line\":\"03\",\"log\":[\"0103> \",\"0103< 7200 00 00\"],\"ok\":true}\n");
+
     std::string text;
     ASSERT_TRUE(common::ReadWholeFile(file, text, error));
     EXPECT_EQ(text, "CAPTION,COMMAND,CHECKED,TIME,PARAM,CONDITION,VALUE\n"

@@ -100,11 +100,11 @@ TEST(CliThermistor, TypedNumbersAndTheArgumentARefusalNames) {
         int exitCode;
         const char* said; // in the output, or in the message on a refusal
     } cases[] = {
-        {{"check", "1", "--t", "273,15"}, 0, "273.15 degrees the resistance is 1000 ohms"},
-        {{"check", "+1", "--t", " 273.15"}, 0, "273.15 degrees the resistance is 1000 ohms"},
+        {{"check", "1", "--t", "273,15"}, 0, "273.15 kelvin the resistance is 1000 ohms"},
+        {{"check", "+1", "--t", " 273.15"}, 0, "273.15 kelvin the resistance is 1000 ohms"},
         {{"curve", "1", "--from", "1.000,5", "--to", "2000"}, 2, "--from: \"1.000,5\""},
         {{"curve", "1", "--from", "abc", "--to", "260"}, 2, "--from: \"abc\""},
-        {{"curve", "1", "--to"}, 2, "--to needs a number"},
+        {{"curve", "1", "--to"}, 2, "missing value after --to"},
         {{"fit", "213,15", "60000", "293.15", "10000", "398.15", "x"}, 2, "R3: \"x\""},
         {{"fit", "213,15", "-1", "293.15", "10000", "398.15", "600"}, 2, "R1: not above 0"},
         {{"curve", "1,0"}, 2, "TYPE is an index"},

@@ -21,6 +21,7 @@
 #include <QUrl>
 
 #include <iostream>
+#include <string_view>
 
 namespace {
 
@@ -63,6 +64,11 @@ std::string buildVersionText() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Answered before the application starts, so that it needs no display.
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::cout << "kt7200-ostra " << KT_VERSION << "\n";
+        return 0;
+    }
     kt::ui::OstraApplication application(argc, argv);
     QApplication::setApplicationName("KT7200 Ostra");
     QApplication::setApplicationVersion(KT_VERSION);
@@ -79,7 +85,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     } else if (!args.empty()) {
-        std::cerr << "usage: kt7200-ostra [--simulate [virtual controller options]]\n";
+        std::cerr << "usage: kt7200-ostra [--version | --simulate [virtual controller options]]\n";
         return 2;
     }
 

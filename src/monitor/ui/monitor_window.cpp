@@ -45,7 +45,7 @@ std::string flag(bool value) {
     return value ? "1" : "0";
 }
 
-bool readFlag(const app::IniFile& ini, const char* key, bool fallback) {
+bool readFlag(const common::IniFile& ini, const char* key, bool fallback) {
     const auto value = ini.Value(kSection, key);
     if (!value) return fallback;
     return *value == "1" || *value == "true" || *value == "True";
@@ -216,7 +216,7 @@ void MonitorWindow::buildToolbar() {
 }
 
 void MonitorWindow::restoreSettings() {
-    const app::IniFile& ini = context_.settingsFile();
+    const common::IniFile& ini = context_.settingsFile();
     const int entries[2] = {
         int(ini.ReadInteger(kSection, "cbChartType1.ItemIndex", monitor::kDefaultChart1Entry)),
         int(ini.ReadInteger(kSection, "cbChartType2.ItemIndex", monitor::kDefaultChart2Entry))};
@@ -240,7 +240,7 @@ void MonitorWindow::restoreSettings() {
 
 void MonitorWindow::WriteSettings() {
     if (!initialised_) return; // nothing the user chose yet
-    app::IniFile& ini = context_.settingsFile();
+    common::IniFile& ini = context_.settingsFile();
     ini.Set(kSection, "cbChartType1.ItemIndex", std::to_string(panels_[0]->Entry()));
     ini.Set(kSection, "cbChartType2.ItemIndex", std::to_string(panels_[1]->Entry()));
     ini.Set(kSection, "TelemetryTime.Value", std::to_string(acquisition_.Period()));
@@ -497,15 +497,15 @@ void MonitorWindow::closeEvent(QCloseEvent* event) {
 void MonitorWindow::askToTerminateRegulation() {
     settings::MainWindowStatus& status = context_.status();
     settings::ReadAllDevicesStatus(context_.device(), status, true);
-    const std::string lines = monitor::RegulatingChannelLines(status, context_.temperatureOffset());
+    const std::string lines = settings::RegulatingChannelLines(status, context_.temperatureOffset());
     if (lines.empty()) return;
     QMessageBox box(QMessageBox::Warning, "Warning",
-                    QString::fromStdString(monitor::TerminateRegulationQuestion(lines)),
+                    QString::fromStdString(settings::TerminateRegulationQuestion(lines)),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     if (box.exec() != QMessageBox::Yes) return;
     for (std::uint8_t ch = 0; ch < 2; ++ch)
-        context_.device().SetRegulationMode(ch, protocol::kModeIdle, 0, monitor::kRunAttempts);
+        context_.device().SetRegulationMode(ch, protocol::kModeIdle, 0, settings::kRunAttempts);
 }
 
 } // namespace kt::ui
