@@ -9,13 +9,15 @@ using protocol::TKT7200Adv;
 using Values = std::vector<double>;
 
 constexpr double kHuge = std::numeric_limits<float>::max();
+constexpr double kHighestK = 1000; // any temperature a limit may sensibly be
 
 const SettingValue kTset{"tset", "K", false, 0, kHuge};
-const SettingValue kDtset{"dtset", "K", false, 0, kHuge};
-const SettingValue kD1{"d1", "periods", true, 2, 255};
-const SettingValue kD2{"d2", "periods", true, 2, 255};
-const SettingValue kTmin{"tmin", "K", false, 0, kHuge};
-const SettingValue kTmax{"tmax", "K", false, 0, kHuge};
+const SettingValue kDtset{"dtset", "K", false, 0, kHuge, {}, ValueRange{0, 100}};
+// A page sends a count below 2 as typed, and the controller's refusal names it.
+const SettingValue kD1{"d1", "periods", true, 2, 255, {}, ValueRange{0, 255}};
+const SettingValue kD2{"d2", "periods", true, 2, 255, {}, ValueRange{0, 255}};
+const SettingValue kTmin{"tmin", "K", false, 0, kHuge, {}, ValueRange{0, kHighestK}};
+const SettingValue kTmax{"tmax", "K", false, 0, kHuge, {}, ValueRange{0, kHighestK}};
 const SettingValue kLimitTime{"time", "s", true, 1, 255};
 const SettingValue kMode{"mode", "", true, 0, 4};
 const SettingValue kModeValue{"value", "", false, -kHuge, kHuge};
@@ -202,6 +204,15 @@ const std::vector<ChannelSetting>& ChannelSettings() {
 const ChannelSetting* FindChannelSetting(const std::string& key) {
     for (const ChannelSetting& setting : ChannelSettings())
         if (key == setting.key) return &setting;
+    return nullptr;
+}
+
+const SettingValue* FindSettingValue(const std::string& key, const std::string& name) {
+    const ChannelSetting* setting = FindChannelSetting(key);
+    if (!setting) return nullptr;
+    for (const auto* values : {&setting->write, &setting->read})
+        for (const SettingValue& value : *values)
+            if (name == value.name) return &value;
     return nullptr;
 }
 

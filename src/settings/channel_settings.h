@@ -6,10 +6,15 @@
 #include "protocol/kt7200_adv.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace kt::settings {
+
+struct ValueRange {
+    double lo, hi;
+};
 
 struct SettingValue {
     const char* name; // the key in the tool's JSON output
@@ -18,6 +23,11 @@ struct SettingValue {
     double lo, hi; // accepted range for a write
     // Names the tool takes and shows for the values lo, lo + 1, ... ("k", "c"); none: a number.
     std::vector<const char*> choices = {};
+    // What a settings page's field offers where that differs from the range above: a bound a
+    // person may sensibly type, or a wider one whose refusal the controller names itself.
+    std::optional<ValueRange> field = std::nullopt;
+
+    ValueRange FieldRange() const { return field.value_or(ValueRange{lo, hi}); }
 };
 
 struct ChannelSetting {
@@ -32,6 +42,8 @@ struct ChannelSetting {
 
 const std::vector<ChannelSetting>& ChannelSettings();
 const ChannelSetting* FindChannelSetting(const std::string& key);
+// The value `name` of the setting `key`, as written (or else as read); null when none.
+const SettingValue* FindSettingValue(const std::string& key, const std::string& name);
 std::string ChannelSettingKeys(); // "setpoint, criterion, ..."
 
 } // namespace kt::settings
