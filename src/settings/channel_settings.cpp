@@ -28,7 +28,7 @@ const SettingValue kKd{"kd", "", false, -kHuge, kHuge};
 const SettingValue kVolts{"volts", "V", false, -kHuge, kHuge};
 const SettingValue kDacA{"a", "", false, -kHuge, kHuge};
 const SettingValue kDacB{"b", "", false, -kHuge, kHuge};
-const SettingValue kVmax{"vmax", "V", false, 0, kHuge};
+const SettingValue kVmax{"vmax", "V", false, 0, kHuge, {}, ValueRange{0, 400}};
 const SettingValue kUnit{"unit", "", true, 0, 1, {"k", "c"}};
 const SettingValue kBootScreen{"boot-screen", "", true, 0, 3, {"both", "ch1", "ch2", "info"}};
 
