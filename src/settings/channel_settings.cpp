@@ -21,7 +21,12 @@ const SettingValue kTmax{"tmax", "K", false, 0, kHuge, {}, ValueRange{0, kHighes
 const SettingValue kLimitTime{"time", "s", true, 1, 255};
 const SettingValue kMode{"mode", "", true, 0, 4};
 const SettingValue kModeValue{"value", "", false, -kHuge, kHuge};
-const SettingValue kDelay{"delay", "s", true, 0, 65535};
+// A page offers the delays of up to 255 s that a program start takes.
+const SettingValue kDelay{"delay", "s", true, 0, 65535, {}, ValueRange{0, 255}};
+// What the auto-start value is in the modes that take one.
+const SettingValue kStartProgram{"program", "", true, 0, 15};
+const SettingValue kStartTemperature{"tset", "K", false, 203, 403};
+const SettingValue kStartVolts{"volts", "V", false, -400, 400};
 const SettingValue kKp{"kp", "", false, -kHuge, kHuge};
 const SettingValue kKi{"ki", "", false, -kHuge, kHuge};
 const SettingValue kKd{"kd", "", false, -kHuge, kHuge};
@@ -120,7 +125,9 @@ std::vector<ChannelSetting> makeSettings() {
                         [](TKT7200Adv& d, std::uint8_t ch, const Values& in) {
                             return d.WriteAutoStart(ch, byteOf(in[0]), float(in[1]),
                                                     std::uint16_t(in[2]));
-                        }});
+                        },
+                        true,
+                        {kStartProgram, kStartTemperature, kStartVolts}});
     settings.push_back({"pid",
                         {kKp, kKi, kKd},
                         {kKp, kKi, kKd},
@@ -210,7 +217,7 @@ const ChannelSetting* FindChannelSetting(const std::string& key) {
 const SettingValue* FindSettingValue(const std::string& key, const std::string& name) {
     const ChannelSetting* setting = FindChannelSetting(key);
     if (!setting) return nullptr;
-    for (const auto* values : {&setting->write, &setting->read})
+    for (const auto* values : {&setting->write, &setting->read, &setting->meanings})
         for (const SettingValue& value : *values)
             if (name == value.name) return &value;
     return nullptr;

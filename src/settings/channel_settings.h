@@ -38,11 +38,15 @@ struct ChannelSetting {
     std::function<bool(protocol::TKT7200Adv&, std::uint8_t ch, const std::vector<double>& in)> set;
     // False for the controller's general options, which belong to no channel (ch is ignored).
     bool perChannel = true;
+    // A value whose meaning follows another ("value" by "mode"): each meaning, for the fields
+    // that show one of them.
+    std::vector<SettingValue> meanings = {};
 };
 
 const std::vector<ChannelSetting>& ChannelSettings();
 const ChannelSetting* FindChannelSetting(const std::string& key);
-// The value `name` of the setting `key`, as written (or else as read); null when none.
+// The value `name` of the setting `key`, as written (or else as read, or one of its meanings);
+// null when none.
 const SettingValue* FindSettingValue(const std::string& key, const std::string& name);
 std::string ChannelSettingKeys(); // "setpoint, criterion, ..."
 

@@ -23,12 +23,13 @@ bool unitShown(const std::string& unit) {
 
 NumberField* BindChannelSetting(QWidget* parent, const char* key, const char* name,
                                 const QString& objectName, const QString& field,
-                                const QString& hint) {
+                                const QString& hint, UnitPlace place) {
     const settings::SettingValue& value = described(key, name);
     const settings::ValueRange range = value.FieldRange();
     auto* number =
         new NumberField(parent, objectName, field, value.integer ? 0 : 2, range.lo, range.hi);
-    if (unitShown(value.unit)) number->SetSuffix(QString(" ") + value.unit);
+    if (place == UnitPlace::AfterNumber && unitShown(value.unit))
+        number->SetSuffix(QString(" ") + value.unit);
     if (!hint.isEmpty()) number->SetHint(hint);
     return number;
 }
