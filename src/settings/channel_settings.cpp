@@ -9,24 +9,31 @@ using protocol::TKT7200Adv;
 using Values = std::vector<double>;
 
 constexpr double kHuge = std::numeric_limits<float>::max();
+constexpr double kHighestK = 1000; // any temperature a limit may sensibly be
 
 const SettingValue kTset{"tset", "K", false, 0, kHuge};
-const SettingValue kDtset{"dtset", "K", false, 0, kHuge};
-const SettingValue kD1{"d1", "periods", true, 2, 255};
-const SettingValue kD2{"d2", "periods", true, 2, 255};
-const SettingValue kTmin{"tmin", "K", false, 0, kHuge};
-const SettingValue kTmax{"tmax", "K", false, 0, kHuge};
+const SettingValue kDtset{"dtset", "K", false, 0, kHuge, {}, ValueRange{0, 100}};
+// A page sends a count below 2 as typed, and the controller's refusal names it.
+const SettingValue kD1{"d1", "periods", true, 2, 255, {}, ValueRange{0, 255}};
+const SettingValue kD2{"d2", "periods", true, 2, 255, {}, ValueRange{0, 255}};
+const SettingValue kTmin{"tmin", "K", false, 0, kHuge, {}, ValueRange{0, kHighestK}};
+const SettingValue kTmax{"tmax", "K", false, 0, kHuge, {}, ValueRange{0, kHighestK}};
 const SettingValue kLimitTime{"time", "s", true, 1, 255};
 const SettingValue kMode{"mode", "", true, 0, 4};
 const SettingValue kModeValue{"value", "", false, -kHuge, kHuge};
-const SettingValue kDelay{"delay", "s", true, 0, 65535};
+// A page offers the delays of up to 255 s that a program start takes.
+const SettingValue kDelay{"delay", "s", true, 0, 65535, {}, ValueRange{0, 255}};
+// What the auto-start value is in the modes that take one.
+const SettingValue kStartProgram{"program", "", true, 0, 15};
+const SettingValue kStartTemperature{"tset", "K", false, 203, 403};
+const SettingValue kStartVolts{"volts", "V", false, -400, 400};
 const SettingValue kKp{"kp", "", false, -kHuge, kHuge};
 const SettingValue kKi{"ki", "", false, -kHuge, kHuge};
 const SettingValue kKd{"kd", "", false, -kHuge, kHuge};
 const SettingValue kVolts{"volts", "V", false, -kHuge, kHuge};
 const SettingValue kDacA{"a", "", false, -kHuge, kHuge};
 const SettingValue kDacB{"b", "", false, -kHuge, kHuge};
-const SettingValue kVmax{"vmax", "V", false, 0, kHuge};
+const SettingValue kVmax{"vmax", "V", false, 0, kHuge, {}, ValueRange{0, 400}};
 const SettingValue kUnit{"unit", "", true, 0, 1, {"k", "c"}};
 const SettingValue kBootScreen{"boot-screen", "", true, 0, 3, {"both", "ch1", "ch2", "info"}};
 
@@ -118,7 +125,9 @@ std::vector<ChannelSetting> makeSettings() {
                         [](TKT7200Adv& d, std::uint8_t ch, const Values& in) {
                             return d.WriteAutoStart(ch, byteOf(in[0]), float(in[1]),
                                                     std::uint16_t(in[2]));
-                        }});
+                        },
+                        true,
+                        {kStartProgram, kStartTemperature, kStartVolts}});
     settings.push_back({"pid",
                         {kKp, kKi, kKd},
                         {kKp, kKi, kKd},
@@ -202,6 +211,15 @@ const std::vector<ChannelSetting>& ChannelSettings() {
 const ChannelSetting* FindChannelSetting(const std::string& key) {
     for (const ChannelSetting& setting : ChannelSettings())
         if (key == setting.key) return &setting;
+    return nullptr;
+}
+
+const SettingValue* FindSettingValue(const std::string& key, const std::string& name) {
+    const ChannelSetting* setting = FindChannelSetting(key);
+    if (!setting) return nullptr;
+    for (const auto* values : {&setting->write, &setting->read, &setting->meanings})
+        for (const SettingValue& value : *values)
+            if (name == value.name) return &value;
     return nullptr;
 }
 

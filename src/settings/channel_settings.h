@@ -6,10 +6,15 @@
 #include "protocol/kt7200_adv.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace kt::settings {
+
+struct ValueRange {
+    double lo, hi;
+};
 
 struct SettingValue {
     const char* name; // the key in the tool's JSON output
@@ -18,6 +23,11 @@ struct SettingValue {
     double lo, hi; // accepted range for a write
     // Names the tool takes and shows for the values lo, lo + 1, ... ("k", "c"); none: a number.
     std::vector<const char*> choices = {};
+    // What a settings page's field offers where that differs from the range above: a bound a
+    // person may sensibly type, or a wider one whose refusal the controller names itself.
+    std::optional<ValueRange> field = std::nullopt;
+
+    ValueRange FieldRange() const { return field.value_or(ValueRange{lo, hi}); }
 };
 
 struct ChannelSetting {
@@ -28,10 +38,16 @@ struct ChannelSetting {
     std::function<bool(protocol::TKT7200Adv&, std::uint8_t ch, const std::vector<double>& in)> set;
     // False for the controller's general options, which belong to no channel (ch is ignored).
     bool perChannel = true;
+    // A value whose meaning follows another ("value" by "mode"): each meaning, for the fields
+    // that show one of them.
+    std::vector<SettingValue> meanings = {};
 };
 
 const std::vector<ChannelSetting>& ChannelSettings();
 const ChannelSetting* FindChannelSetting(const std::string& key);
+// The value `name` of the setting `key`, as written (or else as read, or one of its meanings);
+// null when none.
+const SettingValue* FindSettingValue(const std::string& key, const std::string& name);
 std::string ChannelSettingKeys(); // "setpoint, criterion, ..."
 
 } // namespace kt::settings

@@ -21,13 +21,40 @@ TEST(ChannelSettingsTest, KeysAreUniqueFoundAndListed) {
         listed += (listed.empty() ? "" : ", ") + std::string(setting.key);
         EXPECT_FALSE(setting.read.empty()) << setting.key;
         EXPECT_FALSE(setting.write.empty()) << setting.key;
-        for (const auto* values : {&setting.read, &setting.write})
-            for (const SettingValue& value : *values)
+        for (const auto* values : {&setting.read, &setting.write, &setting.meanings})
+            for (const SettingValue& value : *values) {
                 EXPECT_LE(value.lo, value.hi) << setting.key << " " << value.name;
+                EXPECT_LE(value.FieldRange().lo, value.FieldRange().hi)
+                    << setting.key << " " << value.name;
+            }
     }
     EXPECT_EQ(ChannelSettingKeys(), listed);
     EXPECT_EQ(FindChannelSetting("no-such-setting"), nullptr);
     EXPECT_EQ(FindChannelSetting(""), nullptr);
+}
+
+// A settings page finds its field's description by setting and value name: a written value, one
+// only read, or one meaning of a mode-dependent value; never another setting's value.
+TEST(ChannelSettingsTest, ValuesAreFoundBySettingAndName) {
+    const struct {
+        const char* key;
+        const char* name;
+        const char* unit; // null: not found
+    } cases[] = {
+        {"limits", "tmax", "K"},     {"setpoint", "d1", "periods"},
+        {"autostart", "volts", "V"}, {"autostart", "program", ""},
+        {"limits", "d1", nullptr},   {"no-such-setting", "tmin", nullptr},
+        {"vmax", "tset", nullptr},
+    };
+    for (const auto& c : cases) {
+        const SettingValue* value = FindSettingValue(c.key, c.name);
+        if (!c.unit) {
+            EXPECT_EQ(value, nullptr) << c.key << " " << c.name;
+            continue;
+        }
+        ASSERT_NE(value, nullptr) << c.key << " " << c.name;
+        EXPECT_STREQ(value->unit, c.unit) << c.key << " " << c.name;
+    }
 }
 
 TEST(ChannelSettingsTest, EveryWrittenValueReadsBack) {

@@ -8,6 +8,7 @@
 #include "protocol/exchange_failure.h"
 #include "regulation/ui/program_page.h"
 #include "settings/channel_pair.h"
+#include "settings/ui/setting_field.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -120,10 +121,10 @@ void BootPage::buildChannel(int ch, QWidget* parent) {
     c.program = new QGroupBox(" Programm ", parent);
     c.program->setObjectName(QString("grpProgramm%1").arg(ch));
     auto* programForm = new QFormLayout(c.program);
-    c.programNumber = AddField(
-        new NumberField(c.program, QString("spinProg%1").arg(ch), channel + "program", 0, 0, 15));
-    c.delay = AddField(
-        new NumberField(c.program, QString("spinDelay%1").arg(ch), channel + "delay", 0, 0, 255));
+    c.programNumber = AddField(BindChannelSetting(
+        c.program, "autostart", "program", QString("spinProg%1").arg(ch), channel + "program"));
+    c.delay = AddField(BindChannelSetting(c.program, "autostart", "delay",
+                                          QString("spinDelay%1").arg(ch), channel + "delay"));
     auto* show = new QPushButton("Show prog", c.program);
     show->setObjectName(QString("btShowProg%1").arg(ch));
     programForm->addRow("Start with \nprogram #", c.programNumber);
@@ -139,7 +140,8 @@ void BootPage::buildChannel(int ch, QWidget* parent) {
         auto* box = new QGroupBox(title, parent);
         box->setObjectName(group);
         auto* form = new QFormLayout(box);
-        value = AddField(new NumberField(box, field, channel + name, 2, 203, 403));
+        value = AddField(BindChannelSetting(box, "autostart", "tset", field, channel + name, {},
+                                            UnitPlace::InLabel));
         label = new QLabel("T [K]:", box);
         form->addRow(label, value);
         return box;
@@ -153,8 +155,9 @@ void BootPage::buildChannel(int ch, QWidget* parent) {
     c.voltage = new QGroupBox("Constant Voltage", parent);
     c.voltage->setObjectName(QString("grpVoltage%1").arg(ch));
     auto* voltageForm = new QFormLayout(c.voltage);
-    c.volts = AddField(new NumberField(c.voltage, QString("spinVoltage%1").arg(ch),
-                                       channel + "voltage", 2, -400, 400));
+    c.volts = AddField(BindChannelSetting(c.voltage, "autostart", "volts",
+                                          QString("spinVoltage%1").arg(ch), channel + "voltage", {},
+                                          UnitPlace::InLabel));
     voltageForm->addRow("U [V]:", c.volts);
 
     auto* groups = new QGridLayout;

@@ -4,6 +4,7 @@
 #include "app/ui/main_actions.h"
 #include "common/ui/number_field.h"
 #include "regulation/ui/program_page.h"
+#include "settings/ui/setting_field.h"
 #include "settings/ui/settings_page.h"
 
 #include <QCheckBox>
@@ -101,8 +102,9 @@ QWidget* Kt7207Page::channelGroup(int line) {
         auto* box = new QGroupBox(caption, group);
         auto* boxLayout = new QHBoxLayout(box);
         boxLayout->addWidget(new QLabel("Start with \nprogram #", box));
-        spin = new NumberField(box, "spinProg" + edge + n,
-                               "Channel #" + n + " program on " + edge.toLower(), 0, 0, 15);
+        // A stored program's number, as the auto-start takes one.
+        spin = BindChannelSetting(box, "autostart", "program", "spinProg" + edge + n,
+                                  "Channel #" + n + " program on " + edge.toLower());
         boxLayout->addWidget(spin);
         connect(spin, &NumberField::Confirmed, this, [this] {
             if (apply_->isEnabled()) RzBitBtn9Click();

@@ -8,6 +8,7 @@
 #include "protocol/dac_tuning.h"
 #include "settings/channel_pair.h"
 #include "settings/dac_tuning_run.h"
+#include "settings/ui/setting_field.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -48,10 +49,8 @@ LimitDialog::LimitDialog(AppContext& context, QWidget* parent)
         label->setToolTip(kVoltageHint);
         label->installEventFilter(this);
         auto* field =
-            new NumberField(group, QString("numEditVoltage%1").arg(ch),
-                            QString("Channel #%1 maximal voltage").arg(ch + 1), 2, 0, 400);
-        field->SetSuffix(" V");
-        field->SetHint(kVoltageHint);
+            BindChannelSetting(group, "vmax", "vmax", QString("numEditVoltage%1").arg(ch),
+                               QString("Channel #%1 maximal voltage").arg(ch + 1), kVoltageHint);
         field->installEventFilter(this);
         voltage_[ch] = field;
         form->addRow(label, field);

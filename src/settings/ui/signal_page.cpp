@@ -5,6 +5,7 @@
 #include "common/number_format.h"
 #include "common/ui/number_field.h"
 #include "settings/channel_pair.h"
+#include "settings/ui/setting_field.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -32,14 +33,6 @@ const char* const kFigure = "<pre>"
                             "signal  off │←── d1 ──→│ on       │←d2→│ off"
                             "</pre>";
 
-NumberField* periodsField(QWidget* parent, const QString& name, const QString& field,
-                          const QString& hint) {
-    // The controller takes 2..255; a value below 2 is sent as typed and refused there.
-    auto* number = new NumberField(parent, name, field, 0, 0, 255);
-    number->SetHint(hint);
-    return number;
-}
-
 } // namespace
 
 SignalPage::SignalPage(AppContext& context, MainWindowServices& window)
@@ -52,17 +45,17 @@ SignalPage::SignalPage(AppContext& context, MainWindowServices& window)
         auto* form = new QFormLayout(group);
         Channel& c = channels_[ch];
         const QString channel = QString("Channel #%1 ").arg(ch + 1);
-        c.d1 = AddField(
-            periodsField(group, QString("spinD1_%1").arg(ch), channel + "d1",
-                         "2…255 - number of periods of PID Controller after which if "
-                         "temperature is within the limits, the appropriate status signal is on"));
-        c.d2 = AddField(periodsField(group, QString("spinD2_%1").arg(ch), channel + "d2",
-                                     "2…255 - number of periods of PID Controller after which if "
-                                     "temperature has gone beyond the limits, the appropriate "
-                                     "status signal is off"));
-        c.deviation = AddField(new NumberField(group, QString("spinDev%1").arg(ch),
-                                               channel + "Allowable deviation", 2, 0, 100));
-        c.deviation->SetSuffix(" K");
+        c.d1 = AddField(BindChannelSetting(
+            group, "criterion", "d1", QString("spinD1_%1").arg(ch), channel + "d1",
+            "2…255 - number of periods of PID Controller after which if "
+            "temperature is within the limits, the appropriate status signal is on"));
+        c.d2 = AddField(BindChannelSetting(
+            group, "criterion", "d2", QString("spinD2_%1").arg(ch), channel + "d2",
+            "2…255 - number of periods of PID Controller after which if "
+            "temperature has gone beyond the limits, the appropriate status signal is off"));
+        c.deviation =
+            AddField(BindChannelSetting(group, "criterion", "dtset", QString("spinDev%1").arg(ch),
+                                        channel + "Allowable deviation"));
         form->addRow("d1 (2...255):", c.d1);
         form->addRow("d2 (2...255):", c.d2);
         form->addRow("Allowable deviation:", c.deviation);

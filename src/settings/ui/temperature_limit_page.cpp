@@ -4,6 +4,7 @@
 #include "app/ui/main_actions.h"
 #include "common/ui/number_field.h"
 #include "settings/temperature_limits.h"
+#include "settings/ui/setting_field.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -12,18 +13,6 @@
 #include <QVBoxLayout>
 
 namespace kt::ui {
-namespace {
-
-constexpr double kHighestK = 1000; // any temperature a limit may sensibly be
-
-NumberField* temperatureField(QWidget* parent, const QString& name, const QString& field,
-                              const QString& hint) {
-    auto* number = new NumberField(parent, name, field, 2, 0, kHighestK);
-    number->SetHint(hint);
-    return number;
-}
-
-} // namespace
 
 TemperatureLimitPage::TemperatureLimitPage(AppContext& context, MainWindowServices& window)
     : SettingsPage(context, window, "TabTemperatureLimit", "Writing Limiting Temperatures",
@@ -35,14 +24,16 @@ TemperatureLimitPage::TemperatureLimitPage(AppContext& context, MainWindowServic
         auto* form = new QFormLayout(group);
         Channel& c = channels_[ch];
         const QString channel = QString("Channel #%1 ").arg(ch + 1);
-        c.minimum = AddField(temperatureField(group, QString("numEditMinT%1").arg(ch),
-                                              channel + "Min T", "Minimal allowable temperature"));
-        c.maximum = AddField(temperatureField(group, QString("numEditMaxT%1").arg(ch),
-                                              channel + "Max T", "Maximal allowable temperature"));
-        c.time = AddField(new NumberField(group, QString("numEditTime%1").arg(ch),
-                                          channel + "Time limit", 0, 1, 255));
-        c.time->SetHint("If during this time temperature happens to be beyond the set limits "
-                        "- the error signal is outputted. (1...255 sec.) ");
+        c.minimum =
+            AddField(BindChannelSetting(group, "limits", "tmin", QString("numEditMinT%1").arg(ch),
+                                        channel + "Min T", "Minimal allowable temperature"));
+        c.maximum =
+            AddField(BindChannelSetting(group, "limits", "tmax", QString("numEditMaxT%1").arg(ch),
+                                        channel + "Max T", "Maximal allowable temperature"));
+        c.time = AddField(BindChannelSetting(
+            group, "limits", "time", QString("numEditTime%1").arg(ch), channel + "Time limit",
+            "If during this time temperature happens to be beyond the set limits "
+            "- the error signal is outputted. (1...255 sec.) "));
         form->addRow("Min T (fl1):", c.minimum);
         form->addRow("Max T (fl2):", c.maximum);
         form->addRow("Time limit (d):", c.time);
@@ -59,12 +50,11 @@ TemperatureLimitPage::TemperatureLimitPage(AppContext& context, MainWindowServic
 void TemperatureLimitPage::ShowUnit() {
     const double offset = context().temperatureOffset();
     description_->setText(QString::fromStdString(settings::TemperatureLimitsDescription(offset)));
-    const QString suffix = " " + context().temperatureUnitText().mid(1).chopped(1);
-    for (Channel& c : channels_)
-        for (NumberField* field : {c.minimum, c.maximum}) {
-            field->SetSuffix(suffix);
-            field->SetRange(offset, kHighestK + offset);
-        }
+    const QString unit = context().temperatureUnitText().mid(1).chopped(1);
+    for (Channel& c : channels_) {
+        ShowTemperatureUnit(c.minimum, "limits", "tmin", offset, unit);
+        ShowTemperatureUnit(c.maximum, "limits", "tmax", offset, unit);
+    }
 }
 
 void TemperatureLimitPage::showChannel(int ch, bool ok, const std::vector<double>& kelvin,
