@@ -1,5 +1,6 @@
 // kt7200 scan and kt7200 address against several virtual controllers on one line.
 
+#include "probe_timeouts.h"
 #include "run_program.h"
 #include "scripted_peer.h"
 #include "sim/sim_server.h"
@@ -21,30 +22,45 @@ std::vector<int> addressesIn(const std::string& json) {
     return addresses;
 }
 
+// Address 2 stays silent between controllers; the time-out is the test's own, long enough for
+// a loaded machine.
 TEST(ScanCommandTest, ListsExactlyTheControllersOnTheLine) {
-    sim::SimServer line({.interface = 1}, {}, {1, 5, 17});
+    sim::SimServer line({.interface = 1}, {}, {1, 3, 4});
+    const std::string timeout = std::to_string(testing::kAnsweringProbeTimeoutMs);
     auto result =
-        testing::RunProgram(KT7200_CLI_PATH, {"--port", line.commandPortPath(), "scan", "--json"});
+        testing::RunProgram(KT7200_CLI_PATH, {"--port", line.commandPortPath(), "scan", "--to", "4",
+                                              "--timeout", timeout, "--json"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(addressesIn(result.out), (std::vector<int>{1, 5, 17})) << result.out;
-    EXPECT_NE(result.out.find("\"complete\":true,\"line_lost\":false,"), std::string::npos)
+    EXPECT_EQ(addressesIn(result.out), (std::vector<int>{1, 3, 4})) << result.out;
+    EXPECT_NE(result.out.find("\"from\":1,\"to\":4,\"complete\":true,\"line_lost\":false,"),
+              std::string::npos)
         << result.out;
-    EXPECT_NE(result.err.find("refused low-latency mode"), std::string::npos)
-        << "a pseudo-terminal keeps no latency timer to lower, and the scan says so: "
-        << result.err;
-    EXPECT_NE(result.out.find("{\"address\":5,\"interface\":\"RS485 (network)\",\"identity\":"
+    EXPECT_EQ(result.err, "") << "a time-out of the user's own asks nothing of the driver";
+    EXPECT_NE(result.out.find("{\"address\":3,\"interface\":\"RS485 (network)\",\"identity\":"
                               "\"KT7200 two-channel TEC controller #S1235-2026\","
                               "\"identified\":true}"),
               std::string::npos)
         << result.out;
 
-    result = testing::RunProgram(KT7200_CLI_PATH, {"--port", line.commandPortPath(), "scan",
-                                                   "--from", "2", "--to", "16", "--timeout", "50"});
+    result =
+        testing::RunProgram(KT7200_CLI_PATH, {"--port", line.commandPortPath(), "scan", "--from",
+                                              "2", "--to", "3", "--timeout", timeout});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.err, "") << "a time-out of the user's own asks nothing of the driver";
     EXPECT_EQ(result.out,
               "ADDRESS  INTERFACE        IDENTITY\n"
-              "5        RS485 (network)  KT7200 two-channel TEC controller #S1235-2026\n");
+              "3        RS485 (network)  KT7200 two-channel TEC controller #S1235-2026\n");
+}
+
+// Without --timeout the wait follows from the line; a silent address shows it cheaply.
+TEST(ScanCommandTest, TheDerivedTimeOutTellsOfTheRefusedLowLatencyMode) {
+    sim::SimServer line({.interface = 1}, {}, {1});
+    const auto result = testing::RunProgram(
+        KT7200_CLI_PATH, {"--port", line.commandPortPath(), "scan", "--from", "2", "--to", "2"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "no controller answered at addresses 2..2\n");
+    EXPECT_NE(result.err.find("refused low-latency mode"), std::string::npos)
+        << "a pseudo-terminal keeps no latency timer to lower, and the scan says so: "
+        << result.err;
 }
 
 TEST(ScanCommandTest, AWalkCutShortByAHangUpFails) {
@@ -52,7 +68,9 @@ TEST(ScanCommandTest, AWalkCutShortByAHangUpFails) {
         sim::SimOptions{.interface = 1}, sim::FaultOptions{}, std::vector<std::uint8_t>{1, 5, 17});
     const std::string port = line->commandPortPath();
     auto run = std::async(std::launch::async, [&] {
-        return testing::RunProgram(KT7200_CLI_PATH, {"--port", port, "scan"});
+        return testing::RunProgram(KT7200_CLI_PATH,
+                                   {"--port", port, "scan", "--timeout",
+                                    std::to_string(testing::kAnsweringProbeTimeoutMs)});
     });
     // Address 1's probe and identity, then the silent addresses after it.
     ASSERT_TRUE(testing::WaitUntil([&] { return line->framesServed() >= 3; }));
@@ -73,7 +91,9 @@ TEST(ScanCommandTest, AControllerThatCouldNotBeIdentifiedFails) {
         return reply;
     });
     const auto result = testing::RunProgram(
-        KT7200_CLI_PATH, {"--port", controller.portPath(), "scan", "--to", "4", "--json"});
+        KT7200_CLI_PATH,
+        {"--port", controller.portPath(), "scan", "--from", "3", "--to", "3", "--timeout",
+         std::to_string(testing::kAnsweringProbeTimeoutMs), "--json"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.out.find("\"complete\":false"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("{\"address\":3,\"interface\":\"RS485 (network)\",\"identity\":"

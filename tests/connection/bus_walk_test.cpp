@@ -3,6 +3,7 @@
 
 #include "connection/bus_walk.h"
 #include "connection/walk_timeout.h"
+#include "probe_timeouts.h"
 #include "scripted_peer.h"
 #include "serial/serial_port.h"
 #include "sim/sim_server.h"
@@ -27,16 +28,21 @@ std::vector<unsigned> addressesOf(const std::vector<ControllerAnswer>& found) {
     return addresses;
 }
 
+// Address 2 stays silent between controllers: the walk moves past a gap.
 TEST(BusWalkTest, FindsExactlyTheControllersOfTheLineWithTheirIdentities) {
-    sim::SimServer line({.interface = 1, .serialNumber = 300}, {}, {1, 5, 17});
+    sim::SimServer line({.interface = 1, .serialNumber = 300}, {}, {1, 3, 4});
     serial::OwnedPort port = openAt19200(line.commandPortPath());
     ASSERT_TRUE(port);
+    connection::BusWalkOptions options;
+    options.to = 4;
+    options.byteTimeoutMs = testing::kAnsweringProbeTimeoutMs;
     std::vector<unsigned> tried;
     const connection::BusWalkResult result =
-        connection::WalkBus(port, {}, [&](std::uint8_t address) { tried.push_back(address); });
+        connection::WalkBus(port, options, [&](std::uint8_t address) { tried.push_back(address); });
 
     EXPECT_FALSE(result.cancelled);
-    ASSERT_EQ(addressesOf(result.found), (std::vector<unsigned>{1, 5, 17}));
+    EXPECT_TRUE(result.Complete());
+    ASSERT_EQ(addressesOf(result.found), (std::vector<unsigned>{1, 3, 4}));
     for (const ControllerAnswer& answer : result.found)
         EXPECT_EQ(answer.interfaceName, "RS485 (network)") << int(answer.address);
     EXPECT_NE(result.found[0].identity.find("#S300-"), std::string::npos)
@@ -45,27 +51,45 @@ TEST(BusWalkTest, FindsExactlyTheControllersOfTheLineWithTheirIdentities) {
         << result.found[1].identity;
     EXPECT_NE(result.found[2].identity.find("#S302-"), std::string::npos)
         << result.found[2].identity;
-    ASSERT_EQ(tried.size(), 127u) << "every address is reported before it is probed";
+    EXPECT_EQ(tried, (std::vector<unsigned>{1, 2, 3, 4}))
+        << "every address is reported before it is probed";
+}
+
+TEST(BusWalkTest, TheDefaultRangeAsksEveryNetworkAddress) {
+    testing::ScriptedPeer silentLine([](const wake::Frame&) { return std::nullopt; });
+    serial::OwnedPort port = openAt19200(silentLine.portPath());
+    ASSERT_TRUE(port);
+    connection::BusWalkOptions options;
+    options.byteTimeoutMs = testing::kSilentProbeTimeoutMs;
+    std::vector<unsigned> tried;
+    const connection::BusWalkResult result =
+        connection::WalkBus(port, options, [&](std::uint8_t address) { tried.push_back(address); });
+    ASSERT_EQ(tried.size(), 127u);
     EXPECT_EQ(tried.front(), 1u);
     EXPECT_EQ(tried.back(), 127u);
+    EXPECT_EQ(result.lastAsked, 127);
+    EXPECT_TRUE(result.Complete());
+    EXPECT_TRUE(result.found.empty());
 }
 
 TEST(BusWalkTest, StopsBetweenTwoAddressesWhenCancelled) {
-    sim::SimServer line({.interface = 1}, {}, {1, 5, 17});
+    sim::SimServer line({.interface = 1}, {}, {1, 2, 3});
     serial::OwnedPort port = openAt19200(line.commandPortPath());
     ASSERT_TRUE(port);
+    connection::BusWalkOptions options;
+    options.byteTimeoutMs = testing::kAnsweringProbeTimeoutMs;
     std::stop_source stop;
     unsigned last = 0;
     const connection::BusWalkResult result = connection::WalkBus(
-        port, {},
+        port, options,
         [&](std::uint8_t address) {
             last = address;
-            if (address == 8) stop.request_stop();
+            if (address == 4) stop.request_stop();
         },
         stop.get_token());
     EXPECT_TRUE(result.cancelled);
-    EXPECT_EQ(last, 8u) << "no address after the cancel is probed";
-    EXPECT_EQ(addressesOf(result.found), (std::vector<unsigned>{1, 5}));
+    EXPECT_EQ(last, 4u) << "no address after the cancel is probed";
+    EXPECT_EQ(addressesOf(result.found), (std::vector<unsigned>{1, 2, 3}));
 }
 
 // A controller slower than the walk's time-out answers while the next address is probed:
@@ -102,8 +126,8 @@ TEST(BusWalkTest, TheInterfaceComesFromTheReplysFirstDataByte) {
         sim::SimServer controller(c.options);
         serial::OwnedPort port = openAt19200(controller.commandPortPath());
         ASSERT_TRUE(port);
-        const auto answer =
-            connection::ProbeAddress(port, 9, connection::kDefaultAdvAddress, kProbeTimeoutAt19200);
+        const auto answer = connection::ProbeAddress(port, 9, connection::kDefaultAdvAddress,
+                                                     testing::kAnsweringProbeTimeoutMs);
         ASSERT_TRUE(answer) << c.interfaceName;
         EXPECT_EQ(answer->address, 9);
         EXPECT_EQ(answer->interfaceName, c.interfaceName);
@@ -115,20 +139,22 @@ TEST(BusWalkTest, TheInterfaceComesFromTheReplysFirstDataByte) {
 
 TEST(BusWalkTest, AHangUpEndsTheWalkThereAndMarksItCutShort) {
     auto line = std::make_unique<sim::SimServer>(
-        sim::SimOptions{.interface = 1}, sim::FaultOptions{}, std::vector<std::uint8_t>{1, 5, 17});
+        sim::SimOptions{.interface = 1}, sim::FaultOptions{}, std::vector<std::uint8_t>{1, 2, 3});
     serial::OwnedPort port = openAt19200(line->commandPortPath());
     ASSERT_TRUE(port);
+    connection::BusWalkOptions options;
+    options.byteTimeoutMs = testing::kAnsweringProbeTimeoutMs;
     unsigned last = 0;
     const connection::BusWalkResult result =
-        connection::WalkBus(port, {}, [&](std::uint8_t address) {
+        connection::WalkBus(port, options, [&](std::uint8_t address) {
             last = address;
-            if (address == 8) line.reset(); // unplugged while the walk runs
+            if (address == 4) line.reset(); // unplugged while the walk runs
         });
     EXPECT_TRUE(result.lineLost);
     EXPECT_FALSE(result.Complete());
-    EXPECT_EQ(last, 8u) << "nothing is asked on a line that hung up";
-    EXPECT_EQ(result.lastAsked, 8u);
-    EXPECT_EQ(addressesOf(result.found), (std::vector<unsigned>{1, 5}));
+    EXPECT_EQ(last, 4u) << "nothing is asked on a line that hung up";
+    EXPECT_EQ(result.lastAsked, 4u);
+    EXPECT_EQ(addressesOf(result.found), (std::vector<unsigned>{1, 2, 3}));
 }
 
 // A controller that answers its probe but never its identity request is still listed, and
@@ -143,7 +169,9 @@ TEST(BusWalkTest, AControllerWhoseIdentificationFailedIsMarked) {
     serial::OwnedPort port = openAt19200(controller.portPath());
     ASSERT_TRUE(port);
     connection::BusWalkOptions options;
-    options.to = 4;
+    options.from = 3;
+    options.to = 3;
+    options.byteTimeoutMs = testing::kAnsweringProbeTimeoutMs;
     const connection::BusWalkResult result = connection::WalkBus(port, options);
     ASSERT_EQ(addressesOf(result.found), (std::vector<unsigned>{3}));
     EXPECT_TRUE(result.found[0].identityFailed);

@@ -3,6 +3,7 @@
 #include "pty_peer.h"
 #include "serial/port_io.h"
 #include "serial/serial_port.h"
+#include "thread_state.h"
 #include "wait_until.h"
 
 #include <gtest/gtest.h>
@@ -301,8 +302,10 @@ TEST_F(ReadTimeoutTest, FollowsTheWin32Rules) {
 }
 
 TEST_F(ReadTimeoutTest, FirstByteEndsTheWaitWhenItArrives) {
-    std::thread late([this] {
-        std::this_thread::sleep_for(50ms);
+    const pid_t reader = testing::CurrentThreadId();
+    std::thread late([this, reader] {
+        // The byte comes once the read waits for it, not before.
+        ASSERT_TRUE(testing::WaitUntil([&] { return testing::ThreadIsBlocked(reader); }));
         peer.send({0x42});
     });
     const auto start = std::chrono::steady_clock::now();
@@ -338,14 +341,17 @@ TEST_F(ReadTimeoutTest, WaitEventReportsInputAndEndsOnAMaskChange) {
 
     PurgeCOM(port);
     std::atomic<bool> ended{false};
+    std::atomic<pid_t> waiterId{0};
     std::thread waiter([&] {
+        waiterId = testing::CurrentThreadId();
         DWORD seen = 0xFFFF;
         WaitEventCOM(port, &seen);
         EXPECT_EQ(seen, 0u);
         ended = true;
     });
-    std::this_thread::sleep_for(30ms);
-    EXPECT_FALSE(ended);
+    ASSERT_TRUE(testing::WaitUntil(
+        [&] { return waiterId.load() != 0 && testing::ThreadIsBlocked(waiterId.load()); }));
+    EXPECT_FALSE(ended) << "no input, no event: the wait goes on";
     SetMaskCOM(port, EV_RXCHAR | EV_CTS);
     EXPECT_TRUE(testing::WaitUntil([&] { return ended.load(); }));
     waiter.join();

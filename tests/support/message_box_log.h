@@ -1,6 +1,9 @@
 #pragma once
 // Answers every message box that shows while it lives, the way a user dismisses it, and
 // keeps its title and text: a test sees each message the program gave and never blocks.
+// Questions are answered as they are asked, without a box.
+
+#include "app/ui/ask_user.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,7 +22,11 @@ public:
     // Boxes without `answer` are rejected. Each box stays up for `readFor` first, as long as a
     // user takes to read it, so that whatever runs behind it gets its turn.
     explicit MessageBoxLog(QMessageBox::StandardButton answer = QMessageBox::Ok,
-                           std::chrono::milliseconds readFor = {}) {
+                           std::chrono::milliseconds readFor = {})
+        : replaced_(ui::SetQuestionAnswerer([this, answer](const ui::Question& question) {
+              texts << question.title + " | " + question.text;
+              return Answer(question.buttons, answer);
+          })) {
         QObject::connect(&timer_, &QTimer::timeout, [this, answer, readFor] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible()) return;
@@ -38,11 +45,25 @@ public:
         timer_.start(5);
     }
 
+    ~MessageBoxLog() { ui::SetQuestionAnswerer(std::move(replaced_)); }
+    MessageBoxLog(const MessageBoxLog&) = delete;
+    MessageBoxLog& operator=(const MessageBoxLog&) = delete;
+
     QStringList texts;
     // Every message so far, one per line, for readable comparisons.
     std::string Joined() const { return texts.join("\n").toStdString(); }
 
 private:
+    // `answer` where the question offers it; otherwise what closing the box gives.
+    static QMessageBox::StandardButton Answer(QMessageBox::StandardButtons offered,
+                                              QMessageBox::StandardButton answer) {
+        if (offered & answer) return answer;
+        for (QMessageBox::StandardButton escape : {QMessageBox::Cancel, QMessageBox::No})
+            if (offered & escape) return escape;
+        return QMessageBox::NoButton;
+    }
+
+    ui::QuestionAnswerer replaced_;
     QTimer timer_;
     QMessageBox* reading_ = nullptr;
     QElapsedTimer shownFor_;

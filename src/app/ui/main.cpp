@@ -6,6 +6,7 @@
 #include "app/app_settings.h"
 #include "app/install_check.h"
 #include "app/ui/app_context.h"
+#include "app/ui/ask_user.h"
 #include "app/ui/main_window.h"
 #include "diagnostics/diagnostic_log.h"
 #include "diagnostics/fatal_signal.h"
@@ -33,7 +34,7 @@ void finishOrDropInstallation(const kt::app::InstallCheck& check) {
         kt::app::RemoveUpdateFolder(check.updateFolder);
     } else if (check.action == Action::AskToContinue) {
         const auto answer =
-            QMessageBox::question(nullptr, "Confirmation", kt::app::kContinueInstallQuestion);
+            kt::ui::AskUser({nullptr, "Confirmation", kt::app::kContinueInstallQuestion});
         if (answer == QMessageBox::Yes)
             QDesktopServices::openUrl(
                 QUrl::fromLocalFile(QString::fromStdString(check.updateFolder)));

@@ -1,6 +1,7 @@
 #include "connection/ui/connection_recovery_action.h"
 
 #include "app/ui/app_context.h"
+#include "app/ui/ask_user.h"
 #include "app/ui/main_page.h"
 #include "connection/ui/port_pane.h"
 
@@ -52,8 +53,8 @@ ConnectionRecoveryAction::ConnectionRecoveryAction(PortPane& pane, AppContext& c
 void ConnectionRecoveryAction::miTryConnectionClick() {
     const connection::PortRow* row = currentRow(context_);
     if (!row || ThreadConnection_.Running()) return;
-    if (QMessageBox::question(window_.Window(), "Confirm", "Override connection settings?",
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (AskUser({window_.Window(), "Confirm", "Override connection settings?",
+                 QMessageBox::Yes | QMessageBox::No}) != QMessageBox::Yes)
         return;
     targetBaud_ = pane_.SelectedBaud();
     const bool started = ThreadConnection_.Start(

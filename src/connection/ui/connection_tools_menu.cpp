@@ -84,7 +84,7 @@ void ConnectionToolsMenu::ScanDevice485() {
         QMessageBox::critical(window_.Window(), "Error", kCannotOpenPort);
         return;
     }
-    connection::BusWalkOptions walk;
+    connection::BusWalkOptions walk = walk_;
     walk.byteTimeoutMs = static_cast<DWORD>(context_.settings().walkTimeoutMs);
     BusWalkDialog dialog(port, context_.device(), walk, window_.Window());
     dialog.SetPortIsTheConnections(!opened.get());
@@ -95,6 +95,11 @@ void ConnectionToolsMenu::ScanDevice485() {
     if (!picked || !found) return;
     pane_.ShowOpenOutcome(connection.ConnectFound(*found, baud));
     emit context_.addressChanged();
+}
+
+void ConnectionToolsMenu::SetWalkRange(std::uint8_t from, std::uint8_t to) {
+    walk_.from = from;
+    walk_.to = to;
 }
 
 } // namespace kt::ui

@@ -1,6 +1,7 @@
 #include "regulation/ui/program_page.h"
 
 #include "app/ui/app_context.h"
+#include "app/ui/ask_user.h"
 #include "app/ui/main_actions.h"
 #include "protocol/exchange_failure.h"
 #include "regulation/program_device.h"
@@ -70,15 +71,14 @@ ProgramPage::ProgramPage(AppContext& context, MainWindowServices& window)
     btSave_ = addButton("BtnSave", "Save", "Save all changes into controller",
                         QStyle::SP_DialogSaveButton);
     btSaveLine_ = addButton("btSavePrgLine", "", "Save current line", QStyle::SP_ArrowDown);
-    btFinish_ = addButton("BtnFinish", "Finish", "Mark program as a valid",
-                          QStyle::SP_DialogApplyButton);
+    btFinish_ =
+        addButton("BtnFinish", "Finish", "Mark program as a valid", QStyle::SP_DialogApplyButton);
     btNotValid_ = addButton("Btn1", "", "Mark program as a not valid", QStyle::SP_DialogNoButton);
     btRefresh_ = addButton("BtnRefresh", "Refresh", "Refresh", QStyle::SP_BrowserReload);
     btClear_ = addButton("BtnClear", "Clear", "Clear program line", QStyle::SP_TrashIcon);
     tools->addSpacing(16);
     tools->addWidget(new QLabel("Operations with files: ", this));
-    btSaveAs_ = addButton("BtnSaveAll", "Save program as", "Save to file",
-                          QStyle::SP_DriveFDIcon);
+    btSaveAs_ = addButton("BtnSaveAll", "Save program as", "Save to file", QStyle::SP_DriveFDIcon);
     btOpen_ = addButton("BtnOpen", "Open", "Load from file", QStyle::SP_DialogOpenButton);
     tools->addStretch(1);
     layout->addLayout(tools);
@@ -202,13 +202,13 @@ void ProgramPage::Activate() {
 void ProgramPage::pageChanged(int index) {
     if (reverting_ || index < 0) return;
     if (index != shownProgram_ && editor_.Unwritten(shownProgram_) > 0) {
-        const auto answer = QMessageBox::question(
-            window_.Window(), "Unwritten lines",
-            QString("Program %1 has %2 edited lines not written to the controller. They stay "
-                    "marked in its grid. Switch to program %3?")
-                .arg(shownProgram_)
-                .arg(editor_.Unwritten(shownProgram_))
-                .arg(index));
+        const auto answer = AskUser(
+            {window_.Window(), "Unwritten lines",
+             QString("Program %1 has %2 edited lines not written to the controller. They stay "
+                     "marked in its grid. Switch to program %3?")
+                 .arg(shownProgram_)
+                 .arg(editor_.Unwritten(shownProgram_))
+                 .arg(index)});
         if (answer != QMessageBox::Yes) {
             reverting_ = true;
             pages_->setCurrentIndex(shownProgram_);
@@ -263,12 +263,12 @@ void ProgramPage::readProgram(int program) {
 bool ProgramPage::askToDiscard(int program, const QString& what) {
     const int unwritten = editor_.Unwritten(program);
     if (unwritten == 0) return true;
-    return QMessageBox::question(window_.Window(), "Unwritten lines",
-                                 QString("Program %1 has %2 edited lines not written to the "
-                                         "controller. %3 replaces them. Continue?")
-                                     .arg(program)
-                                     .arg(unwritten)
-                                     .arg(what)) == QMessageBox::Yes;
+    return AskUser({window_.Window(), "Unwritten lines",
+                    QString("Program %1 has %2 edited lines not written to the "
+                            "controller. %3 replaces them. Continue?")
+                        .arg(program)
+                        .arg(unwritten)
+                        .arg(what)}) == QMessageBox::Yes;
 }
 
 int ProgramPage::currentLine() const {
@@ -285,7 +285,8 @@ void ProgramPage::btSavePrgLineClick() {
         editor && grid->viewport()->isAncestorOf(editor))
         QMetaObject::invokeMethod(grid, "commitData", Q_ARG(QWidget*, editor));
     regulation::ProgramSlot& slot = editor_.Slot(program);
-    if (line < 0 || std::size_t(line) >= slot.rows.size() || !slot.rows[std::size_t(line)].IsChanged)
+    if (line < 0 || std::size_t(line) >= slot.rows.size() ||
+        !slot.rows[std::size_t(line)].IsChanged)
         return;
     const regulation::LineResult result =
         regulation::WriteProgramLine(context().device(), program, slot.rows[std::size_t(line)]);
@@ -377,7 +378,8 @@ void ProgramPage::markProgram(bool valid) {
                      .arg(text(protocol::ExchangeFailureText(context().device()))),
                  true);
     else
-        setState(QString("Program %1 is marked %2.").arg(program).arg(*mark ? "valid" : "not valid"));
+        setState(
+            QString("Program %1 is marked %2.").arg(program).arg(*mark ? "valid" : "not valid"));
     updateProfile();
 }
 
@@ -400,10 +402,10 @@ void ProgramPage::BtnClearClick() {
     regulation::ProgramSlot& slot = editor_.Slot(program);
     if (line < 0 || std::size_t(line) >= slot.rows.size()) return;
     if (slot.rows[std::size_t(line)].IsChanged &&
-        QMessageBox::question(window_.Window(), "Clear",
-                              QString("Line %1 has an edit not written to the controller. Clear "
-                                      "the line anyway?")
-                                  .arg(line)) != QMessageBox::Yes)
+        AskUser({window_.Window(), "Clear",
+                 QString("Line %1 has an edit not written to the controller. Clear "
+                         "the line anyway?")
+                     .arg(line)}) != QMessageBox::Yes)
         return;
     const regulation::LineResult result =
         regulation::ClearProgramLine(context().device(), program, line);
@@ -447,8 +449,8 @@ bool ProgramPage::SaveProgramAs(const QString& path) {
 }
 
 void ProgramPage::BtnOpenClick() {
-    const QString path = QFileDialog::getOpenFileName(window_.Window(), "Open", {},
-                                                      "program files (*.csv)");
+    const QString path =
+        QFileDialog::getOpenFileName(window_.Window(), "Open", {}, "program files (*.csv)");
     if (!path.isEmpty()) OpenProgramFile(path);
 }
 
@@ -504,8 +506,8 @@ void ProgramPage::updateButtons() {
     const int program = ActiveProgram();
     const regulation::ProgramSlot& slot = editor_.Slot(program);
     const int line = currentLine();
-    const bool rowChanged = line >= 0 && std::size_t(line) < slot.rows.size() &&
-                            slot.rows[std::size_t(line)].IsChanged;
+    const bool rowChanged =
+        line >= 0 && std::size_t(line) < slot.rows.size() && slot.rows[std::size_t(line)].IsChanged;
     const bool device = connected && idle;
     btSave_->setEnabled(device && editor_.Unwritten(program) > 0);
     btSaveLine_->setEnabled(device && rowChanged);
@@ -571,11 +573,11 @@ bool ProgramPage::mayClose() {
     QStringList programs;
     for (int p = 0; p < regulation::kProgramCount; ++p)
         if (editor_.Unwritten(p)) programs << QString::number(p);
-    return QMessageBox::question(window_.Window(), "Unwritten lines",
-                                 QString("%1 edited program lines (programs %2) are not written "
-                                         "to the controller. Close anyway?")
-                                     .arg(unwritten)
-                                     .arg(programs.join(", "))) == QMessageBox::Yes;
+    return AskUser({window_.Window(), "Unwritten lines",
+                    QString("%1 edited program lines (programs %2) are not written "
+                            "to the controller. Close anyway?")
+                        .arg(unwritten)
+                        .arg(programs.join(", "))}) == QMessageBox::Yes;
 }
 
 void ShowProgramPage(MainWindowServices& window, int program) {
@@ -587,8 +589,13 @@ void ShowProgramPage(MainWindowServices& window, int program) {
 namespace {
 
 const MainActionRegistration programAction{{
-    {"actReadProgram", "5. Program Manager", "Programs stored in the device", ActionGroup::Advanced,
-     50, true, {}},
+    {"actReadProgram",
+     "5. Program Manager",
+     "Programs stored in the device",
+     ActionGroup::Advanced,
+     50,
+     true,
+     {}},
     [](AppContext& context, MainWindowServices& window) -> MainPage* {
         return new ProgramPage(context, window);
     },

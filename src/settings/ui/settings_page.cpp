@@ -1,6 +1,7 @@
 #include "settings/ui/settings_page.h"
 
 #include "app/ui/app_context.h"
+#include "app/ui/ask_user.h"
 #include "common/ui/number_field.h"
 
 #include <QGroupBox>
@@ -121,12 +122,12 @@ bool SettingsPage::HasUnwrittenEdits() const {
 }
 
 bool AskToLeaveUnwritten(QWidget* parent, const QString& title) {
-    const auto answer = QMessageBox::question(
-        parent, "Unwritten changes",
-        QString("Values changed on \"%1\" have not been written to the controller.\n"
-                "Leave them unwritten?")
-            .arg(title),
-        QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel);
+    const auto answer =
+        AskUser({parent, "Unwritten changes",
+                 QString("Values changed on \"%1\" have not been written to the controller.\n"
+                         "Leave them unwritten?")
+                     .arg(title),
+                 QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel});
     return answer == QMessageBox::Discard;
 }
 
