@@ -155,7 +155,7 @@ bool CKt7200Device::refusedByLongOperation() {
 }
 
 bool CKt7200Device::ProbeDevice() {
-    CommandFrame frame(0x03);
+    CommandFrame frame(Code(Cmd::ReadDeviceId));
     BeginRequest(frame);
     frame.length = static_cast<std::uint8_t>(frame.writer.size());
     flags_.store(0, std::memory_order_relaxed);
