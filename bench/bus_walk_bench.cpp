@@ -37,7 +37,7 @@ void probeOnce(benchmark::State& state, std::uint8_t address, bool answers) {
     std::int64_t wrong = 0;
     for (auto _ : state) {
         const auto answer = kt::connection::ProbeAddress(
-            line.port, address, kt::connection::kDefaultAdvAddress, line.probeTimeoutMs);
+            line.port, address, kt::protocol::kDefaultAdvAddress, line.probeTimeoutMs);
         if (answer.has_value() != answers) ++wrong;
     }
     state.counters["wrong"] = static_cast<double>(wrong);

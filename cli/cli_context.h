@@ -1,8 +1,8 @@
 #pragma once
 
+#include "protocol/kt7200_adv.h"
 #include "terminal/command_catalogue.h"
 #include "terminal/terminal.h"
-#include "protocol/kt7200_adv.h"
 
 #include <iosfwd>
 #include <memory>
@@ -14,7 +14,7 @@ struct GlobalOptions {
     std::string port;
     unsigned baud = 19200;
     unsigned address = 1;
-    unsigned advAddress = 0x0200;
+    unsigned advAddress = protocol::kDefaultAdvAddress;
     bool json = false;
     std::string catalogue; // empty: the CmdFormat.ini the program ships with
     bool symbolic = false; // symbolic WAKE mode for the terminal commands

@@ -1,6 +1,6 @@
 #pragma once
 // The controller set up for the flash commands: identified (its firmware decides the
-// dump's generation), with the catalogue's encoder for the announcing frames.
+// dump's generation).
 
 #include "cli_context.h"
 

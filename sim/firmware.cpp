@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace kt::sim {
 
@@ -220,6 +221,20 @@ std::optional<std::string> SimFirmware::TakeFreeRunLine() {
         return std::nullopt;
     d.samplesSentFreeRunning = d.samples;
     return FormatFreeRunLine(SnapshotLocked(), d.telemetryMask, options_.firmware);
+}
+
+void SimFirmware::AddCommand(std::initializer_list<protocol::Cmd> variants,
+                             CommandHandler handler) {
+    if (variants.size() == 0) throw std::logic_error("a handler for no command");
+    const std::uint8_t code = protocol::Code(*variants.begin());
+    for (const protocol::Cmd variant : variants)
+        if (protocol::Code(variant) != code)
+            throw std::logic_error("one handler for commands of different codes");
+    AddCommand(code, std::move(handler));
+}
+
+void SimFirmware::AddCommand(protocol::Cmd command, CommandHandler handler) {
+    AddCommand(protocol::Code(command), std::move(handler));
 }
 
 void SimFirmware::AddCommand(std::uint8_t code, CommandHandler handler) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -22,7 +23,7 @@ namespace kt::sim {
 struct SimOptions {
     std::uint16_t firmware = 334; // generation of the firmware text "… v2.<firmware>"
     std::uint8_t address = 1;     // network address 1..127; 0: answers frames without one
-    std::uint16_t advAddress = 0x0200;
+    std::uint16_t advAddress = protocol::kDefaultAdvAddress;
     std::uint8_t interface = 0; // 0 RS-232, 1 RS-485
     std::uint8_t wakeMode = 0;  // 0 BIN, 1 SYM
     std::uint8_t baudCode = 1;  // 0 9600 .. 4 115200
@@ -97,6 +98,11 @@ public:
     // The rest of the firmware's state; under stateLock() like state().
     DeviceState& device() { return device_; }
 
+    // One handler serves every variant of a code (read and write share one); the variants
+    // named must share it.
+    void AddCommand(std::initializer_list<protocol::Cmd> variants, CommandHandler handler);
+    void AddCommand(protocol::Cmd command, CommandHandler handler);
+    // A code no row of the command table describes (service access).
     void AddCommand(std::uint8_t code, CommandHandler handler);
 
     // Runs the model's clock forward: the physics in small steps, the regulation once a

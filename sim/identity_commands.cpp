@@ -37,17 +37,19 @@ Reply text(const std::string& value) {
 } // namespace
 
 void AddIdentityCommands(SimFirmware& fw) {
-    fw.AddCommand(0x02, openServiceAccess);
-    fw.AddCommand(0x03,
+    fw.AddCommand(protocol::kServiceAccessCode, openServiceAccess);
+    fw.AddCommand(Cmd::ReadDeviceId,
                   [](SimFirmware& f, ByteReader&) { return Reply{}.put16(f.options().deviceId); });
-    fw.AddCommand(0x04, [](SimFirmware& f, ByteReader&) { return text(f.firmwareText()); });
-    fw.AddCommand(0x05, [](SimFirmware& f, ByteReader&) { return text(f.deviceInfoText()); });
-    fw.AddCommand(0x08, [](SimFirmware& f, ByteReader&) {
+    fw.AddCommand(Cmd::ReadFirmwareVersion,
+                  [](SimFirmware& f, ByteReader&) { return text(f.firmwareText()); });
+    fw.AddCommand(Cmd::ReadDeviceInfo,
+                  [](SimFirmware& f, ByteReader&) { return text(f.deviceInfoText()); });
+    fw.AddCommand(Cmd::ReadSerialNumber, [](SimFirmware& f, ByteReader&) {
         SimOptions o = f.options();
         if (o.firmware < 334) return Reply::error(kStatusUnknownCommand);
         return Reply{}.put16(static_cast<std::uint16_t>(o.serialNumber));
     });
-    fw.AddCommand(0x07, [](SimFirmware& f, ByteReader& in) {
+    fw.AddCommand(Cmd::WriteDeviceAddress, [](SimFirmware& f, ByteReader& in) {
         const std::uint8_t address = in.get8();
         if (address < 1 || address > 127) return BadRequest();
         // This reply still goes out from the old address; the next request needs the new one.
@@ -56,7 +58,7 @@ void AddIdentityCommands(SimFirmware& fw) {
         NoteAddressLocked(f);
         return Reply{};
     });
-    fw.AddCommand(0x4A, [](SimFirmware& f, ByteReader&) {
+    fw.AddCommand(Cmd::ReadDeviceStatus, [](SimFirmware& f, ByteReader&) {
         std::lock_guard lock(f.stateLock());
         const DeviceState& d = f.device();
         const std::uint8_t bus =
@@ -66,37 +68,39 @@ void AddIdentityCommands(SimFirmware& fw) {
             .put8(ChannelStatusByte(d.channels[0]))
             .put8(ChannelStatusByte(d.channels[1]));
     });
-    fw.AddCommand(0x53, [](SimFirmware& f, ByteReader&) {
+    fw.AddCommand(Cmd::ResetDevice, [](SimFirmware& f, ByteReader&) {
         std::lock_guard lock(f.stateLock());
         f.RestartLocked();
         return Reply{};
     });
-    fw.AddCommand(0x4B, [](SimFirmware& f, ByteReader& in) {
-        std::lock_guard lock(f.stateLock());
-        SimOptions& s = f.state();
-        if (in.remaining() == RequestBytes(Cmd::ReadCommSettings))
-            return Reply{}.put8(s.interface).put8(s.wakeMode).put8(s.baudCode);
-        std::uint8_t interface = in.get8(), wakeMode = in.get8(), baudCode = in.get8();
-        if (interface > 1 || wakeMode > 1 || baudCode > 4) return BadRequest();
-        s.interface = interface;
-        s.wakeMode = wakeMode;
-        s.baudCode = baudCode;
-        NoteCommunicationLocked(f);
-        return Reply{};
-    });
-    fw.AddCommand(0x54, [](SimFirmware& f, ByteReader& in) {
-        std::lock_guard lock(f.stateLock());
-        SimOptions& s = f.state();
-        if (s.firmware <= 339) return Reply::error(kStatusUnknownCommand);
-        if (in.remaining() == RequestBytes(Cmd::WriteGeneralOptions)) {
-            std::uint8_t options = in.get8();
-            if ((options & 0x0F) > kLastBootScreen || (options >> 4) > kLastUnit)
-                return BadRequest();
-            s.lcdScreen = options & 0x0F;
-            s.unit = (options >> 4) & 0x0F;
-        }
-        return Reply{}.put8(static_cast<std::uint8_t>((s.unit << 4) | s.lcdScreen));
-    });
+    fw.AddCommand(
+        {Cmd::ReadCommSettings, Cmd::WriteCommSettings}, [](SimFirmware& f, ByteReader& in) {
+            std::lock_guard lock(f.stateLock());
+            SimOptions& s = f.state();
+            if (in.remaining() == RequestBytes(Cmd::ReadCommSettings))
+                return Reply{}.put8(s.interface).put8(s.wakeMode).put8(s.baudCode);
+            std::uint8_t interface = in.get8(), wakeMode = in.get8(), baudCode = in.get8();
+            if (interface > 1 || wakeMode > 1 || baudCode > 4) return BadRequest();
+            s.interface = interface;
+            s.wakeMode = wakeMode;
+            s.baudCode = baudCode;
+            NoteCommunicationLocked(f);
+            return Reply{};
+        });
+    fw.AddCommand({Cmd::ReadGeneralOptions, Cmd::WriteGeneralOptions},
+                  [](SimFirmware& f, ByteReader& in) {
+                      std::lock_guard lock(f.stateLock());
+                      SimOptions& s = f.state();
+                      if (s.firmware <= 339) return Reply::error(kStatusUnknownCommand);
+                      if (in.remaining() == RequestBytes(Cmd::WriteGeneralOptions)) {
+                          std::uint8_t options = in.get8();
+                          if ((options & 0x0F) > kLastBootScreen || (options >> 4) > kLastUnit)
+                              return BadRequest();
+                          s.lcdScreen = options & 0x0F;
+                          s.unit = (options >> 4) & 0x0F;
+                      }
+                      return Reply{}.put8(static_cast<std::uint8_t>((s.unit << 4) | s.lcdScreen));
+                  });
 }
 
 } // namespace kt::sim

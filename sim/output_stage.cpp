@@ -11,6 +11,7 @@ namespace kt::sim {
 namespace {
 
 using protocol::ByteReader;
+using protocol::Cmd;
 
 constexpr std::uint8_t kStageOff = 0;
 constexpr std::uint8_t kStageOn = 2;
@@ -35,7 +36,7 @@ double MeasuredOutputVolts(const ChannelState& ch, double loadOhms) {
 }
 
 void AddOutputStageCommands(SimFirmware& fw) {
-    fw.AddCommand(0x21, [](SimFirmware& f, ByteReader& in) {
+    fw.AddCommand(Cmd::WriteDacVoltage, [](SimFirmware& f, ByteReader& in) {
         const std::uint8_t index = in.get8();
         const float volts = in.getFloat();
         std::lock_guard lock(f.stateLock());
@@ -44,7 +45,7 @@ void AddOutputStageCommands(SimFirmware& fw) {
         ch->stage.code = DacCodeFor(*ch, volts);
         return Reply{};
     });
-    fw.AddCommand(0x22, [](SimFirmware& f, ByteReader& in) {
+    fw.AddCommand(Cmd::WriteDacCode, [](SimFirmware& f, ByteReader& in) {
         const std::uint8_t index = in.get8();
         const std::uint16_t code = in.get16();
         std::lock_guard lock(f.stateLock());
@@ -53,7 +54,7 @@ void AddOutputStageCommands(SimFirmware& fw) {
         ch->stage.code = code;
         return Reply{};
     });
-    fw.AddCommand(0x30, [](SimFirmware& f, ByteReader& in) {
+    fw.AddCommand(Cmd::SetOutputState, [](SimFirmware& f, ByteReader& in) {
         const std::uint8_t index = in.get8(), state = in.get8();
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = ChannelAt(f.device(), index);

@@ -26,7 +26,7 @@ Reply lineReply(std::uint8_t op, std::uint8_t program, std::uint8_t line, const 
 }
 
 void addProgramLine(SimFirmware& fw) {
-    fw.AddCommand(0x45, [](SimFirmware& f, ByteReader& in) {
+    fw.AddCommand(Cmd::ProgramLine, [](SimFirmware& f, ByteReader& in) {
         const std::uint8_t op = in.get8(), program = in.get8(), line = in.get8();
         StoredLine stored;
         stored.value = in.getFloat();
@@ -59,7 +59,7 @@ void addProgramLine(SimFirmware& fw) {
 }
 
 void addParameterAccess(SimFirmware& fw) {
-    fw.AddCommand(0x44, [](SimFirmware& f, ByteReader& in) {
+    fw.AddCommand({Cmd::WriteParameter, Cmd::ReadParameter}, [](SimFirmware& f, ByteReader& in) {
         const std::uint8_t op = in.get8(), area = in.get8();
         const std::uint16_t address = in.get16();
         const std::uint8_t value = in.get8();
@@ -79,28 +79,30 @@ void addParameterAccess(SimFirmware& fw) {
 }
 
 void addDigitalIo(SimFirmware& fw) {
-    fw.AddCommand(0x4E, [](SimFirmware& f, ByteReader& in) {
-        const bool write = in.remaining() == RequestBytes(Cmd::WriteInputPrograms);
-        const std::uint8_t line = in.get8();
-        std::lock_guard lock(f.stateLock());
-        DeviceState& d = f.device();
-        if (!d.kt7207Present || line > 1)
-            return write ? BadRequest() : NothingAt(Cmd::ReadInputPrograms, line).refused();
-        if (!write) return Reply{}.put8(line).put8(d.inputPrograms[line]);
-        d.inputPrograms[line] = in.get8();
-        return Reply{};
-    });
-    fw.AddCommand(0x4D, [](SimFirmware& f, ByteReader& in) {
-        std::lock_guard lock(f.stateLock());
-        DeviceState& d = f.device();
-        if (!d.kt7207Present) return Reply{}.put8(0).refused();
-        if (in.remaining() == RequestBytes(Cmd::WriteDigitalOutput)) {
-            const std::uint8_t state = in.get8();
-            if (state > 1) return Reply{}.put8(d.digitalOutput).refused();
-            d.digitalOutput = state;
-        }
-        return Reply{}.put8(d.digitalOutput);
-    });
+    fw.AddCommand(
+        {Cmd::ReadInputPrograms, Cmd::WriteInputPrograms}, [](SimFirmware& f, ByteReader& in) {
+            const bool write = in.remaining() == RequestBytes(Cmd::WriteInputPrograms);
+            const std::uint8_t line = in.get8();
+            std::lock_guard lock(f.stateLock());
+            DeviceState& d = f.device();
+            if (!d.kt7207Present || line > 1)
+                return write ? BadRequest() : NothingAt(Cmd::ReadInputPrograms, line).refused();
+            if (!write) return Reply{}.put8(line).put8(d.inputPrograms[line]);
+            d.inputPrograms[line] = in.get8();
+            return Reply{};
+        });
+    fw.AddCommand({Cmd::ReadDigitalOutput, Cmd::WriteDigitalOutput},
+                  [](SimFirmware& f, ByteReader& in) {
+                      std::lock_guard lock(f.stateLock());
+                      DeviceState& d = f.device();
+                      if (!d.kt7207Present) return Reply{}.put8(0).refused();
+                      if (in.remaining() == RequestBytes(Cmd::WriteDigitalOutput)) {
+                          const std::uint8_t state = in.get8();
+                          if (state > 1) return Reply{}.put8(d.digitalOutput).refused();
+                          d.digitalOutput = state;
+                      }
+                      return Reply{}.put8(d.digitalOutput);
+                  });
 }
 
 } // namespace

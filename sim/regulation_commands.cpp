@@ -56,7 +56,7 @@ void startBusy(SimFirmware& f, BusyJob job, std::uint8_t index, std::uint8_t kin
 }
 
 void addModeAndSetpoint(SimFirmware& fw) {
-    fw.AddCommand(0x35, [](SimFirmware& f, ByteReader& in) {
+    fw.AddCommand(Cmd::SetRegulationMode, [](SimFirmware& f, ByteReader& in) {
         const std::uint8_t index = in.get8(), mode = in.get8();
         const float value = in.getFloat();
         std::lock_guard lock(f.stateLock());
@@ -64,7 +64,7 @@ void addModeAndSetpoint(SimFirmware& fw) {
         if (!ch || !StartMode(*ch, f.device().parameters, mode, value)) return BadRequest();
         return Reply{};
     });
-    fw.AddCommand(0x34, [](SimFirmware& f, ByteReader& in) {
+    fw.AddCommand({Cmd::ReadSetpoint, Cmd::WriteSetpoint}, [](SimFirmware& f, ByteReader& in) {
         const bool write = in.remaining() == RequestBytes(Cmd::WriteSetpoint);
         const std::uint8_t index = in.get8();
         std::lock_guard lock(f.stateLock());
@@ -78,7 +78,7 @@ void addModeAndSetpoint(SimFirmware& fw) {
         }
         return setpointReply(index, *ch);
     });
-    fw.AddCommand(0x49, [](SimFirmware& f, ByteReader& in) {
+    fw.AddCommand(Cmd::WriteSignalCriterion, [](SimFirmware& f, ByteReader& in) {
         const std::uint8_t index = in.get8(), d1 = in.get8(), d2 = in.get8();
         const float band = in.getFloat();
         std::lock_guard lock(f.stateLock());
@@ -92,7 +92,7 @@ void addModeAndSetpoint(SimFirmware& fw) {
 }
 
 void addLimitsAndAutoStart(SimFirmware& fw) {
-    fw.AddCommand(0x3D, [](SimFirmware& f, ByteReader& in) {
+    fw.AddCommand(Cmd::ReadTemperatureLimits, [](SimFirmware& f, ByteReader& in) {
         const std::uint8_t index = in.get8();
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = ChannelAt(f.device(), index);
@@ -103,7 +103,7 @@ void addLimitsAndAutoStart(SimFirmware& fw) {
             .putFloat(ch->limitMax)
             .put8(ch->limitTime);
     });
-    fw.AddCommand(0x3C, [](SimFirmware& f, ByteReader& in) {
+    fw.AddCommand(Cmd::WriteTemperatureLimits, [](SimFirmware& f, ByteReader& in) {
         const std::uint8_t index = in.get8();
         const float tmin = in.getFloat(), tmax = in.getFloat();
         const std::uint8_t time = in.get8();
@@ -115,7 +115,7 @@ void addLimitsAndAutoStart(SimFirmware& fw) {
         ch->limitTime = time;
         return Reply{};
     });
-    fw.AddCommand(0x3B, [](SimFirmware& f, ByteReader& in) {
+    fw.AddCommand({Cmd::ReadAutoStart, Cmd::WriteAutoStart}, [](SimFirmware& f, ByteReader& in) {
         const bool write = in.remaining() == RequestBytes(Cmd::WriteAutoStart);
         const std::uint8_t index = in.get8();
         std::lock_guard lock(f.stateLock());
@@ -139,14 +139,14 @@ void addLimitsAndAutoStart(SimFirmware& fw) {
 }
 
 void addPidAndOutput(SimFirmware& fw) {
-    fw.AddCommand(0x32, [](SimFirmware& f, ByteReader& in) {
+    fw.AddCommand(Cmd::ReadPidCoefficients, [](SimFirmware& f, ByteReader& in) {
         const std::uint8_t index = in.get8();
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = ChannelAt(f.device(), index);
         if (!ch) return NothingAt(Cmd::ReadPidCoefficients, index).refused();
         return Reply{}.put8(index).putFloat(ch->kp).putFloat(ch->ki).putFloat(ch->kd);
     });
-    fw.AddCommand(0x31, [](SimFirmware& f, ByteReader& in) {
+    fw.AddCommand(Cmd::WritePidCoefficients, [](SimFirmware& f, ByteReader& in) {
         const std::uint8_t index = in.get8();
         const float kp = in.getFloat(), ki = in.getFloat(), kd = in.getFloat();
         std::lock_guard lock(f.stateLock());
@@ -157,14 +157,15 @@ void addPidAndOutput(SimFirmware& fw) {
         ch->kd = kd;
         return Reply{};
     });
-    fw.AddCommand(0x51, [](SimFirmware& f, ByteReader& in) {
+    fw.AddCommand(Cmd::StartAutoPid, [](SimFirmware& f, ByteReader& in) {
         const std::uint8_t index = in.get8();
         std::lock_guard lock(f.stateLock());
         if (!ChannelAt(f.device(), index)) return BadRequest();
         startBusy(f, BusyJob::AutoPid, index, 0);
         return Reply{};
     });
-    fw.AddCommand(0x26, [](SimFirmware& f, ByteReader& in) {
+    fw.AddCommand({Cmd::ReadTRegulationVoltage, Cmd::WriteTRegulationVoltage}, [](SimFirmware& f,
+                                                                                  ByteReader& in) {
         const bool write = in.remaining() == RequestBytes(Cmd::WriteTRegulationVoltage);
         const std::uint8_t index = in.get8();
         std::lock_guard lock(f.stateLock());
@@ -177,14 +178,14 @@ void addPidAndOutput(SimFirmware& fw) {
         ch->tRegVoltage = volts;
         return Reply{};
     });
-    fw.AddCommand(0x24, [](SimFirmware& f, ByteReader& in) {
+    fw.AddCommand(Cmd::ReadDacParameters, [](SimFirmware& f, ByteReader& in) {
         const std::uint8_t index = in.get8();
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = ChannelAt(f.device(), index);
         if (!ch) return NothingAt(Cmd::ReadDacParameters, index).refused();
         return Reply{}.put8(index).putFloat(ch->dacA).putFloat(ch->dacB).putFloat(ch->vMax);
     });
-    fw.AddCommand(0x23, [](SimFirmware& f, ByteReader& in) {
+    fw.AddCommand(Cmd::WriteDacCoefficients, [](SimFirmware& f, ByteReader& in) {
         const std::uint8_t index = in.get8();
         const float a = in.getFloat(), b = in.getFloat();
         std::lock_guard lock(f.stateLock());
@@ -194,7 +195,7 @@ void addPidAndOutput(SimFirmware& fw) {
         ch->dacB = b;
         return Reply{};
     });
-    fw.AddCommand(0x25, [](SimFirmware& f, ByteReader& in) {
+    fw.AddCommand(Cmd::WriteVoltageLimit, [](SimFirmware& f, ByteReader& in) {
         const std::uint8_t index = in.get8();
         const float vmax = in.getFloat();
         std::lock_guard lock(f.stateLock());
@@ -210,7 +211,7 @@ Reply zReply(const ZResult& z, std::uint8_t index) {
 }
 
 void addZMeter(SimFirmware& fw) {
-    fw.AddCommand(0x37, [](SimFirmware& f, ByteReader& in) {
+    fw.AddCommand(Cmd::StartZMeasurement, [](SimFirmware& f, ByteReader& in) {
         const std::uint8_t index = in.get8();
         in.get8(); // the application always sends 20
         const std::uint8_t kind = in.get8();
@@ -224,14 +225,14 @@ void addZMeter(SimFirmware& fw) {
         startBusy(f, BusyJob::ZMeasurement, index, kind);
         return Reply{};
     });
-    fw.AddCommand(0x38, [](SimFirmware& f, ByteReader&) {
+    fw.AddCommand(Cmd::StoreZResult, [](SimFirmware& f, ByteReader&) {
         std::lock_guard lock(f.stateLock());
         DeviceState& d = f.device();
         if (!d.lastZ.valid || d.lastZ.voltageDidNotDrop) return BadRequest();
         d.channels[d.lastZ.channel].reference = d.lastZ;
         return Reply{};
     });
-    fw.AddCommand(0x3E, [](SimFirmware& f, ByteReader&) {
+    fw.AddCommand(Cmd::ReadZResult, [](SimFirmware& f, ByteReader&) {
         std::lock_guard lock(f.stateLock());
         const ZResult& z = f.device().lastZ;
         if (!z.valid) return zReply(z, z.channel).refused();
@@ -239,7 +240,7 @@ void addZMeter(SimFirmware& fw) {
         if (z.voltageDidNotDrop) reply.status = protocol::kStatusZMeterVoltage;
         return reply;
     });
-    fw.AddCommand(0x3F, [](SimFirmware& f, ByteReader& in) {
+    fw.AddCommand(Cmd::ReadZReference, [](SimFirmware& f, ByteReader& in) {
         const std::uint8_t index = in.get8();
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = ChannelAt(f.device(), index);

@@ -8,12 +8,13 @@ namespace kt::sim {
 namespace {
 
 using protocol::ByteReader;
+using protocol::Cmd;
 using protocol::kStatusNoTelemetry;
 
 } // namespace
 
 void AddTelemetryCommands(SimFirmware& fw) {
-    fw.AddCommand(0x40, [](SimFirmware& f, ByteReader& in) {
+    fw.AddCommand(Cmd::SetTelemetryOutput, [](SimFirmware& f, ByteReader& in) {
         const std::uint8_t period = in.get8();
         const std::uint16_t mask = in.get16();
         std::lock_guard lock(f.stateLock());
@@ -25,7 +26,7 @@ void AddTelemetryCommands(SimFirmware& fw) {
         d.samplesReadByCommand = d.samplesSentFreeRunning = d.samples;
         return Reply{};
     });
-    fw.AddCommand(0x46, [](SimFirmware& f, ByteReader&) {
+    fw.AddCommand(Cmd::ReadTelemetry, [](SimFirmware& f, ByteReader&) {
         std::lock_guard lock(f.stateLock());
         DeviceState& d = f.device();
         if (d.telemetryMask == 0 || d.samples == d.samplesReadByCommand)

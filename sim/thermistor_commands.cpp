@@ -80,24 +80,26 @@ Reply readAdc(ChannelState& ch, std::uint8_t input, const SimOptions& options) {
 }
 
 void addFunctionCommands(SimFirmware& fw) {
-    fw.AddCommand(0x1A, [](SimFirmware& f, ByteReader& in) {
-        const bool coefficient = in.remaining() == RequestBytes(Cmd::WriteThermistorCoefficient);
-        const std::uint8_t index = in.get8(), second = in.get8();
-        std::lock_guard lock(f.stateLock());
-        ChannelState* ch = ChannelAt(f.device(), index);
-        if (!ch) return BadRequest();
-        if (!coefficient) {
-            if (second != kFunctionPolynomial && second != kFunctionSteinhartHart)
-                return BadRequest();
-            ch->sensor.function = second;
-            return Reply{};
-        }
-        const float value = in.getFloat();
-        if (second > 5 || !std::isfinite(value)) return BadRequest();
-        ch->sensor.coefficients[second] = value;
-        return Reply{};
-    });
-    fw.AddCommand(0x1B, [](SimFirmware& f, ByteReader& in) {
+    fw.AddCommand({Cmd::WriteThermistorFunction, Cmd::WriteThermistorCoefficient},
+                  [](SimFirmware& f, ByteReader& in) {
+                      const bool coefficient =
+                          in.remaining() == RequestBytes(Cmd::WriteThermistorCoefficient);
+                      const std::uint8_t index = in.get8(), second = in.get8();
+                      std::lock_guard lock(f.stateLock());
+                      ChannelState* ch = ChannelAt(f.device(), index);
+                      if (!ch) return BadRequest();
+                      if (!coefficient) {
+                          if (second != kFunctionPolynomial && second != kFunctionSteinhartHart)
+                              return BadRequest();
+                          ch->sensor.function = second;
+                          return Reply{};
+                      }
+                      const float value = in.getFloat();
+                      if (second > 5 || !std::isfinite(value)) return BadRequest();
+                      ch->sensor.coefficients[second] = value;
+                      return Reply{};
+                  });
+    fw.AddCommand(Cmd::ReadThermistorCoefficient, [](SimFirmware& f, ByteReader& in) {
         const std::uint8_t input = in.get8(), index = in.get8();
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = sensorInput(f.device(), input);
@@ -109,19 +111,20 @@ void addFunctionCommands(SimFirmware& fw) {
 }
 
 void addRangeCommands(SimFirmware& fw) {
-    fw.AddCommand(0x33, [](SimFirmware& f, ByteReader& in) {
-        const bool write = in.remaining() == RequestBytes(Cmd::WriteCurrentCode);
-        const std::uint8_t index = in.get8();
-        std::lock_guard lock(f.stateLock());
-        ChannelState* ch = ChannelAt(f.device(), index);
-        if (!ch) return write ? BadRequest() : NothingAt(Cmd::ReadCurrentCode, index).refused();
-        if (!write) return Reply{}.put8(index).put8(ch->currentCode);
-        const std::uint8_t code = in.get8();
-        if (code > 1) return BadRequest();
-        ch->currentCode = code;
-        return Reply{};
-    });
-    fw.AddCommand(0x19, [](SimFirmware& f, ByteReader& in) {
+    fw.AddCommand(
+        {Cmd::ReadCurrentCode, Cmd::WriteCurrentCode}, [](SimFirmware& f, ByteReader& in) {
+            const bool write = in.remaining() == RequestBytes(Cmd::WriteCurrentCode);
+            const std::uint8_t index = in.get8();
+            std::lock_guard lock(f.stateLock());
+            ChannelState* ch = ChannelAt(f.device(), index);
+            if (!ch) return write ? BadRequest() : NothingAt(Cmd::ReadCurrentCode, index).refused();
+            if (!write) return Reply{}.put8(index).put8(ch->currentCode);
+            const std::uint8_t code = in.get8();
+            if (code > 1) return BadRequest();
+            ch->currentCode = code;
+            return Reply{};
+        });
+    fw.AddCommand(Cmd::WriteGainCode, [](SimFirmware& f, ByteReader& in) {
         const std::uint8_t input = in.get8(), code = in.get8();
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = sensorInput(f.device(), input);
@@ -129,18 +132,19 @@ void addRangeCommands(SimFirmware& fw) {
         ch->gainCode = code;
         return Reply{};
     });
-    fw.AddCommand(0x1D, [](SimFirmware& f, ByteReader& in) {
-        const std::uint8_t index = in.get8(), code = in.get8();
-        const bool repeated = in.remaining() == 0 || in.get8() == code;
-        std::lock_guard lock(f.stateLock());
-        ChannelState* ch = ChannelAt(f.device(), index);
-        if (!repeated || !ch || code > 15) return Reply{}.put8(code).refused();
-        // A table line's code is 8 × current selection + gain.
-        ch->currentCode = code >> 3;
-        ch->gainCode = code & 7;
-        return Reply{}.put8(code);
-    });
-    fw.AddCommand(0x14, [](SimFirmware& f, ByteReader& in) {
+    fw.AddCommand({Cmd::WriteRangeCode, Cmd::WriteRangeCodeTwice},
+                  [](SimFirmware& f, ByteReader& in) {
+                      const std::uint8_t index = in.get8(), code = in.get8();
+                      const bool repeated = in.remaining() == 0 || in.get8() == code;
+                      std::lock_guard lock(f.stateLock());
+                      ChannelState* ch = ChannelAt(f.device(), index);
+                      if (!repeated || !ch || code > 15) return Reply{}.put8(code).refused();
+                      // A table line's code is 8 × current selection + gain.
+                      ch->currentCode = code >> 3;
+                      ch->gainCode = code & 7;
+                      return Reply{}.put8(code);
+                  });
+    fw.AddCommand(Cmd::ReadInputRange, [](SimFirmware& f, ByteReader& in) {
         const std::uint8_t input = in.get8();
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = sensorInput(f.device(), input);
@@ -154,7 +158,7 @@ void addRangeCommands(SimFirmware& fw) {
 }
 
 void addAdcCommands(SimFirmware& fw) {
-    fw.AddCommand(0x10, [](SimFirmware& f, ByteReader& in) {
+    fw.AddCommand(Cmd::AdcCalibrationStep, [](SimFirmware& f, ByteReader& in) {
         const std::uint8_t input = in.get8(), mode = in.get8();
         std::lock_guard lock(f.stateLock());
         ChannelState* ch = sensorInput(f.device(), input);
@@ -180,7 +184,7 @@ void addAdcCommands(SimFirmware& fw) {
         ch->lastStep = mode;
         return Reply{};
     });
-    fw.AddCommand(0x11, [](SimFirmware& f, ByteReader& in) {
+    fw.AddCommand(Cmd::WriteCalibrationResistor, [](SimFirmware& f, ByteReader& in) {
         const std::uint8_t input = in.get8();
         const float ohms = in.getFloat();
         std::lock_guard lock(f.stateLock());
@@ -191,7 +195,7 @@ void addAdcCommands(SimFirmware& fw) {
         ch->calibrationOhms = ohms;
         return Reply{};
     });
-    fw.AddCommand(0x16, [](SimFirmware& f, ByteReader& in) {
+    fw.AddCommand(Cmd::ReadAdc, [](SimFirmware& f, ByteReader& in) {
         const std::uint8_t input = in.get8();
         std::lock_guard lock(f.stateLock());
         DeviceState& d = f.device();
@@ -201,15 +205,17 @@ void addAdcCommands(SimFirmware& fw) {
         if (!ch) return NothingAt(Cmd::ReadAdc, input).refused();
         return readAdc(*ch, input, f.state());
     });
-    fw.AddCommand(0x18, [](SimFirmware& f, ByteReader& in) {
-        std::lock_guard lock(f.stateLock());
-        DeviceState& d = f.device();
-        if (in.remaining() == RequestBytes(Cmd::ReadAdcChannels)) return Reply{}.put8(d.adcMask);
-        const std::uint8_t mask = in.get8();
-        if (mask == 0) return BadRequest();
-        d.adcMask = mask;
-        return Reply{};
-    });
+    fw.AddCommand({Cmd::ReadAdcChannels, Cmd::WriteAdcChannels},
+                  [](SimFirmware& f, ByteReader& in) {
+                      std::lock_guard lock(f.stateLock());
+                      DeviceState& d = f.device();
+                      if (in.remaining() == RequestBytes(Cmd::ReadAdcChannels))
+                          return Reply{}.put8(d.adcMask);
+                      const std::uint8_t mask = in.get8();
+                      if (mask == 0) return BadRequest();
+                      d.adcMask = mask;
+                      return Reply{};
+                  });
 }
 
 } // namespace

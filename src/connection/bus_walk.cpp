@@ -2,6 +2,7 @@
 
 #include "connection/port_discovery.h"
 #include "connection/walk_timeout.h"
+#include "protocol/command_table.h"
 #include "serial/port_io.h"
 #include "serial/serial_port.h"
 #include "serial/wake.h"
@@ -9,9 +10,9 @@
 namespace kt::connection {
 namespace {
 
-constexpr BYTE kReadCommSettings = 0x4B;
-constexpr BYTE kReadDeviceInfo = 0x05;
-constexpr std::size_t kStatusBytes = 2;
+using protocol::Cmd;
+using protocol::kStatusBytes;
+
 // Frames of other controllers or other requests read past while waiting for a reply, so a
 // line that never stops talking cannot hold a probe forever.
 constexpr int kForeignFramesPassed = 4;
@@ -45,12 +46,15 @@ std::optional<Reply> exchange(HANDLE port, std::uint8_t address, BYTE command,
 
 std::optional<ControllerAnswer> ProbeAddress(HANDLE port, std::uint8_t address,
                                              std::uint16_t advAddress, DWORD byteTimeoutMs) {
-    const auto reply = exchange(port, address, kReadCommSettings, advAddress, byteTimeoutMs);
+    const auto reply =
+        exchange(port, address, protocol::Code(Cmd::ReadCommSettings), advAddress, byteTimeoutMs);
     if (!reply) return std::nullopt;
     ControllerAnswer answer;
     answer.address = address;
     // Interface, WAKE mode and baud code before a status word that reports no error.
-    const bool settings = reply->length == 3 + kStatusBytes && reply->data[4] == 0;
+    const std::size_t fields = protocol::ReplyBytes(Cmd::ReadCommSettings);
+    const bool settings = reply->length == fields + kStatusBytes &&
+                          protocol::StatusSaysGood(reply->data[fields + kStatusBytes - 1]);
     answer.interfaceName =
         settings ? InterfaceFromSettingsReply(reply->data[0]) : kInterfaceUnknown;
     return answer;
@@ -60,8 +64,10 @@ std::optional<std::string> ReadIdentityText(HANDLE port, std::uint8_t address,
                                             std::uint16_t advAddress) {
     std::optional<Reply> reply;
     for (int attempt = 0; attempt < kIdentityAttempts && !reply && !serial::hungUp(port); ++attempt)
-        reply = exchange(port, address, kReadDeviceInfo, advAddress, wake::kReplyByteTimeoutMs);
-    if (!reply || reply->length < kStatusBytes || reply->data[reply->length - 1] != 0)
+        reply = exchange(port, address, protocol::Code(Cmd::ReadDeviceInfo), advAddress,
+                         wake::kReplyByteTimeoutMs);
+    if (!reply || reply->length < kStatusBytes ||
+        !protocol::StatusSaysGood(reply->data[reply->length - 1]))
         return std::nullopt;
     std::string text;
     for (std::size_t i = 0; i + kStatusBytes < reply->length && reply->data[i] != 0; ++i)

@@ -2,6 +2,7 @@
 // The controllers on an RS-485 line: one probe at a chosen network address, and a walk that
 // probes a range of addresses in turn on one open port.
 
+#include "protocol/command_table.h"
 #include "serial/win32_types.h"
 
 #include <cstdint>
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace kt::connection {
-
-constexpr std::uint16_t kDefaultAdvAddress = 0x0200;
 
 // The walk's per-byte reply time-out that asks for one derived from the line in use
 // (WalkProbeTimeoutMs of its speed and adapter).
@@ -37,7 +36,7 @@ struct ControllerAnswer {
 std::optional<ControllerAnswer> ProbeAddress(HANDLE port, std::uint8_t address,
                                              std::uint16_t advAddress, DWORD byteTimeoutMs);
 
-// The device information text (0x05) of the controller at `address`, asked a few times;
+// The device information text of the controller at `address`, asked a few times;
 // nothing when no good reply came.
 std::optional<std::string> ReadIdentityText(HANDLE port, std::uint8_t address,
                                             std::uint16_t advAddress);
@@ -45,7 +44,7 @@ std::optional<std::string> ReadIdentityText(HANDLE port, std::uint8_t address,
 struct BusWalkOptions {
     std::uint8_t from = 1;
     std::uint8_t to = 127;
-    std::uint16_t advAddress = kDefaultAdvAddress;
+    std::uint16_t advAddress = protocol::kDefaultAdvAddress;
     DWORD byteTimeoutMs = kWalkTimeoutFromLine;
     bool readIdentity = true;
 };

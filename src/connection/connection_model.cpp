@@ -196,7 +196,8 @@ OpenOutcome ConnectionModel::OpenSelected(std::uint32_t serialBaud) {
         if (commandAssigned) {
             row.CommandInterface = 0;
         } else if (row.DevAddress > 0) {
-            device_.SetAddress(static_cast<std::uint8_t>(row.DevAddress), 0x0200);
+            device_.SetAddress(static_cast<std::uint8_t>(row.DevAddress),
+                               protocol::kDefaultAdvAddress);
             commandAssigned = true;
             row.CommandInterface = 1;
         } else {

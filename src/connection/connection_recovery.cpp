@@ -3,6 +3,7 @@
 #include "connection/bus_walk.h"
 #include "connection/port_discovery.h"
 #include "protocol/baud_code.h"
+#include "protocol/command_table.h"
 #include "protocol/manual_reset_event.h"
 #include "protocol/service_access.h"
 #include "serial/port_io.h"
@@ -14,11 +15,15 @@
 namespace kt::connection {
 namespace {
 
+using protocol::Cmd;
+using protocol::kServiceAccessCode;
+
 // The extended address as the frames carry it.
-constexpr std::uint8_t kAdvHigh = kRecoveryAdvAddress >> 8;
-constexpr std::uint8_t kAdvLow = kRecoveryAdvAddress & 0xFF;
+constexpr std::uint8_t kAdvHigh = protocol::kDefaultAdvAddress >> 8;
+constexpr std::uint8_t kAdvLow = protocol::kDefaultAdvAddress & 0xFF;
 constexpr std::string_view kAdvText = "0200";
-static_assert(kRecoveryAdvAddress == 0x0200, "kAdvText spells the extended address");
+static_assert(protocol::kDefaultAdvAddress == 0x0200, "kAdvText spells the extended address");
+constexpr std::uint8_t kCommSettingsCode = protocol::Code(Cmd::WriteCommSettings);
 
 // [ms] the pauses of one speed's round.
 constexpr int kAfterSpeedMs = 200;
@@ -45,9 +50,9 @@ RecoveryFrame AccessFrame(std::string_view accessCode, bool symbolic) {
         text += "  \"";
         text += accessCode;
         text += '"';
-        return {kServiceAccessCommand, textBytes(text)};
+        return {kServiceAccessCode, textBytes(text)};
     }
-    RecoveryFrame frame{kServiceAccessCommand, {kAdvHigh, kAdvLow}};
+    RecoveryFrame frame{kServiceAccessCode, {kAdvHigh, kAdvLow}};
     frame.data.insert(frame.data.end(), accessCode.begin(), accessCode.end());
     frame.data.push_back(0);
     return frame;
@@ -59,13 +64,13 @@ RecoveryFrame SettingsFrame(std::uint8_t baudCode, bool symbolic) {
         std::string text(kAdvText);
         text += " 0 0 ";
         text += char('0' + baudCode % 10);
-        return {kCommSettingsCommand, textBytes(text)};
+        return {kCommSettingsCode, textBytes(text)};
     }
-    return {kCommSettingsCommand, {kAdvHigh, kAdvLow, kRs232, kBinary, baudCode}};
+    return {kCommSettingsCode, {kAdvHigh, kAdvLow, kRs232, kBinary, baudCode}};
 }
 
 RecoveryFrame ClosingFrame() {
-    return {kResetCommand, {kAdvHigh, kAdvLow}};
+    return {protocol::Code(Cmd::ResetDevice), {kAdvHigh, kAdvLow}};
 }
 
 DCB RecoveryLineSettings(std::uint32_t baud) {
@@ -178,8 +183,8 @@ int ThreadConnection::probeAfterwards(HANDLE port, std::uint32_t targetBaud) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kRecoveryAnswerWaitMs);
     do {
-        const auto answer =
-            connection::ProbeAddress(port, kRecoveryAddress, kRecoveryAdvAddress, kAnswerProbeMs);
+        const auto answer = connection::ProbeAddress(port, kRecoveryAddress,
+                                                     protocol::kDefaultAdvAddress, kAnswerProbeMs);
         if (answer && answer->interfaceName == connection::kInterfaceRs232) return kRecoveryDone;
         if (!pause(0)) return kRecoveryCancelled;
         if (serial::hungUp(port)) return kRecoveryNoAnswer;

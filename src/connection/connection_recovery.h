@@ -38,10 +38,6 @@ class ManualResetEvent;
 namespace kt::connection {
 
 constexpr std::uint8_t kRecoveryAddress = 1;
-constexpr std::uint16_t kRecoveryAdvAddress = 0x0200;
-constexpr std::uint8_t kServiceAccessCommand = 0x02;
-constexpr std::uint8_t kCommSettingsCommand = 0x4B;
-constexpr std::uint8_t kResetCommand = 0x53;
 
 // The speeds tried, in this order.
 constexpr std::uint32_t kRecoverySpeeds[] = {9600, 19200, 38400, 57600, 115200};

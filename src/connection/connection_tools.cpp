@@ -30,12 +30,12 @@ ConnectionModel::AddressOutcome ConnectionModel::SelectDeviceAddress(std::uint8_
     PortRow* row = table_.currentRow();
     if (!row) return outcome;
     row->DevAddress = address;
-    row->DevAdvAddress = connection::kDefaultAdvAddress;
+    row->DevAdvAddress = protocol::kDefaultAdvAddress;
     row->CommandInterface = 1;
-    outcome.found = ProbePortAddress(address, connection::kDefaultAdvAddress, serialBaud);
+    outcome.found = ProbePortAddress(address, protocol::kDefaultAdvAddress, serialBaud);
     if (!outcome.found || !row->Handle || device_.GetPortSlot(0).handle != row->Handle)
         return outcome;
-    device_.SetAddress(address, connection::kDefaultAdvAddress);
+    device_.SetAddress(address, protocol::kDefaultAdvAddress);
     identifyCommand(outcome.connection);
     row->WakeMode = device_.wakeMode != 0 ? 1 : 0;
     return outcome;
@@ -58,7 +58,7 @@ OpenOutcome ConnectionModel::ConnectFound(const connection::ControllerAnswer& fo
     if (!row) return {};
     if (row->Handle) return SelectDeviceAddress(found.address, serialBaud).connection;
     row->DevAddress = found.address;
-    row->DevAdvAddress = connection::kDefaultAdvAddress;
+    row->DevAdvAddress = protocol::kDefaultAdvAddress;
     row->Firmware = found.interfaceName;
     if (!row->Selected1) table_.ClickCommand(static_cast<std::size_t>(table_.current()));
     return OpenSelected(serialBaud);

@@ -1,5 +1,6 @@
 #include "connection/port_discovery.h"
 
+#include "protocol/command_table.h"
 #include "serial/port_io.h"
 #include "serial/serial_port.h"
 #include "serial/wake.h"
@@ -33,13 +34,20 @@ std::string ProbePort(HANDLE port, std::uint32_t baud, std::uint8_t address) {
     if (!serial::setState(port, dcb) || !serial::setTimeouts(port, COMMTIMEOUTS{30, 0, 50, 0, 0}))
         return kInterfaceUnknown;
 
-    const BYTE defaultAdvAddress[2] = {0x02, 0x00};
-    if (!TxFrame(port, address, 0x4B, 2, defaultAdvAddress)) return kInterfaceUnknown;
-    // The raw answer is judged as it comes: exactly FEND, address, command, N, three
-    // setting bytes, the status word and the CRC. The interface code is its fifth byte.
+    using protocol::Cmd;
+    const BYTE advAddress[2] = {BYTE(protocol::kDefaultAdvAddress >> 8),
+                                BYTE(protocol::kDefaultAdvAddress)};
+    if (!TxFrame(port, address, protocol::Code(Cmd::ReadCommSettings), sizeof advAddress,
+                 advAddress))
+        return kInterfaceUnknown;
+    // The raw answer is judged as it comes: exactly FEND, address, command, N, the setting
+    // bytes, the status word and the CRC. The interface code is its fifth byte.
+    constexpr DWORD kAnswerBytes =
+        4 + protocol::ReplyBytes(Cmd::ReadCommSettings) + protocol::kStatusBytes + 1;
     BYTE answer[64] = {};
     DWORD got = 0;
-    if (!serial::readPort(port, answer, sizeof answer, got) || got != 10 || answer[0] != wake::FEND)
+    if (!serial::readPort(port, answer, sizeof answer, got) || got != kAnswerBytes ||
+        answer[0] != wake::FEND)
         return kInterfaceUnknown;
     return InterfaceFromSettingsReply(answer[4]);
 }

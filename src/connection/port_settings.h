@@ -4,6 +4,7 @@
 // interface. The last port saved as a command interface is remembered too.
 
 #include "common/settings_store.h"
+#include "protocol/command_table.h"
 #include "serial/serial_port.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@ namespace kt::connection {
 
 struct PortSettingValues {
     std::uint16_t devAddress = 0;
-    std::uint16_t devAdvAddress = 0x0200;
+    std::uint16_t devAdvAddress = protocol::kDefaultAdvAddress;
     std::uint16_t wakeMode = 0;
     std::uint16_t commandInterface = 0;
 };

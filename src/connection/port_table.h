@@ -3,6 +3,7 @@
 // belong to, with the ticks that choose the command and the non-command interface.
 
 #include "connection/port_discovery.h"
+#include "protocol/command_table.h"
 #include "serial/win32_types.h"
 
 #include <cstdint>
@@ -30,7 +31,7 @@ struct PortRow {
     HANDLE Handle = nullptr; // null while closed
     int ID_Interface = -1;   // 0 first channel, 1 second channel, -1 otherwise
     std::uint16_t DevAddress = 0;
-    std::uint16_t DevAdvAddress = 0x0200;
+    std::uint16_t DevAdvAddress = protocol::kDefaultAdvAddress;
     std::uint16_t CommandInterface = 0;
     std::uint16_t WakeMode = 0; // 0 "BINARY", 1 "SYMBOLIC"
     std::string Firmware;       // probe result: "RS232", "RS485 (network)", "Unknown"

@@ -83,6 +83,21 @@ enum class Cmd : std::uint8_t {
     SetOutputState,
 };
 
+// The extended address a controller answers to unless it was given another; an addressed
+// request carries it first.
+constexpr std::uint16_t kDefaultAdvAddress = 0x0200;
+
+// Service access takes the access code as text of its own length, so no row of the table
+// describes it; the virtual controller and the recovery worker both speak it.
+constexpr std::uint8_t kServiceAccessCode = 0x02;
+
+// Every reply ends with the status word, high byte first; its low byte holds the device
+// error bits, and a reply is good only when none is set.
+constexpr std::size_t kStatusBytes = 2;
+constexpr bool StatusSaysGood(std::uint8_t statusLow) {
+    return statusLow == 0;
+}
+
 // The count of a command that the caller chooses (regulation mode); a raw exchange of it
 // without a count is sent once.
 constexpr int kCallersAttempts = 0;
@@ -167,6 +182,10 @@ inline constexpr std::array kCommandTable = {
 
 constexpr const CommandLayout& Layout(Cmd id) {
     return kCommandTable[static_cast<std::size_t>(id)];
+}
+
+constexpr std::uint8_t Code(Cmd id) {
+    return Layout(id).code;
 }
 
 // The bytes a layout takes; nothing when its length varies (text, telemetry fields).

@@ -87,7 +87,7 @@ bool CKt7200Device::readStatus(CommandFrame& frame) {
         (frame.reply[frame.replyLength - 2] << 8) | frame.reply[frame.replyLength - 1]);
     lastStatus_.store(status, std::memory_order_relaxed);
     flags_.fetch_or(status, std::memory_order_relaxed);
-    return (status & 0xFF) == 0;
+    return StatusSaysGood(static_cast<std::uint8_t>(status));
 }
 
 // One purge, send and receive. True when a frame came back; the reply fields hold it.
@@ -155,7 +155,7 @@ bool CKt7200Device::refusedByLongOperation() {
 }
 
 bool CKt7200Device::ProbeDevice() {
-    CommandFrame frame(0x03);
+    CommandFrame frame(Code(Cmd::ReadDeviceId));
     BeginRequest(frame);
     frame.length = static_cast<std::uint8_t>(frame.writer.size());
     flags_.store(0, std::memory_order_relaxed);

@@ -4,6 +4,7 @@
 // and the status word and flags of the last exchange.
 
 #include "protocol/byte_codec.h"
+#include "protocol/command_table.h"
 #include "serial/serial_port.h"
 #include "serial/win32_types.h"
 
@@ -37,7 +38,6 @@ constexpr std::uint8_t kStatusSupplyVoltage = 0x80;
 constexpr std::size_t kRequestCapacity = 64;
 constexpr std::size_t kReplyCapacity = 255;
 constexpr std::size_t kMaxAcceptedReply = 64; // longer replies are refused by the status check
-constexpr std::uint16_t kDefaultAdvAddress = 0x0200;
 constexpr DWORD kReplyByteTimeoutMs = 800;
 
 // One port of the controller object: slot 0 commands, slot 1 free-running output. The
@@ -163,7 +163,7 @@ private:
     std::atomic<std::uint16_t> lastStatus_{0};
     std::atomic<std::uint32_t> flags_{0};
     mutable std::mutex longOperationMutex_;
-    std::string longOperation_;        // guarded by longOperationMutex_
+    std::string longOperation_;          // guarded by longOperationMutex_
     std::thread::id longOperationOwner_; // guarded by longOperationMutex_
 };
 

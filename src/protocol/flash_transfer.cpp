@@ -47,19 +47,16 @@ const DecodedDump& TKT7200Adv::DecodedImage(int generation) const {
 
 bool TKT7200Adv::SendAnnounce(std::uint8_t command, bool fixedData) {
     const PortSlot& slot = GetPortSlot(0);
-    std::vector<std::uint8_t> data{0x02, 0x00};
-    if (!fixedData) {
+    // The GUI and the command-line tool announce alike: the extended address as two bytes,
+    // or as its four hexadecimal digits on a symbolic line; the older firmware's dump read
+    // always carries the default one as two bytes.
+    const std::uint16_t advAddress =
+        fixedData ? kDefaultAdvAddress : static_cast<std::uint16_t>(GetAdvAddress());
+    std::vector<std::uint8_t> data{std::uint8_t(advAddress >> 8), std::uint8_t(advAddress)};
+    if (!fixedData && slot.wakeMode) {
         char text[8];
-        std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(GetAdvAddress() & 0xFFFF));
-        if (slot.wakeMode) {
-            data.assign(text, text + 4);
-        } else if (requestEncoder_) {
-            auto encoded = requestEncoder_(command, text);
-            if (!encoded || encoded->size() > wake::kMaxData) return false;
-            data = std::move(*encoded);
-        } else {
-            data = {std::uint8_t(GetAdvAddress() >> 8), std::uint8_t(GetAdvAddress())};
-        }
+        std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(advAddress));
+        data.assign(text, text + 4);
     }
     return TxFrame(slot.handle, GetAddress(), command, static_cast<BYTE>(data.size()), data.data());
 }

@@ -58,11 +58,6 @@ constexpr std::uint8_t kAreaKt7207 = 4;
 constexpr std::uint8_t kKt7207Line1NotInput = 0x04; // bits of the board's register
 constexpr std::uint8_t kKt7207Line2NotInput = 0x08;
 
-// Turns the announcing frames' address text ("0200") into request bytes; the program
-// passes the command catalogue's encoder. Nothing means the text could not be encoded.
-using RequestEncoder = std::function<std::optional<std::vector<std::uint8_t>>(
-    std::uint8_t code, std::string_view text)>;
-
 // What the last dump read received and whether it makes a complete, sound dump.
 struct DumpReadReport {
     std::size_t received = 0; // characters that arrived
@@ -224,7 +219,6 @@ public:
     const std::string& TableBlock() const { return tableBlock_; }
     const std::array<bool, kTableLines>& TableValidFlags() const { return tableValid_; }
     int LastTableBlockResult() const { return lastTableBlockResult_; }
-    void SetRequestEncoder(RequestEncoder encoder) { requestEncoder_ = std::move(encoder); }
 
     // --- automatic DAC tuning ---
     // With a resistive load on the channel's output: measures the output DAC, corrects its
@@ -290,7 +284,6 @@ private:
     std::string tableBlock_ = std::string(kTableBlockBytes, '\0');
     std::array<bool, kTableLines> tableValid_{};
     int lastTableBlockResult_ = 0;
-    RequestEncoder requestEncoder_;
     TuningWait tuningWait_;
     TuningObserver tuningObserver_;
 };

@@ -126,13 +126,13 @@ TEST(BusWalkTest, TheInterfaceComesFromTheReplysFirstDataByte) {
         sim::SimServer controller(c.options);
         serial::OwnedPort port = openAt19200(controller.commandPortPath());
         ASSERT_TRUE(port);
-        const auto answer = connection::ProbeAddress(port, 9, connection::kDefaultAdvAddress,
+        const auto answer = connection::ProbeAddress(port, 9, protocol::kDefaultAdvAddress,
                                                      testing::kAnsweringProbeTimeoutMs);
         ASSERT_TRUE(answer) << c.interfaceName;
         EXPECT_EQ(answer->address, 9);
         EXPECT_EQ(answer->interfaceName, c.interfaceName);
-        EXPECT_FALSE(connection::ProbeAddress(port, 10, connection::kDefaultAdvAddress,
-                                              kProbeTimeoutAt19200))
+        EXPECT_FALSE(
+            connection::ProbeAddress(port, 10, protocol::kDefaultAdvAddress, kProbeTimeoutAt19200))
             << "silent at another address";
     }
 }

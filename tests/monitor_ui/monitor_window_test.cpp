@@ -208,7 +208,7 @@ TEST_F(MonitorFixture, AScrolledCurveEndsAtTheRightEdgeWithItsLatestValue) {
 // nothing to draw or look for arms no timer, and a hidden one draws what it missed when
 // shown again.
 TEST_F(MonitorFixture, ChartsAreDrawnWhenChangedAndAWindowAtRestArmsNoTimer) {
-    ui::TfrmChart* monitor = openMonitor();
+    ui::MonitorWindow* monitor = openMonitor();
     ASSERT_NE(monitor, nullptr);
     auto armedTimers = [&] {
         int armed = 0;
@@ -242,7 +242,7 @@ TEST_F(MonitorFixture, ChartsAreDrawnWhenChangedAndAWindowAtRestArmsNoTimer) {
 // Free-running records slower than the display's rate wake the window as they come: between
 // them no look is timed, and the records go on being charted.
 TEST_F(MonitorFixture, SlowRecordsWakeTheWindowAsTheyCome) {
-    ui::TfrmChart* monitor = openMonitor();
+    ui::MonitorWindow* monitor = openMonitor();
     ASSERT_NE(monitor, nullptr);
     testing::TypeInto(find<QWidget>("TelemetryTime"), "20");
     click("btStart");

@@ -55,26 +55,16 @@ TEST(FlashTransferTest, AnnouncingFramesCarryTheExtendedAddressAsTheModeAsks) {
     struct Case {
         int generation;
         bool symbolic;
-        bool encoder;
         std::vector<std::uint8_t> data;
     };
     const Case cases[] = {
-        {kGeneration333, false, false, {0x02, 0x00}}, // always 02 00
-        {kGeneration333, true, false, {0x02, 0x00}},
-        {kGeneration334, false, false, {0x03, 0x10}},
-        {kGeneration334, true, false, {'0', '3', '1', '0'}},
-        {kGeneration334, false, true, {0xAA, 0x03, 0x10}}, // the catalogue's encoding
+        {kGeneration333, false, {0x02, 0x00}}, // always 02 00
+        {kGeneration333, true, {0x02, 0x00}},
+        {kGeneration334, false, {0x03, 0x10}},
+        {kGeneration334, true, {'0', '3', '1', '0'}},
     };
     for (const Case& c : cases) {
         PeerLink link(0x0310, c.symbolic);
-        if (c.encoder)
-            link.device.SetRequestEncoder(
-                [](std::uint8_t code,
-                   std::string_view text) -> std::optional<std::vector<std::uint8_t>> {
-                    EXPECT_EQ(code, 0x41);
-                    EXPECT_EQ(text, "0310");
-                    return std::vector<std::uint8_t>{0xAA, 0x03, 0x10};
-                });
         auto read =
             std::async(std::launch::async, [&] { return link.device.ReadFlashDump(c.generation); });
         const auto announce = frame(0x41, c.data);
