@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QScrollArea>
 #include <QStackedWidget>
 
 namespace kt {
@@ -23,9 +22,7 @@ TEST_F(UiFixture, TheWindowAndEveryPageFit800By600) {
     window->resize(small);
     auto* stack = find<QStackedWidget>("PageControl");
     for (int i = 0; i < stack->count(); ++i) {
-        auto* area = qobject_cast<QScrollArea*>(stack->widget(i));
-        ASSERT_NE(area, nullptr) << "page " << i << " scrolls";
-        const QString name = area->widget()->objectName();
+        const QString name = stack->widget(i)->objectName();
         stack->setCurrentIndex(i);
         ASSERT_TRUE(pump([&] { return window->size() == small; }))
             << name.toStdString() << " holds the window at " << window->width() << "×"

@@ -76,10 +76,16 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
     splitter_ = new QSplitter(Qt::Vertical, central);
     splitter_->setObjectName("Splitter1");
     portPane_ = new PortPane(context_, *this, splitter_);
-    pageControl_ = new QStackedWidget(splitter_);
+    // A page taller or wider than the window scrolls instead of holding the window large.
+    auto* pageScroll = new QScrollArea(splitter_);
+    pageScroll->setObjectName("PageScroll");
+    pageScroll->setFrameShape(QFrame::NoFrame);
+    pageScroll->setWidgetResizable(true);
+    pageControl_ = new QStackedWidget(pageScroll);
     pageControl_->setObjectName("PageControl");
+    pageScroll->setWidget(pageControl_);
     splitter_->addWidget(portPane_);
-    splitter_->addWidget(pageControl_);
+    splitter_->addWidget(pageScroll);
     splitter_->setStretchFactor(1, 1);
     layout->addWidget(splitter_, 1);
     setCentralWidget(dock);
@@ -124,12 +130,12 @@ void MainWindow::buildActions() {
         MainPage* page = nullptr;
         if (entry.createPage) {
             page = entry.createPage(context_, *this);
-            pageControl_->addWidget(scrolling(page));
+            pageControl_->addWidget(page);
             pages_.insert(page->objectName(), page);
         }
         const auto run = entry.run;
         connect(action, &QAction::triggered, this, [this, page, run] {
-            MainPage* shown = currentPage();
+            auto* shown = qobject_cast<MainPage*>(pageControl_->currentWidget());
             if (page && shown && shown != page && !shown->MayLeave()) return;
             if (run) run(context_, *this);
             if (page) {
@@ -138,21 +144,6 @@ void MainWindow::buildActions() {
             }
         });
     }
-}
-
-QWidget* MainWindow::scrolling(MainPage* page) {
-    // A page taller or wider than the window scrolls instead of holding the window large.
-    auto* area = new QScrollArea(pageControl_);
-    area->setObjectName(page->objectName() + "Scroll");
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setWidget(page);
-    return area;
-}
-
-MainPage* MainWindow::currentPage() const {
-    const auto* area = qobject_cast<QScrollArea*>(pageControl_->currentWidget());
-    return area ? qobject_cast<MainPage*>(area->widget()) : nullptr;
 }
 
 void MainWindow::buildMenus() {
@@ -346,8 +337,7 @@ bool MainWindow::askBeforeClosing() {
 
 void MainWindow::ShowPage(MainPage* page) {
     ShowPortPane(page->ShowsPortPane());
-    if (auto* area = qobject_cast<QScrollArea*>(page->parentWidget()->parentWidget()))
-        pageControl_->setCurrentWidget(area);
+    pageControl_->setCurrentWidget(page);
 }
 
 void MainWindow::ShowPortPane(bool visible) {
@@ -393,7 +383,7 @@ void MainWindow::EnableDeviceActions(bool enabled) {
 }
 
 void MainWindow::showHelp() {
-    const MainPage* page = currentPage();
+    const auto* page = qobject_cast<MainPage*>(pageControl_->currentWidget());
     showHelpTopic(page ? page->HelpTopic() : QString());
 }
 

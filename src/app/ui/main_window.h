@@ -45,8 +45,6 @@ private:
     void buildMenus();
     void buildGroupBar();
     void buildActions();
-    QWidget* scrolling(MainPage* page);
-    MainPage* currentPage() const;
     void restoreSettings();
     // Asks before closing while a macro plays or a channel regulates; false keeps it open.
     bool askBeforeClosing();

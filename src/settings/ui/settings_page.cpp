@@ -148,11 +148,8 @@ void SettingsPage::apply() {
 }
 
 bool SettingsPage::inFront() const {
-    // In the main window's stack the page sits inside the scroll area that holds it.
-    for (const QWidget* w = this; w->parentWidget(); w = w->parentWidget())
-        if (const auto* stack = qobject_cast<const QStackedWidget*>(w->parentWidget()))
-            return stack->currentWidget() == w;
-    return isVisible();
+    const auto* stack = qobject_cast<const QStackedWidget*>(parentWidget());
+    return stack ? stack->currentWidget() == this : isVisible();
 }
 
 void SettingsPage::SetResult(const QString& text) {
