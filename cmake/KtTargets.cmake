@@ -19,7 +19,8 @@ set(KT_INSTALL_WIZARD_DIR lib/kt7200-ostra/dll)
 # data folder.
 set(KT_PROGRAM_DATA_FILES
     ${PROJECT_SOURCE_DIR}/data/CmdFormat.ini
-    ${PROJECT_SOURCE_DIR}/data/help.html)
+    ${PROJECT_SOURCE_DIR}/data/help.html
+    ${PROJECT_SOURCE_DIR}/data/kt7200-ostra.svg)
 install(FILES ${KT_PROGRAM_DATA_FILES} DESTINATION ${KT_INSTALL_DATA_DIR})
 # No firmware wizard library ships with the program; its folder does, for the one the
 # user puts there.

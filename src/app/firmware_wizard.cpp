@@ -102,7 +102,14 @@ std::string RunFirmwareWizard(const std::string& programFolder, const WizardCall
         }
     }
     Library library = openLibrary(path);
-    if (!library) return "Модуль не найден. " + path + "\n" + lastLibraryError();
+    if (!library) {
+        std::string message = "Модуль не найден. " + path + "\n" + lastLibraryError() +
+                              "\nThe firmware wizard (" + kWizardLibraryName +
+                              ") could not be loaded. Folders searched:";
+        for (const std::string& candidate : candidates)
+            message += "\n" + std::filesystem::path(candidate).parent_path().string();
+        return message;
+    }
     void* entry = entryPoint(library);
     if (!entry) {
         const std::string reason = lastLibraryError();

@@ -38,7 +38,8 @@ std::vector<std::string> WizardLibraryCandidates(const std::string& programFolde
 
 // Loads the library, calls the wizard and unloads it. Empty when the wizard ran; otherwise
 // the message for the user: "Модуль не найден. " + path + line break + the system's reason,
-// or the system's reason alone when the entry point is missing.
+// then in English every folder searched; or the system's reason alone when the entry point
+// is missing.
 std::string RunFirmwareWizard(const std::string& programFolder, const WizardCall& call);
 
 // UTF-8 text as the platform's wide characters (UTF-32 here, UTF-16 on Windows).

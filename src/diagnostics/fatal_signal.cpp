@@ -1,5 +1,6 @@
 #include "diagnostics/fatal_signal.h"
 
+#include "common/atomic_file.h"
 #include "diagnostics/report_layout.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <ctime>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@ constexpr int kMaxFrames = 64;
 // Everything the handler needs is prepared here at install time: it may not allocate.
 char logPath[kPathBytes];
 char rotatedPath[kPathBytes + 2];
+char markerPath[kPathBytes + 16];
 char versionText[128];
 std::uint64_t rotationLimit = kLogRotationBytes;
 std::atomic<bool> reporting{false};
@@ -42,7 +45,8 @@ struct Line {
 
     void add(const char* part) { add(part, std::strlen(part)); }
     void add(const char* part, std::size_t size) {
-        for (std::size_t i = 0; i < size && length < sizeof text; ++i) text[length++] = part[i];
+        for (std::size_t i = 0; i < size && length < sizeof text; ++i)
+            text[length++] = part[i];
     }
     void addNumber(std::uint64_t value, unsigned base = 10, unsigned minDigits = 1) {
         char digits[24];
@@ -51,7 +55,8 @@ struct Line {
             digits[count++] = "0123456789ABCDEF"[value % base];
             value /= base;
         } while (value != 0 || count < minDigits);
-        while (count > 0) add(&digits[--count], 1);
+        while (count > 0)
+            add(&digits[--count], 1);
     }
 };
 
@@ -83,21 +88,31 @@ void writeEntry(int fd, const char* label, const char* value) {
 
 const char* signalName(int signal) {
     switch (signal) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGABRT: return "SIGABRT";
-    case SIGFPE: return "SIGFPE";
-    case SIGBUS: return "SIGBUS";
-    default: return "signal";
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGABRT:
+        return "SIGABRT";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGBUS:
+        return "SIGBUS";
+    default:
+        return "signal";
     }
 }
 
 const char* signalText(int signal) {
     switch (signal) {
-    case SIGSEGV: return "Segmentation fault";
-    case SIGABRT: return "Aborted";
-    case SIGFPE: return "Floating point exception";
-    case SIGBUS: return "Bus error";
-    default: return "Fatal signal";
+    case SIGSEGV:
+        return "Segmentation fault";
+    case SIGABRT:
+        return "Aborted";
+    case SIGFPE:
+        return "Floating point exception";
+    case SIGBUS:
+        return "Bus error";
+    default:
+        return "Fatal signal";
     }
 }
 
@@ -135,7 +150,8 @@ void addUtcTime(Line& line) {
 int openLog() {
     if (logPath[0] == '\0') return STDERR_FILENO;
     struct stat status {};
-    if (::stat(logPath, &status) == 0 && static_cast<std::uint64_t>(status.st_size) >= rotationLimit)
+    if (::stat(logPath, &status) == 0 &&
+        static_cast<std::uint64_t>(status.st_size) >= rotationLimit)
         ::rename(logPath, rotatedPath);
     const int fd = ::open(logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     return fd >= 0 ? fd : STDERR_FILENO;
@@ -176,6 +192,14 @@ void writeShortReport(int fd, int signal, const siginfo_t* info) {
     writeLine(fd, time);
 }
 
+void leaveMarker() {
+    const int fd = ::open(markerPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    const ssize_t written = ::write(fd, logPath, std::strlen(logPath));
+    static_cast<void>(written); // nothing more can be done about a short write here
+    ::close(fd);
+}
+
 void onFatalSignal(int signal, siginfo_t* info, void*) {
     const int savedErrno = errno;
     // A second thread failing meanwhile finds the default action already restored
@@ -183,7 +207,10 @@ void onFatalSignal(int signal, siginfo_t* info, void*) {
     if (!reporting.exchange(true)) {
         const int fd = openLog();
         writeShortReport(fd, signal, info);
-        if (fd != STDERR_FILENO) ::close(fd);
+        if (fd != STDERR_FILENO) {
+            ::close(fd);
+            leaveMarker();
+        }
     }
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
@@ -204,6 +231,7 @@ bool InstallFatalSignalHandler(const std::string& logPath_, const std::string& v
     const std::string path = logPath_.size() < sizeof logPath ? logPath_ : std::string();
     copyText(logPath, sizeof logPath, path);
     copyText(rotatedPath, sizeof rotatedPath, path.empty() ? "" : RotatedLogPath(path));
+    copyText(markerPath, sizeof markerPath, path.empty() ? "" : CrashMarkerPath(path));
     copyText(versionText, sizeof versionText, version);
     rotationLimit = rotationBytes;
     // The first call loads the unwinder library: loading it inside the handler would
@@ -211,7 +239,7 @@ bool InstallFatalSignalHandler(const std::string& logPath_, const std::string& v
     void* frame[1];
     backtrace(frame, 1);
 
-    stack_t stack {};
+    stack_t stack{};
     stack.ss_sp = alternateStack;
     stack.ss_size = sizeof alternateStack;
     if (sigaltstack(&stack, nullptr) != 0) return false;
@@ -222,6 +250,22 @@ bool InstallFatalSignalHandler(const std::string& logPath_, const std::string& v
     for (int signal : kFatalSignals)
         if (sigaction(signal, &action, nullptr) != 0) return false;
     return true;
+}
+
+std::string CrashMarkerPath(const std::string& logPath) {
+    return logPath + ".crashed";
+}
+
+std::optional<std::string> TakeCrashMarker(const std::string& logPath) {
+    const std::string marker = CrashMarkerPath(logPath);
+    std::error_code gone;
+    if (!std::filesystem::exists(marker, gone)) return std::nullopt;
+    std::string reported, error;
+    // The marker holds one path; anything larger is not ours to trust.
+    if (!common::ReadWholeFile(marker, reported, error, kPathBytes) || reported.empty())
+        reported = logPath;
+    std::filesystem::remove(marker, gone);
+    return reported;
 }
 
 } // namespace kt::diagnostics

@@ -8,6 +8,7 @@
 #include "diagnostics/log_file.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kt::diagnostics {
@@ -19,5 +20,13 @@ namespace kt::diagnostics {
 // handler could not be installed.
 bool InstallFatalSignalHandler(const std::string& logPath, const std::string& version,
                                std::uint64_t rotationBytes = kLogRotationBytes);
+
+// Beside the log: left by a fatal crash (holding the log's path), so that the next start
+// can say a report was written and where.
+std::string CrashMarkerPath(const std::string& logPath);
+
+// The report's path when the last run died of a fatal signal; the marker is removed, so
+// the news is given once.
+std::optional<std::string> TakeCrashMarker(const std::string& logPath);
 
 } // namespace kt::diagnostics

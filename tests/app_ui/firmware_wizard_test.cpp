@@ -67,8 +67,13 @@ TEST_F(FirmwareWizardTest, AMissingLibraryOrEntryPointIsSaid) {
         ASSERT_EQ(boxes.texts.size(), 1) << boxes.Joined();
         const std::string shown = boxes.texts.front().toStdString();
         EXPECT_EQ(shown.rfind("Error | Модуль не найден. " + path + "\n", 0), 0u) << shown;
-        EXPECT_GT(shown.size(), ("Error | Модуль не найден. " + path + "\n").size())
-            << "the system's reason follows";
+        EXPECT_NE(shown.find("No such file"), std::string::npos) << "the system's reason";
+        const std::string searched =
+            "could not be loaded. Folders searched:\n" + folder + "/dll\n" +
+            (fs::path(folder) / "../lib/kt7200-ostra/dll").lexically_normal().string();
+        EXPECT_GT(shown.size(), searched.size());
+        EXPECT_EQ(shown.substr(shown.size() - searched.size()), searched)
+            << "every folder, in English, after the system's text";
     }
     programFolder(KT_WIZARD_WITHOUT_ENTRY);
     {

@@ -1,3 +1,4 @@
+#include "diagnostics/fatal_signal.h"
 #include "diagnostics/log_file.h"
 
 #include "test_files.h"
@@ -53,9 +54,9 @@ TEST(FatalSignal, TheProcessDiesOfItsSignalAfterAShortReportWithABacktrace) {
         const char* name;
     };
     const Case cases[] = {
-        {"segv", SIGSEGV, "SIGSEGV"},          {"raise-segv", SIGSEGV, "SIGSEGV"},
-        {"abort", SIGABRT, "SIGABRT"},         {"overflow", SIGSEGV, "SIGSEGV"},
-        {"raise-bus", SIGBUS, "SIGBUS"},       {"raise-fpe", SIGFPE, "SIGFPE"},
+        {"segv", SIGSEGV, "SIGSEGV"},    {"raise-segv", SIGSEGV, "SIGSEGV"},
+        {"abort", SIGABRT, "SIGABRT"},   {"overflow", SIGSEGV, "SIGSEGV"},
+        {"raise-bus", SIGBUS, "SIGBUS"}, {"raise-fpe", SIGFPE, "SIGFPE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -76,6 +77,14 @@ TEST(FatalSignal, TheProcessDiesOfItsSignalAfterAShortReportWithABacktrace) {
         // The frames name the program that failed.
         EXPECT_NE(log.find("kt_crash_child"), std::string::npos) << log;
     }
+}
+
+TEST(FatalSignal, TheNextStartHearsOnceWhereTheReportWent) {
+    const auto path = (FreshFolder("fatal-marker") / "KT7200 Ostra.log").string();
+    EXPECT_EQ(TakeCrashMarker(path), std::nullopt) << "no crash yet";
+    EXPECT_EQ(signalOfCrash(path, "segv"), SIGSEGV);
+    EXPECT_EQ(TakeCrashMarker(path), path);
+    EXPECT_EQ(TakeCrashMarker(path), std::nullopt) << "told once";
 }
 
 TEST(FatalSignal, AFullLogMovesAsideAndEarlierReportsStay) {
@@ -100,7 +109,8 @@ TEST(FatalSignal, AReportThatCannotGoToTheLogGoesToStderr) {
     close(savedErr);
     std::string err;
     char chunk[4096];
-    for (ssize_t n; (n = read(pipeEnds[0], chunk, sizeof chunk)) > 0;) err.append(chunk, n);
+    for (ssize_t n; (n = read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+        err.append(chunk, n);
     close(pipeEnds[0]);
     EXPECT_EQ(signal, SIGABRT);
     EXPECT_NE(err.find(" Exception type: SIGABRT"), std::string::npos) << err;

@@ -4,6 +4,7 @@
 
 #include "app/ui/app_context.h"
 #include "app/ui/main_window.h"
+#include "message_box_log.h"
 #include "sim/sim_server.h"
 #include "wait_until.h"
 
@@ -46,6 +47,8 @@ protected:
         ASSERT_TRUE(pump([&] { return portModel()->rowCount() == 2; })) << "the scan ends";
     }
     void closeWindow() {
+        // A test that leaves a channel regulating is not asked to stop it on the way out.
+        MessageBoxLog leaveRunning(QMessageBox::No);
         if (window) window->close();
         window.reset();
         context.reset();

@@ -22,6 +22,7 @@
 #include <QUrl>
 
 #include <iostream>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
     }
     const std::string versionText = buildVersionText();
     kt::ui::ErrorHandler errorHandler(application, dataFolder, {versionText});
+    const std::optional<std::string> crashReport =
+        kt::diagnostics::TakeCrashMarker(errorHandler.logPath());
     kt::diagnostics::InstallFatalSignalHandler(errorHandler.logPath(), versionText);
     startDiagnosticLogWhenEnabled(dataFolder);
     const std::string programFolder = QApplication::applicationDirPath().toStdString() + "/";
@@ -122,5 +125,11 @@ int main(int argc, char** argv) {
     // Names the main window with the version and looks for an update in the background.
     kt::ui::TAboutBox::Instance(context, &window)->StartUpdateCheck();
     window.show();
+    if (crashReport)
+        QMessageBox::information(
+            &window, "KT7200 Ostra",
+            "KT7200 Ostra ended with a fatal error last time. A report was written to\n" +
+                QString::fromStdString(*crashReport) +
+                "\n\nHelp → Open data folder shows it with the other logs.");
     return application.exec();
 }

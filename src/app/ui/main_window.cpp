@@ -1,9 +1,14 @@
 #include "app/ui/main_window.h"
 
+#include "app/close_question.h"
 #include "app/ui/app_context.h"
 #include "app/ui/help_window.h"
 #include "app/ui/main_actions.h"
+#include "app/ui/status_colour.h"
+#include "common/program_data.h"
 #include "connection/ui/port_pane.h"
+#include "settings/run_control.h"
+#include "terminal/ui/macro_panel.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -11,28 +16,41 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFont>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kt::ui {
 
 namespace {
 constexpr const char* kNotConnected = "Select and open port to which the device is connected";
 constexpr int kPortPaneHeight = 260; // [px] at the first start
+constexpr const char* kIconFile = "kt7200-ostra.svg";
 } // namespace
 
 MainWindow::MainWindow(AppContext& context, QWidget* parent)
     : QMainWindow(parent), context_(context) {
     setObjectName("TfrmMainOstra");
     setWindowTitle("KT7200 Ostra");
+    // The desktop entry's icon: from the icon theme when installed, else the program's own.
+    setWindowIcon(QIcon::fromTheme(
+        "kt7200-ostra",
+        QIcon(QString::fromStdString(
+            common::ProgramDataPath(context_.programFolder(), kIconFile).string()))));
 
     auto* dock = new QWidget(this);
     auto* row = new QHBoxLayout(dock);
@@ -58,10 +76,16 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
     splitter_ = new QSplitter(Qt::Vertical, central);
     splitter_->setObjectName("Splitter1");
     portPane_ = new PortPane(context_, *this, splitter_);
-    pageControl_ = new QStackedWidget(splitter_);
+    // A page taller or wider than the window scrolls instead of holding the window large.
+    auto* pageScroll = new QScrollArea(splitter_);
+    pageScroll->setObjectName("PageScroll");
+    pageScroll->setFrameShape(QFrame::NoFrame);
+    pageScroll->setWidgetResizable(true);
+    pageControl_ = new QStackedWidget(pageScroll);
     pageControl_->setObjectName("PageControl");
+    pageScroll->setWidget(pageControl_);
     splitter_->addWidget(portPane_);
-    splitter_->addWidget(pageControl_);
+    splitter_->addWidget(pageScroll);
     splitter_->setStretchFactor(1, 1);
     layout->addWidget(splitter_, 1);
     setCentralWidget(dock);
@@ -123,7 +147,14 @@ void MainWindow::buildActions() {
 }
 
 void MainWindow::buildMenus() {
-    QMenu* view = menuBar()->addMenu("View");
+    QMenu* file = menuBar()->addMenu("&File");
+    QAction* quit = file->addAction("&Quit");
+    quit->setObjectName("miQuit");
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* view = menuBar()->addMenu("&View");
     toolBarVisible_ = view->addAction("Main Tool Bar");
     toolBarVisible_->setObjectName("MainToolBar1");
     toolBarVisible_->setCheckable(true);
@@ -131,8 +162,8 @@ void MainWindow::buildMenus() {
     groupBarVisible_->setObjectName("Leftgroupbar1");
     groupBarVisible_->setCheckable(true);
 
-    QMenu* options = menuBar()->addMenu("Options");
-    QMenu* temperature = options->addMenu("Temperature");
+    QMenu* options = menuBar()->addMenu("&Options");
+    QMenu* temperature = options->addMenu("&Temperature");
     miTempSelect_ = temperature->menuAction();
     miTempSelect_->setObjectName("miTempSelect");
     miKelvin_ = temperature->addAction("Kelvin [K]");
@@ -142,12 +173,16 @@ void MainWindow::buildMenus() {
     connect(miKelvin_, &QAction::triggered, this, &MainWindow::miKelvinClick);
     connect(miCelsius_, &QAction::triggered, this, &MainWindow::miCelsiusClick);
 
-    QMenu* device = menuBar()->addMenu("Device");
-    QMenu* help = menuBar()->addMenu("Help");
+    QMenu* device = menuBar()->addMenu("&Device");
+    QMenu* help = menuBar()->addMenu("&Help");
     QAction* contents = help->addAction("Help");
     contents->setObjectName("miHelp");
     contents->setShortcut(QKeySequence::HelpContents);
     connect(contents, &QAction::triggered, this, &MainWindow::showHelp);
+    QAction* dataFolder = help->addAction("Open data folder");
+    dataFolder->setObjectName("miOpenDataFolder");
+    dataFolder->setStatusTip("The log, crash reports, screenshots and exports");
+    connect(dataFolder, &QAction::triggered, this, &MainWindow::openDataFolder);
     for (const MainAction& entry : MainActions()) {
         QAction* action = actions_.value(entry.spec.name);
         (entry.spec.name.startsWith("actAbout") ? help : device)->addAction(action);
@@ -210,6 +245,22 @@ void MainWindow::restoreSettings() {
     splitter_->setSizes({portPaneHeight_, 500});
     if (auto geometry = ini.Value("frmMainOstra", "Geometry"))
         restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*geometry)));
+    keepOnScreen();
+}
+
+void MainWindow::keepOnScreen() {
+    // A geometry saved on a larger screen (or the first start's size on a small one) is
+    // brought inside the screen the window opens on.
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown) return;
+    const QRect available = shown->availableGeometry();
+    QRect frame = geometry();
+    frame.setSize(frame.size().boundedTo(available.size()));
+    frame.moveLeft(
+        std::clamp(frame.left(), available.left(), available.right() - frame.width() + 1));
+    frame.moveTop(
+        std::clamp(frame.top(), available.top(), available.bottom() - frame.height() + 1));
+    setGeometry(frame);
 }
 
 void MainWindow::saveSettings() {
@@ -228,7 +279,7 @@ void MainWindow::saveSettings() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!closed_ && !context_.mayClose()) {
+    if (!closed_ && (!context_.mayClose() || !askBeforeClosing())) {
         event->ignore();
         return;
     }
@@ -238,6 +289,50 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         saveSettings();
     }
     event->accept();
+}
+
+bool MainWindow::askBeforeClosing() {
+    auto* macro = findChild<MacroPanel*>("MacroPanel");
+    const bool playing = macro && macro->Playing();
+    std::string regulating;
+    // The monitor asks about regulation itself while the connection closes.
+    const auto* monitor = findChild<QWidget*>("TfrmChart");
+    if (context_.connected() && context_.connection().ControllerReachable() &&
+        !(monitor && monitor->isVisible())) {
+        settings::ReadDevicesStatus(context_.device(), context_.status());
+        regulating =
+            settings::RegulatingChannelLines(context_.status(), context_.temperatureOffset());
+    }
+    const app::CloseQuestion question = app::AskBeforeClosing(playing, regulating);
+    if (question.text.empty()) return true;
+    const auto buttons = question.offersToStop
+                             ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+                             : QMessageBox::Yes | QMessageBox::No;
+    const auto answer = QMessageBox::warning(
+        this, "Close KT7200 Ostra", QString::fromStdString(question.text), buttons,
+        question.offersToStop ? QMessageBox::Cancel : QMessageBox::No);
+    if (answer == QMessageBox::Cancel || (!question.offersToStop && answer != QMessageBox::Yes))
+        return false;
+    if (macro) macro->BtnStopClick();
+    if (question.offersToStop && answer == QMessageBox::Yes) {
+        QStringList failed;
+        for (std::uint8_t ch = 0; ch < 2; ++ch) {
+            const protocol::ChannelStatus& channel = context_.status().channel[ch];
+            if (!channel.ChlPresent) continue;
+            if (!context_.device().SetRegulationMode(ch, protocol::kModeIdle, 0,
+                                                     settings::kRunAttempts))
+                failed << QString::number(ch + 1);
+        }
+        if (!failed.isEmpty()) {
+            // The user asked for the controller to stop: it must not go on unseen.
+            QMessageBox::warning(this, "Close KT7200 Ostra",
+                                 "The controller did not confirm the end of regulation on "
+                                 "channel " +
+                                     failed.join(", ") + ". The program stays open.");
+            return false;
+        }
+    }
+    return true;
 }
 
 void MainWindow::ShowPage(MainPage* page) {
@@ -292,6 +387,13 @@ void MainWindow::showHelp() {
     showHelpTopic(page ? page->HelpTopic() : QString());
 }
 
+void MainWindow::openDataFolder() {
+    const QString folder = QString::fromStdString(context_.dataFolder());
+    if (!context_.openOnDesktop(QUrl::fromLocalFile(folder)))
+        QMessageBox::information(this, "KT7200 Ostra",
+                                 "No program of the desktop opened the data folder:\n" + folder);
+}
+
 void MainWindow::showHelpTopic(const QString& topic) {
     const QString file = QString::fromStdString(context_.helpFile());
     if (!QFileInfo::exists(file)) {
@@ -332,7 +434,8 @@ void MainWindow::showConnectionState(bool connected) {
         const connection::PortRow* row = context_.connection().commandRow();
         connectionLabel_->setText(QString::fromStdString(
             device.connectionDescription + " (" + (row ? row->PortName : std::string()) + ")"));
-        connectionLabel_->setStyleSheet("color: green;");
+        connectionLabel_->setStyleSheet(
+            "color: " + StatusColour(StatusKind::Good, palette()).name() + ";");
     } else {
         statusLabel_->setText(kNotConnected);
         connectionLabel_->clear();

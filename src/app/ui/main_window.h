@@ -46,11 +46,15 @@ private:
     void buildGroupBar();
     void buildActions();
     void restoreSettings();
+    // Asks before closing while a macro plays or a channel regulates; false keeps it open.
+    bool askBeforeClosing();
     void saveSettings();
+    void keepOnScreen();
     void miKelvinClick();
     void miCelsiusClick();
     void showConnectionState(bool connected);
     void showHelp();
+    void openDataFolder();
     void showHelpTopic(const QString& topic);
     int portPaneHeight() const; // [px]
 

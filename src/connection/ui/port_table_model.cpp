@@ -1,7 +1,9 @@
 #include "connection/ui/port_table_model.h"
 
+#include "app/ui/status_colour.h"
+
+#include <QApplication>
 #include <QBrush>
-#include <QColor>
 #include <QMouseEvent>
 
 namespace kt::ui {
@@ -53,8 +55,11 @@ QVariant PortTableModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     if (role == Qt::ForegroundRole && index.column() == State) {
-        if (port.State == connection::kPortOpen) return QBrush(QColor(0, 128, 0));
-        if (port.State == connection::kPortBusy) return QBrush(QColor(160, 0, 0));
+        const QPalette palette = QApplication::palette();
+        if (port.State == connection::kPortOpen)
+            return QBrush(StatusColour(StatusKind::Good, palette));
+        if (port.State == connection::kPortBusy)
+            return QBrush(StatusColour(StatusKind::Bad, palette));
         return {};
     }
     if (role == Qt::ToolTipRole)
