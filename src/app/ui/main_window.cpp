@@ -3,6 +3,7 @@
 #include "app/ui/app_context.h"
 #include "app/ui/help_window.h"
 #include "app/ui/main_actions.h"
+#include "common/temperature_unit.h"
 #include "connection/ui/port_pane.h"
 
 #include <QAction>
@@ -303,11 +304,11 @@ void MainWindow::showHelpTopic(const QString& topic) {
 }
 
 void MainWindow::miKelvinClick() {
-    context_.setTemperatureOffset(0.0);
+    context_.setTemperatureOffset(common::kKelvinOffset);
 }
 
 void MainWindow::miCelsiusClick() {
-    context_.setTemperatureOffset(-273.15);
+    context_.setTemperatureOffset(common::kCelsiusOffset);
 }
 
 void MainWindow::ApplyTemperatureUnit() {
