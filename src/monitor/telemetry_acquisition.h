@@ -23,9 +23,6 @@ constexpr int kNonCommandPeriodMinimum = 1;
 constexpr int kPeriodMaximum = 255;
 // The output command and mask that switch the controller's telemetry off.
 constexpr std::uint8_t kStopPeriod = 10;
-// A free-running record counting this far means the controller's counter is about to
-// overflow: the output is configured again until the counter has started afresh.
-constexpr std::int32_t kCounterRestart = 999001;
 
 struct TelemetryMask {
     std::uint8_t interfaceByte = kNonCommandInterfaceByte;

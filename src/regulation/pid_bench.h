@@ -24,9 +24,6 @@ struct PidCoefficients {
 // free-running bit when the telemetry comes from the free-running line.
 std::uint16_t PidTelemetryMask(int channel, bool freeRunning);
 
-// A free-running counter past this restarts the output.
-constexpr std::int32_t kPidCounterRestart = 999000;
-
 struct PidStart {
     enum class Result { Started, OutOfLimits, Refused };
     Result result = Result::Refused;
