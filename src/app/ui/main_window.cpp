@@ -246,6 +246,13 @@ void MainWindow::ShowPage(MainPage* page) {
     pageControl_->setCurrentWidget(page);
 }
 
+QWidget* MainWindow::OwnedWindow(const QString& objectName,
+                                 const std::function<QWidget*(QWidget* owner)>& create) {
+    QPointer<QWidget>& window = ownedWindows_[objectName];
+    if (!window) window = create(this);
+    return window;
+}
+
 void MainWindow::ShowPortPane(bool visible) {
     if (!visible) portPaneHeight_ = portPaneHeight();
     portPane_->setVisible(visible);

@@ -70,15 +70,14 @@ ProgramPage::ProgramPage(AppContext& context, MainWindowServices& window)
     btSave_ = addButton("BtnSave", "Save", "Save all changes into controller",
                         QStyle::SP_DialogSaveButton);
     btSaveLine_ = addButton("btSavePrgLine", "", "Save current line", QStyle::SP_ArrowDown);
-    btFinish_ = addButton("BtnFinish", "Finish", "Mark program as a valid",
-                          QStyle::SP_DialogApplyButton);
+    btFinish_ =
+        addButton("BtnFinish", "Finish", "Mark program as a valid", QStyle::SP_DialogApplyButton);
     btNotValid_ = addButton("Btn1", "", "Mark program as a not valid", QStyle::SP_DialogNoButton);
     btRefresh_ = addButton("BtnRefresh", "Refresh", "Refresh", QStyle::SP_BrowserReload);
     btClear_ = addButton("BtnClear", "Clear", "Clear program line", QStyle::SP_TrashIcon);
     tools->addSpacing(16);
     tools->addWidget(new QLabel("Operations with files: ", this));
-    btSaveAs_ = addButton("BtnSaveAll", "Save program as", "Save to file",
-                          QStyle::SP_DriveFDIcon);
+    btSaveAs_ = addButton("BtnSaveAll", "Save program as", "Save to file", QStyle::SP_DriveFDIcon);
     btOpen_ = addButton("BtnOpen", "Open", "Load from file", QStyle::SP_DialogOpenButton);
     tools->addStretch(1);
     layout->addLayout(tools);
@@ -285,7 +284,8 @@ void ProgramPage::btSavePrgLineClick() {
         editor && grid->viewport()->isAncestorOf(editor))
         QMetaObject::invokeMethod(grid, "commitData", Q_ARG(QWidget*, editor));
     regulation::ProgramSlot& slot = editor_.Slot(program);
-    if (line < 0 || std::size_t(line) >= slot.rows.size() || !slot.rows[std::size_t(line)].IsChanged)
+    if (line < 0 || std::size_t(line) >= slot.rows.size() ||
+        !slot.rows[std::size_t(line)].IsChanged)
         return;
     const regulation::LineResult result =
         regulation::WriteProgramLine(context().device(), program, slot.rows[std::size_t(line)]);
@@ -377,7 +377,8 @@ void ProgramPage::markProgram(bool valid) {
                      .arg(text(protocol::ExchangeFailureText(context().device()))),
                  true);
     else
-        setState(QString("Program %1 is marked %2.").arg(program).arg(*mark ? "valid" : "not valid"));
+        setState(
+            QString("Program %1 is marked %2.").arg(program).arg(*mark ? "valid" : "not valid"));
     updateProfile();
 }
 
@@ -447,8 +448,8 @@ bool ProgramPage::SaveProgramAs(const QString& path) {
 }
 
 void ProgramPage::BtnOpenClick() {
-    const QString path = QFileDialog::getOpenFileName(window_.Window(), "Open", {},
-                                                      "program files (*.csv)");
+    const QString path =
+        QFileDialog::getOpenFileName(window_.Window(), "Open", {}, "program files (*.csv)");
     if (!path.isEmpty()) OpenProgramFile(path);
 }
 
@@ -504,8 +505,8 @@ void ProgramPage::updateButtons() {
     const int program = ActiveProgram();
     const regulation::ProgramSlot& slot = editor_.Slot(program);
     const int line = currentLine();
-    const bool rowChanged = line >= 0 && std::size_t(line) < slot.rows.size() &&
-                            slot.rows[std::size_t(line)].IsChanged;
+    const bool rowChanged =
+        line >= 0 && std::size_t(line) < slot.rows.size() && slot.rows[std::size_t(line)].IsChanged;
     const bool device = connected && idle;
     btSave_->setEnabled(device && editor_.Unwritten(program) > 0);
     btSaveLine_->setEnabled(device && rowChanged);
@@ -579,16 +580,20 @@ bool ProgramPage::mayClose() {
 }
 
 void ShowProgramPage(MainWindowServices& window, int program) {
-    if (auto* page = window.Window()->findChild<ProgramPage*>("TabProgram"))
-        page->RequestProgram(program);
+    if (auto* page = FindPage<ProgramPage>(window, "TabProgram")) page->RequestProgram(program);
     window.RunAction("actReadProgram");
 }
 
 namespace {
 
 const MainActionRegistration programAction{{
-    {"actReadProgram", "5. Program Manager", "Programs stored in the device", ActionGroup::Advanced,
-     50, true, {}},
+    {"actReadProgram",
+     "5. Program Manager",
+     "Programs stored in the device",
+     ActionGroup::Advanced,
+     50,
+     true,
+     {}},
     [](AppContext& context, MainWindowServices& window) -> MainPage* {
         return new ProgramPage(context, window);
     },
