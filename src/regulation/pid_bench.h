@@ -61,6 +61,8 @@ public:
     void Leave();
     // Back in view during a run: the output is held again.
     void Resume();
+    // The page comes into view: telemetry is taken from the line the connection has.
+    void Enter() { output_.FollowLine(); }
 
     // One tick: true when the channel's temperature was taken; `NewestKelvin` then holds
     // it and a running run has gained a point.

@@ -327,14 +327,10 @@ void PidPage::showRefusal(const QString& what, const std::string& reason) {
 
 void PidPage::Activate() {
     if (!context().connected() || !protocol::LongOperationText(context().device()).empty()) return;
-    protocol::TKT7200Adv& device = context().device();
     const auto& status = context().status();
     bench_.SetPresence(status.channel[0].ChlPresent, status.channel[1].ChlPresent);
     if (!bench_.Running()) chnPid1Click();
-    if (device.FreeRunMode())
-        device.StartFreeRunReader();
-    else
-        device.StopFreeRunReader(false);
+    bench_.Enter();
     readAdcMask();
     if (bench_.Running()) {
         bench_.Resume();
