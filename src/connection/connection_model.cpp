@@ -1,5 +1,6 @@
 #include "connection/connection_model.h"
 
+#include "common/temperature_unit.h"
 #include "connection/port_open_error.h"
 #include "diagnostics/logger.h"
 #include "serial/port_io.h"
@@ -139,7 +140,8 @@ serial::OwnedPort ConnectionModel::openLikeOpen(const PortRow& row, std::uint32_
 void ConnectionModel::identifyCommand(OpenOutcome& outcome) {
     if (!device_.Identify(outcome.bus, outcome.channel1, outcome.channel2))
         outcome.warnings.push_back(device_.lastError);
-    outcome.temperatureOffset = device_.unitCodeHigh * -273.15;
+    outcome.temperatureOffset =
+        common::OffsetOfUnitCode(device_.unitCodeHigh).value_or(common::kKelvinOffset);
     outcome.commandConnected = true;
 }
 

@@ -1,7 +1,7 @@
 #include "monitor/channel_state.h"
 
 #include "common/number_format.h"
-#include "monitor/chart_parameters.h"
+#include "common/temperature_unit.h"
 #include "protocol/device_status.h"
 
 namespace kt::monitor {
@@ -11,7 +11,8 @@ constexpr std::uint8_t kFirstHiddenStatus = 160; // mode 5 and above
 constexpr const char* kLineMarker = "//";
 
 std::string setpointText(float setpointK, double offset) {
-    return "(setpoint " + common::FormatFixed(setpointK + offset, 2) + " " + UnitText(offset) + ")";
+    return "(setpoint " + common::FormatFixed(setpointK + offset, 2) + " " +
+           common::UnitSymbol(offset) + ")";
 }
 
 } // namespace

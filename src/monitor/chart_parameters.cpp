@@ -1,6 +1,7 @@
 #include "monitor/chart_parameters.h"
 
 #include "common/number_format.h"
+#include "common/temperature_unit.h"
 
 namespace kt::monitor {
 namespace {
@@ -31,7 +32,7 @@ std::string unitOf(const ChartParameter& p, double offset) {
     case Quantity::Current:
         return "A";
     case Quantity::Temperature:
-        return UnitText(offset);
+        return common::UnitSymbol(offset);
     }
     return {};
 }
@@ -50,10 +51,6 @@ std::uint16_t MaskBit(int entry) {
 bool IsTemperature(int entry) {
     const ChartParameter* p = Parameter(entry);
     return p && p->quantity == Quantity::Temperature;
-}
-
-std::string UnitText(double temperatureOffset) {
-    return temperatureOffset == 0 ? "K" : "°C";
 }
 
 std::string UnitLabel(int entry, double temperatureOffset) {

@@ -36,8 +36,6 @@ const ChartParameter* Parameter(int entry);
 std::uint16_t MaskBit(int entry);
 bool IsTemperature(int entry);
 
-// "K" when the display offset is 0, else "°C".
-std::string UnitText(double temperatureOffset);
 // The label beside a chart: "V ", "A ", "K " or "°C ".
 std::string UnitLabel(int entry, double temperatureOffset);
 // The spreadsheet column header: "TEC 1 temperature [°C]".

@@ -79,7 +79,7 @@ void TelemetryAcquisition::FetchFreeRunningRecord() {
     ready_.Set();
     // Past the restart mark the output is configured again, and the record is handed out
     // again at every tick until the controller's restarted counter arrives.
-    if (record_.counter >= kCounterRestart) {
+    if (protocol::CounterAboutToOverflow(record_.counter)) {
         SendOutput();
         retake_ = true;
     }

@@ -25,9 +25,6 @@ constexpr int kNonCommandPeriodMinimum = 1;
 constexpr int kPeriodMaximum = 255;
 // The output command and mask that switch the controller's telemetry off.
 constexpr std::uint8_t kStopPeriod = 10;
-// A free-running record counting this far means the controller's counter is about to
-// overflow: the output is configured again until the counter has started afresh.
-constexpr std::int32_t kCounterRestart = 999001;
 // How often the free-running reader's records are looked for: the display's rate. Looking
 // more often only wakes the window for records that are drawn no sooner; the reader keeps
 // seconds of records at the fastest output, and each look takes all that wait.

@@ -32,6 +32,14 @@ struct TelemetryRecord {
 };
 static_assert(sizeof(TelemetryRecord) == 44, "the telemetry record is 44 bytes");
 
+// A free-running record counting this far means the controller's counter is about to
+// overflow: whoever reads the line configures the output again until the counter has started
+// afresh.
+constexpr std::int32_t kCounterRestart = 999001;
+constexpr bool CounterAboutToOverflow(std::int32_t counter) {
+    return counter >= kCounterRestart;
+}
+
 // Mask bits.
 constexpr std::uint16_t kTelSupplyVoltage = 0x0001;
 constexpr std::uint16_t kTelTec1Voltage = 0x0002;

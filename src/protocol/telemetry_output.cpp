@@ -32,6 +32,13 @@ TelemetryOutput TelemetryOutputShare::Combined() const {
     return combined;
 }
 
+void TelemetryOutputShare::FollowLine() {
+    if (device_.FreeRunMode())
+        device_.StartFreeRunReader();
+    else
+        device_.StopFreeRunReader(false);
+}
+
 bool TelemetryOutputShare::send() {
     const TelemetryOutput output = Combined();
     return device_.SetTelemetryOutput(output.period, output.mask);

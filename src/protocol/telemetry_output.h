@@ -34,6 +34,9 @@ public:
     bool Holds(TelemetryUser user) const { return held_[index(user)]; }
     // What the holders need together; period 10 and mask 0 when nobody holds the output.
     TelemetryOutput Combined() const;
+    // Runs the free-running reader while the telemetry comes on the free-running line and
+    // stops it otherwise, for a user that takes whatever line the connection has.
+    void FollowLine();
 
 private:
     static std::size_t index(TelemetryUser user) { return static_cast<std::size_t>(user); }

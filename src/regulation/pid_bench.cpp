@@ -116,7 +116,7 @@ bool PidBench::takeRecord(protocol::TelemetryRecord& record) {
     if (line.counter == lastCounter_) return false;
     lastCounter_ = line.counter;
     record = line;
-    if (record.counter > kPidCounterRestart) {
+    if (protocol::CounterAboutToOverflow(record.counter)) {
         holdOutput();
         return false;
     }

@@ -24,9 +24,6 @@ struct PidCoefficients {
 // free-running bit when the telemetry comes from the free-running line.
 std::uint16_t PidTelemetryMask(int channel, bool freeRunning);
 
-// A free-running counter past this restarts the output.
-constexpr std::int32_t kPidCounterRestart = 999000;
-
 struct PidStart {
     enum class Result { Started, OutOfLimits, Refused };
     Result result = Result::Refused;
@@ -64,6 +61,8 @@ public:
     void Leave();
     // Back in view during a run: the output is held again.
     void Resume();
+    // The page comes into view: telemetry is taken from the line the connection has.
+    void Enter() { output_.FollowLine(); }
 
     // One tick: true when the channel's temperature was taken; `NewestKelvin` then holds
     // it and a running run has gained a point.

@@ -82,8 +82,4 @@ int UnitOf(std::uint8_t options) {
     return options >> 4;
 }
 
-double UnitOffset(int unit) {
-    return unit * -273.15;
-}
-
 } // namespace kt::settings

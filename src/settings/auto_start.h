@@ -50,7 +50,5 @@ constexpr bool HasGeneralOptions(unsigned firmwareVersion) {
 std::uint8_t GeneralOptionsByte(int screen, int unit);
 int BootScreenOf(std::uint8_t options);
 int UnitOf(std::uint8_t options);
-// The display offset of the unit option: 0 for kelvin, -273.15 for degrees Celsius.
-double UnitOffset(int unit);
 
 } // namespace kt::settings

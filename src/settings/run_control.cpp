@@ -1,8 +1,8 @@
 #include "settings/run_control.h"
 
 #include "common/number_format.h"
+#include "common/temperature_unit.h"
 #include "common/typed_number.h"
-#include "monitor/chart_parameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +19,7 @@ constexpr const char* kProgramMessage =
     "You entered an invalid value. Enter an integer value from 0 to 15.";
 
 std::string temperatureMessage(float tminK, float tmaxK, double offset) {
-    const std::string unit = "[" + monitor::UnitText(offset) + "]";
+    const std::string unit = common::BracketedUnit(offset);
     return "You entered an invalid value. \nEnter value between " +
            FormatUpToTwoDecimals(tminK + offset) + unit + " and " +
            FormatUpToTwoDecimals(tmaxK + offset) + unit +
@@ -44,7 +44,7 @@ bool within(double value, double low, double high) {
 
 std::string stateOf(const protocol::ChannelStatus& channel, float tset, double offset) {
     const std::string setpoint =
-        "(setpoint " + FormatFixed(tset + offset, 2) + " " + monitor::UnitText(offset) + ")";
+        "(setpoint " + FormatFixed(tset + offset, 2) + " " + common::UnitSymbol(offset) + ")";
     switch (channel.Mode) {
     case protocol::kModeIdle:
         return "idle";
@@ -85,7 +85,7 @@ RunInput CheckVoltage(std::string_view text, float vmax) {
 }
 
 std::string SetpointPrompt(double temperatureOffset) {
-    return "Input setpoint [" + monitor::UnitText(temperatureOffset) + "]";
+    return "Input setpoint " + common::BracketedUnit(temperatureOffset);
 }
 
 std::string TRegulationVoltagePrompt(float vmax) {

@@ -1,5 +1,7 @@
 #include "settings/temperature_limits.h"
 
+#include "common/temperature_unit.h"
+
 #include <cmath>
 
 namespace kt::settings {
@@ -9,7 +11,7 @@ std::string TemperatureLimitsDescription(double temperatureOffset) {
                        "-\tStore values of maximal and minimal temperature. Breaking these "
                        "limitations causes correspondent signal and switching "
                        "off the PID-Controller – conditions of emergency.<br><b>Examples:</b><br>";
-    if (temperatureOffset == 0)
+    if (common::IsKelvin(temperatureOffset))
         text += "<IND x=\"25\">If fl1=223.0, fl2=363.0, d=10 then:<br>"
                 "The signal of the temperature limits breaking appears 10 s after temperature "
                 "drop below 223 K, or 10 s after temperature rise above 363 K";
@@ -21,12 +23,13 @@ std::string TemperatureLimitsDescription(double temperatureOffset) {
 }
 
 LimitFields LimitFieldsFromKelvin(const std::vector<double>& values, double temperatureOffset) {
-    return {values.at(0) + temperatureOffset, values.at(1) + temperatureOffset, values.at(2)};
+    return {common::KelvinToDisplay(values.at(0), temperatureOffset),
+            common::KelvinToDisplay(values.at(1), temperatureOffset), values.at(2)};
 }
 
 std::vector<double> LimitFieldsToKelvin(const LimitFields& fields, double temperatureOffset) {
-    return {fields.minimum - temperatureOffset, fields.maximum - temperatureOffset,
-            std::trunc(fields.time)};
+    return {common::DisplayToKelvin(fields.minimum, temperatureOffset),
+            common::DisplayToKelvin(fields.maximum, temperatureOffset), std::trunc(fields.time)};
 }
 
 bool LimitsMatch(const std::vector<double>& written, const std::vector<double>& readBack) {

@@ -1,6 +1,7 @@
 #include "thermistor/thermistor_page_model.h"
 
 #include "common/number_format.h"
+#include "common/temperature_unit.h"
 #include "thermistor/resistance_search.h"
 
 #include <algorithm>
@@ -37,10 +38,6 @@ double PlotStep(double spanOhm) {
     if (spanOhm > 300000) return 100;
     if (spanOhm > 100000) return 50;
     return 10;
-}
-
-std::string UnitCaption(float offset) {
-    return offset == 0 ? "[K]" : "[°C]";
 }
 
 } // namespace
@@ -407,7 +404,8 @@ bool ThermistorPageModel::ShowCurrentSettings() {
     ReadLineInForce();
 
     if (function == kPolynomialFunction) {
-        const float r0 = FindResistanceAt(Conversion::Polynomial(read), 273.15f, 0.01);
+        const float r0 = FindResistanceAt(Conversion::Polynomial(read),
+                                          float(common::kKelvinAtZeroCelsius), 0.01);
         if (const auto type = RecognizePlatinum(read, tables)) {
             SelectType(*type);
         } else {
@@ -420,9 +418,10 @@ bool ThermistorPageModel::ShowCurrentSettings() {
             // Rounded: the search stops at the first point within 0.01 K, a fraction of an
             // ohm short of the root, and the nominal is what the title is for.
             const std::string at =
-                "<br><b>R = " + std::to_string(std::lround(r0)) +
-                " [Ohm] at T = " + common::FormatFixed(273.15 + temperatureOffset, 2) + " " +
-                UnitCaption(temperatureOffset);
+                "<br><b>R = " + std::to_string(std::lround(r0)) + " [Ohm] at T = " +
+                common::FormatFixed(
+                    common::KelvinToDisplay(common::kKelvinAtZeroCelsius, temperatureOffset), 2) +
+                " " + common::BracketedUnit(temperatureOffset);
             view.description += at;
             view.chartTitle = at;
             for (double r = 1; 2.0 * r0 > r; r += 1)

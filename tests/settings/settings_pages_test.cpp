@@ -148,8 +148,6 @@ TEST(AutoStartTest, GeneralOptionsByteCarriesScreenLowAndUnitHigh) {
     EXPECT_EQ(BootScreenOf(0x12), 2);
     EXPECT_EQ(UnitOf(0x12), 1);
     EXPECT_EQ(UnitOf(kGeneralOptionsUnread), 3); // no unit of the list
-    EXPECT_EQ(UnitOffset(1), kCelsius);
-    EXPECT_EQ(UnitOffset(0), 0);
 }
 
 TEST(ChannelPairTest, ARefusedCriterionIsAFailureThoughTheCommandSaysTrue) {

@@ -1,6 +1,7 @@
 #include "app/ui/app_context.h"
 
 #include "common/program_data.h"
+#include "common/temperature_unit.h"
 #include "serial/virtual_ports.h"
 #include "sim/sim_server.h"
 
@@ -35,7 +36,7 @@ std::string AppContext::catalogueFile() const {
 }
 
 QString AppContext::temperatureUnitText() const {
-    return temperatureOffset_ == 0 ? QStringLiteral("[K]") : QStringLiteral("[°C]");
+    return QString::fromStdString(common::BracketedUnit(temperatureOffset_));
 }
 
 void AppContext::setTemperatureOffset(double offset) {

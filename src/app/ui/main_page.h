@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace kt::ui {
 
 class AppContext;
@@ -42,6 +44,18 @@ public:
     virtual void RunAction(const QString& name) = 0;
     // Device actions follow the connection; `actKT7207` also needs the board.
     virtual void EnableDeviceActions(bool enabled) = 0;
+    // The page of the page stack named `objectName` ("TabFlash"), or null.
+    virtual MainPage* Page(const QString& objectName) = 0;
+    // The one window or dialog named `objectName` ("TfrmLimit") the main window keeps:
+    // made by `create` the first time and again after it was deleted.
+    virtual QWidget* OwnedWindow(const QString& objectName,
+                                 const std::function<QWidget*(QWidget* owner)>& create) = 0;
 };
+
+// The page named `objectName` as its class, or null.
+template <class PageClass>
+PageClass* FindPage(MainWindowServices& window, const QString& objectName) {
+    return qobject_cast<PageClass*>(window.Page(objectName));
+}
 
 } // namespace kt::ui

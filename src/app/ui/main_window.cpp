@@ -6,6 +6,7 @@
 #include "app/ui/main_actions.h"
 #include "app/ui/status_colour.h"
 #include "common/program_data.h"
+#include "common/temperature_unit.h"
 #include "connection/ui/port_pane.h"
 #include "settings/run_control.h"
 #include "terminal/ui/macro_panel.h"
@@ -340,6 +341,13 @@ void MainWindow::ShowPage(MainPage* page) {
     pageControl_->setCurrentWidget(page);
 }
 
+QWidget* MainWindow::OwnedWindow(const QString& objectName,
+                                 const std::function<QWidget*(QWidget* owner)>& create) {
+    QPointer<QWidget>& window = ownedWindows_[objectName];
+    if (!window) window = create(this);
+    return window;
+}
+
 void MainWindow::ShowPortPane(bool visible) {
     if (!visible) portPaneHeight_ = portPaneHeight();
     portPane_->setVisible(visible);
@@ -405,11 +413,11 @@ void MainWindow::showHelpTopic(const QString& topic) {
 }
 
 void MainWindow::miKelvinClick() {
-    context_.setTemperatureOffset(0.0);
+    context_.setTemperatureOffset(common::kKelvinOffset);
 }
 
 void MainWindow::miCelsiusClick() {
-    context_.setTemperatureOffset(-273.15);
+    context_.setTemperatureOffset(common::kCelsiusOffset);
 }
 
 void MainWindow::ApplyTemperatureUnit() {

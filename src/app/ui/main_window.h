@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QMap>
+#include <QPointer>
 
 class QAction;
 class QLabel;
@@ -35,6 +36,9 @@ public:
     QWidget* Window() override { return this; }
     void RunAction(const QString& name) override;
     void EnableDeviceActions(bool enabled) override;
+    MainPage* Page(const QString& objectName) override { return pages_.value(objectName); }
+    QWidget* OwnedWindow(const QString& objectName,
+                         const std::function<QWidget*(QWidget* owner)>& create) override;
 
     void ApplyTemperatureUnit();
 
@@ -61,6 +65,7 @@ private:
     AppContext& context_;
     QMap<QString, QAction*> actions_;
     QMap<QString, MainPage*> pages_;
+    QMap<QString, QPointer<QWidget>> ownedWindows_;
     QToolBar* toolBar_ = nullptr;
     QWidget* groupBarPanel_ = nullptr;
     QListWidget* grpOptions_ = nullptr;

@@ -401,7 +401,7 @@ void FlashPage::btnCompareFlashClick() {
 namespace {
 
 FlashPage* flashPage(MainWindowServices& window) {
-    return window.Window()->findChild<FlashPage*>("TabFlash");
+    return FindPage<FlashPage>(window, "TabFlash");
 }
 
 const MainActionRegistration backupAction{{

@@ -9,9 +9,8 @@ namespace kt::ui {
 namespace {
 
 void openMonitor(AppContext& context, MainWindowServices& window) {
-    QWidget* owner = window.Window();
-    auto* monitor = owner->findChild<MonitorWindow*>("TfrmChart", Qt::FindDirectChildrenOnly);
-    if (!monitor) monitor = new MonitorWindow(context, owner);
+    auto* monitor = static_cast<MonitorWindow*>(window.OwnedWindow(
+        "TfrmChart", [&](QWidget* owner) { return new MonitorWindow(context, owner); }));
     monitor->Open();
 }
 

@@ -4,6 +4,7 @@
 #include "app/ui/long_operation_guard.h"
 #include "app/ui/main_actions.h"
 #include "common/atomic_file.h"
+#include "common/temperature_unit.h"
 #include "common/ui/number_field.h"
 #include "protocol/exchange_failure.h"
 #include "regulation/ui/pid_chart_view.h"
@@ -35,7 +36,7 @@ namespace {
 
 const char* const kAdcNames[7] = {"Up", "U1", "U2", "I1", "I2", "T1", "T2"};
 constexpr int kWaitTickMs = 250;
-constexpr double kLowestSetpoint = -273.15; // in the display unit
+constexpr double kLowestSetpoint = common::kCelsiusOffset; // in the display unit
 constexpr double kHighestSetpoint = 1000;
 
 NumberField* coefficientSpin(const char* name, const QString& field, QWidget* parent) {
@@ -68,7 +69,7 @@ QString shortNumber(double value) {
 }
 
 QString setpointCaption(double offset) {
-    return offset == 0 ? "PID Setpoint [K]:" : "PID Setpoint [°C]:";
+    return QString::fromStdString("PID Setpoint " + common::BracketedUnit(offset) + ":");
 }
 
 } // namespace
@@ -97,7 +98,8 @@ PidPage::PidPage(AppContext& context, MainWindowServices& window)
     });
     connect(&context, &AppContext::temperatureUnitChanged, this, &PidPage::unitChanged);
 
-    chart_->SetRuns(&bench_.Runs(), context.temperatureOffset(), "K");
+    chart_->SetRuns(&bench_.Runs(), context.temperatureOffset(),
+                    QString::fromStdString(common::UnitSymbol(context.temperatureOffset())));
     const QString settingsPath = ChartSettingsPath();
     if (QFileInfo::exists(settingsPath)) {
         const regulation::PidChartSettingsResult loaded =
@@ -325,14 +327,10 @@ void PidPage::showRefusal(const QString& what, const std::string& reason) {
 
 void PidPage::Activate() {
     if (!context().connected() || !protocol::LongOperationText(context().device()).empty()) return;
-    protocol::TKT7200Adv& device = context().device();
     const auto& status = context().status();
     bench_.SetPresence(status.channel[0].ChlPresent, status.channel[1].ChlPresent);
     if (!bench_.Running()) chnPid1Click();
-    if (device.FreeRunMode())
-        device.StartFreeRunReader();
-    else
-        device.StopFreeRunReader(false);
+    bench_.Enter();
     readAdcMask();
     if (bench_.Running()) {
         bench_.Resume();
@@ -501,10 +499,11 @@ void PidPage::JvSpeedButton4Click() {
         return;
     }
     spinSetPointPID_->ShowControllerValue(setpoint + offset);
-    state_->setText(QString("Channel #%1 now holds the setpoint %2 %3.")
-                        .arg(bench_.Channel() + 1)
-                        .arg(QString::number(setpoint + offset, 'f', 2))
-                        .arg(context().temperatureUnitText().mid(1).chopped(1)));
+    state_->setText(
+        QString("Channel #%1 now holds the setpoint %2 %3.")
+            .arg(bench_.Channel() + 1)
+            .arg(QString::number(setpoint + offset, 'f', 2))
+            .arg(QString::fromStdString(common::UnitSymbol(context().temperatureOffset()))));
 }
 
 void PidPage::CheckGroupADCChange(int index) {
@@ -620,7 +619,7 @@ void PidPage::exportRun() {
     const QString path = QFileDialog::getSaveFileName(window_.Window(), "Export run", "PID run.csv",
                                                       "CSV files (*.csv)");
     if (path.isEmpty()) return;
-    const QString unit = context().temperatureOffset() == 0 ? "K" : "°C";
+    const QString unit = QString::fromStdString(common::UnitSymbol(context().temperatureOffset()));
     std::string error;
     if (!common::WriteFileAtomically(
             path.toStdString(),
@@ -631,7 +630,7 @@ void PidPage::exportRun() {
 
 void PidPage::refreshSeriesList() {
     const auto& runs = bench_.Runs();
-    const QString unit = context().temperatureOffset() == 0 ? "K" : "°C";
+    const QString unit = QString::fromStdString(common::UnitSymbol(context().temperatureOffset()));
     QSignalBlocker block(seriesList_);
     while (seriesList_->count() > int(runs.size()))
         delete seriesList_->takeItem(seriesList_->count() - 1);
@@ -679,7 +678,7 @@ void PidPage::unitChanged(double previous, double offset) {
     spinSetPointPID_->SetRange(kLowestSetpoint, kHighestSetpoint); // the same in either unit
     setpointLabel_->setText(setpointCaption(offset));
     led_->display("");
-    chart_->SetOffset(offset, offset == 0 ? "K" : "°C");
+    chart_->SetOffset(offset, QString::fromStdString(common::UnitSymbol(offset)));
     refreshSeriesList();
 }
 

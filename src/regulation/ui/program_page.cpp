@@ -581,8 +581,7 @@ bool ProgramPage::mayClose() {
 }
 
 void ShowProgramPage(MainWindowServices& window, int program) {
-    if (auto* page = window.Window()->findChild<ProgramPage*>("TabProgram"))
-        page->RequestProgram(program);
+    if (auto* page = FindPage<ProgramPage>(window, "TabProgram")) page->RequestProgram(program);
     window.RunAction("actReadProgram");
 }
 

@@ -3,6 +3,7 @@
 #include "app/ui/app_context.h"
 #include "app/ui/main_actions.h"
 #include "common/number_format.h"
+#include "common/temperature_unit.h"
 #include "common/ui/number_field.h"
 #include "protocol/device_status.h"
 #include "protocol/exchange_failure.h"
@@ -364,7 +365,7 @@ QString BootPage::holdsText(int ch) {
     const auto number = [](const NumberField* field, int decimals) {
         return QString::fromStdString(common::FormatFixed(field->Value().value_or(0), decimals));
     };
-    const QString unit = context().temperatureUnitText().mid(1).chopped(1); // "K", "°C"
+    const QString unit = QString::fromStdString(common::UnitSymbol(context().temperatureOffset()));
     QString what = c.mode->currentText();
     switch (c.mode->currentIndex()) {
     case protocol::kModeProgram:
@@ -432,8 +433,7 @@ void BootPage::Apply() {
             settings::GeneralOptionsByte(cbScreen_->currentIndex(), cbUnits_->currentIndex());
         if (device.WriteGeneralOptions(options)) {
             // The unit the controller answers with is the one in force.
-            if (device.unitCodeHigh < settings::kUnits)
-                unitOffset = settings::UnitOffset(device.unitCodeHigh);
+            unitOffset = common::OffsetOfUnitCode(device.unitCodeHigh);
         } else {
             lines << "The general options were not written: " +
                          QString::fromStdString(protocol::ExchangeFailureText(device));

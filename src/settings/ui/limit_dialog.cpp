@@ -298,8 +298,8 @@ namespace {
 
 void readDacMaxValues(AppContext& context, MainWindowServices& window) {
     window.ClearAdvancedSelection();
-    auto* dialog = window.Window()->findChild<LimitDialog*>("TfrmLimit");
-    if (!dialog) dialog = new LimitDialog(context, window.Window());
+    auto* dialog = static_cast<LimitDialog*>(window.OwnedWindow(
+        "TfrmLimit", [&](QWidget* owner) { return new LimitDialog(context, owner); }));
     dialog->Open();
 }
 

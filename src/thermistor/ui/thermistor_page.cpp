@@ -4,6 +4,7 @@
 #include "app/ui/main_actions.h"
 #include "charts/ui/curve_chart_view.h"
 #include "common/number_format.h"
+#include "common/temperature_unit.h"
 #include "common/typed_number.h"
 #include "common/ui/number_field.h"
 #include "thermistor/ui/calibration_wizard_dialog.h"
@@ -60,7 +61,8 @@ QString floatText(float value) {
 }
 
 QString unitLabel(double offset) {
-    return QString("<P align=\"right\"><b>T %1:</b></P>").arg(offset == 0 ? "[K]" : "[°C]");
+    return QString("<P align=\"right\"><b>T %1:</b></P>")
+        .arg(QString::fromStdString(common::BracketedUnit(offset)));
 }
 
 } // namespace
@@ -306,7 +308,7 @@ QWidget* TabThermistor::buildCheck() {
     auto* grid = new QGridLayout(group);
     checkTLabel_ = new QLabel(unitLabel(0), group);
     checkTLabel_->setObjectName("HTMLabel8");
-    spinCheckT_ = new NumberField(group, "spinCheckT", "Check T", 2, -273.15, 2000);
+    spinCheckT_ = new NumberField(group, "spinCheckT", "Check T", 2, common::kCelsiusOffset, 2000);
     spinCheckR_ = new NumberField(group, "spinCheckR", "Check R", 2, 0, 10000000);
     auto* calc = button(group, "btCheck", "Calc");
     checkResult_ = new QLabel("Check function of approximation", group);
