@@ -85,6 +85,8 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
     pageControl_ = new QStackedWidget(pageScroll);
     pageControl_->setObjectName("PageControl");
     pageScroll->setWidget(pageControl_);
+    pageScroll_ = pageScroll;
+    connect(pageControl_, &QStackedWidget::currentChanged, this, &MainWindow::fitStackToShownPage);
     splitter_->addWidget(portPane_);
     splitter_->addWidget(pageScroll);
     splitter_->setStretchFactor(1, 1);
@@ -112,6 +114,23 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
     EnableDeviceActions(false);
     portPane_->Rescan();
     if (MainPage* first = pages_.value("TabCOM")) ShowPage(first);
+    fitStackToShownPage();
+}
+
+// A stack is as large as its largest page: only the page in front counts, so a short page
+// shows without scroll bars, and each page opens at its top left.
+void MainWindow::fitStackToShownPage() {
+    const QSizePolicy ignored(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    for (int i = 0; i < pageControl_->count(); ++i) {
+        QWidget* page = pageControl_->widget(i);
+        if (!page->property("ownSizePolicy").isValid())
+            page->setProperty("ownSizePolicy", QVariant::fromValue(page->sizePolicy()));
+        page->setSizePolicy(page == pageControl_->currentWidget()
+                                ? page->property("ownSizePolicy").value<QSizePolicy>()
+                                : ignored);
+    }
+    pageControl_->updateGeometry();
+    pageScroll_->ensureVisible(0, 0);
 }
 
 MainWindow::~MainWindow() = default;

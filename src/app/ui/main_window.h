@@ -12,6 +12,7 @@
 class QAction;
 class QLabel;
 class QListWidget;
+class QScrollArea;
 class QSplitter;
 class QStackedWidget;
 class QToolBar;
@@ -46,6 +47,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void fitStackToShownPage();
     void buildMenus();
     void buildGroupBar();
     void buildActions();
@@ -73,6 +75,7 @@ private:
     QSplitter* splitter_ = nullptr;
     PortPane* portPane_ = nullptr;
     QStackedWidget* pageControl_ = nullptr;
+    QScrollArea* pageScroll_ = nullptr;
     QAction* miKelvin_ = nullptr;
     QAction* miCelsius_ = nullptr;
     QAction* miTempSelect_ = nullptr;
