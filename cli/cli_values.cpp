@@ -1,12 +1,13 @@
 #include "cli_values.h"
 
-#include "terminal/terminal.h"
 #include "common/hex_text.h"
 #include "common/json_text.h"
 #include "common/typed_number.h"
+#include "terminal/terminal.h"
 
 #include <charconv>
 #include <cmath>
+#include <ostream>
 
 namespace kt::cli {
 
@@ -61,9 +62,15 @@ std::string JsonStringArray(const std::vector<std::string>& texts) {
     return json + "]";
 }
 
-std::string JsonTerminalSend(const std::string& line, const std::vector<std::string>& log) {
-    return "{\"line\":" + common::JsonString(line) + ",\"log\":" + JsonStringArray(log) +
-           ",\"ok\":" + JsonBool(!terminal::TerminalSendFailed(log)) + "}";
+void WriteTerminalSend(std::ostream& out, bool json, const std::string& line,
+                       const std::vector<std::string>& log) {
+    if (!json) {
+        for (const std::string& entry : log)
+            out << entry << "\n";
+        return;
+    }
+    out << "{\"line\":" << common::JsonString(line) << ",\"log\":" << JsonStringArray(log)
+        << ",\"ok\":" << JsonBool(!terminal::TerminalSendFailed(log)) << "}\n";
 }
 
 } // namespace kt::cli

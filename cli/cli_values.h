@@ -2,6 +2,7 @@
 // Typed values on the tool's command line and values in its JSON output.
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,7 +24,8 @@ std::string JsonNumber(float value);
 const char* JsonBool(bool value);
 // Texts as a JSON array of strings.
 std::string JsonStringArray(const std::vector<std::string>& texts);
-// One terminal command line and its log as a JSON object: line, log, ok.
-std::string JsonTerminalSend(const std::string& line, const std::vector<std::string>& log);
+// One terminal command line and its log: a JSON object (line, log, ok) or the log's lines.
+void WriteTerminalSend(std::ostream& out, bool json, const std::string& line,
+                       const std::vector<std::string>& log);
 
 } // namespace kt::cli

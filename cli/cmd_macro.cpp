@@ -7,10 +7,10 @@
 #include "cli_context.h"
 #include "cli_values.h"
 
+#include "common/typed_number.h"
 #include "terminal/macro_file.h"
 #include "terminal/macro_player.h"
 #include "terminal/terminal.h"
-#include "common/typed_number.h"
 
 #include <climits>
 #include <ostream>
@@ -62,11 +62,7 @@ int runMacro(CliContext& context, const std::vector<std::string>& args) {
         macro.rows, control, wait, clock,
         [&](const std::string& line) {
             const std::vector<std::string> log = terminal::TerminalSend(catalogue, target, line);
-            if (context.options().json)
-                context.out() << JsonTerminalSend(line, log) << "\n";
-            else
-                for (const std::string& entry : log)
-                    context.out() << entry << "\n";
+            WriteTerminalSend(context.out(), context.options().json, line, log);
             context.out().flush();
             ++sent;
             if (terminal::TerminalSendFailed(log)) ++failed;

@@ -22,11 +22,7 @@ int runSend(CliContext& context, const std::vector<std::string>& args) {
     const terminal::TerminalTarget target = context.terminalTarget();
     if (!target.port) return kExitFailed;
     const std::vector<std::string> log = terminal::TerminalSend(catalogue, target, line);
-    if (context.options().json)
-        context.out() << JsonTerminalSend(line, log) << "\n";
-    else
-        for (const std::string& entry : log)
-            context.out() << entry << "\n";
+    WriteTerminalSend(context.out(), context.options().json, line, log);
     return terminal::TerminalSendFailed(log) ? kExitFailed : kExitOk;
 }
 
