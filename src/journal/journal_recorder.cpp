@@ -1,0 +1,118 @@
+#include "journal/journal_recorder.h"
+
+#include <chrono>
+
+namespace kt::journal {
+namespace {
+
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+Recorder::Recorder(std::unique_ptr<JournalStore> store, MessageHandler onMessage,
+                   std::size_t queueLimit)
+    : store_(std::move(store)), onMessage_(std::move(onMessage)), queueLimit_(queueLimit),
+      writer_([this] { writeLoop(); }) {}
+
+Recorder::~Recorder() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+    writer_.join();
+}
+
+bool Recorder::admit() {
+    if (!on_.load()) return false;
+    if (controllers_.size() + writes_.size() >= queueLimit_) {
+        ++dropped_;
+        return false;
+    }
+    ++admitted_;
+    return true;
+}
+
+void Recorder::ControllerSeen(const ControllerIdentity& controller) {
+    const std::int64_t now = NowMs();
+    std::unique_lock lock(mutex_);
+    if (!admit()) return;
+    controllers_.push_back({controller, now, now});
+    lock.unlock();
+    wake_.notify_one();
+}
+
+void Recorder::WriteMade(const WriteEntry& entry) {
+    std::unique_lock lock(mutex_);
+    if (!admit()) return;
+    writes_.push_back(entry);
+    lock.unlock();
+    wake_.notify_one();
+}
+
+void Recorder::Flush() {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t target = admitted_;
+    written_.wait(lock, [&] { return handled_ >= target; });
+}
+
+std::string Recorder::problem() const {
+    std::lock_guard lock(mutex_);
+    return problem_;
+}
+
+void Recorder::say(const std::string& message) {
+    if (onMessage_) onMessage_(message);
+}
+
+void Recorder::writeLoop() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        wake_.wait(lock, [&] { return stop_ || !controllers_.empty() || !writes_.empty(); });
+        if (controllers_.empty() && writes_.empty()) break; // stopping, all written
+        std::vector<ControllerRecord> controllers = std::move(controllers_);
+        std::vector<WriteEntry> writes = std::move(writes_);
+        controllers_.clear();
+        writes_.clear();
+        lock.unlock();
+
+        std::string failure;
+        if (on_.load() && !store_->RecordBatch(controllers, writes)) {
+            failure = store_->error() + "; the journal is off";
+            on_.store(false);
+        }
+        const std::uint64_t dropped = dropped_.load();
+        const bool sayDropped = dropped > 0 && !droppedSaid_;
+
+        lock.lock();
+        handled_ += controllers.size() + writes.size();
+        if (!failure.empty()) {
+            problem_ = failure;
+            // What queued meanwhile will not be written either.
+            handled_ = admitted_;
+            controllers_.clear();
+            writes_.clear();
+        }
+        droppedSaid_ = droppedSaid_ || sayDropped;
+        written_.notify_all();
+        lock.unlock();
+        if (!failure.empty()) say(failure);
+        if (sayDropped)
+            say("the journal fell behind and dropped " + std::to_string(dropped) +
+                " entries; it goes on recording");
+        lock.lock();
+    }
+}
+
+std::unique_ptr<Recorder> OpenJournal(const std::string& folder, std::string& error,
+                                      Recorder::MessageHandler onMessage) {
+    std::unique_ptr<JournalStore> store = JournalStore::Open(folder, error);
+    if (!store) return nullptr;
+    return std::make_unique<Recorder>(std::move(store), std::move(onMessage));
+}
+
+} // namespace kt::journal
