@@ -55,16 +55,6 @@ std::string computerName() {
     return name;
 }
 
-std::string userName() {
-    const uid_t uid = getuid();
-    passwd entry {};
-    passwd* found = nullptr;
-    char buffer[4096];
-    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
-        return found->pw_name;
-    return "uid " + std::to_string(uid);
-}
-
 std::string currentPath() {
     char path[PATH_MAX];
     return getcwd(path, sizeof path) ? path : "N/A";
@@ -118,13 +108,23 @@ std::string mb(std::uint64_t valueKb) {
 
 } // namespace
 
+std::string UserName() {
+    const uid_t uid = getuid();
+    passwd entry {};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return found->pw_name;
+    return "uid " + std::to_string(uid);
+}
+
 std::vector<ReportEntry> SystemEntries(int lastError) {
     std::vector<ReportEntry> entries;
     entries.emplace_back("Thread ID", std::to_string(static_cast<long>(syscall(SYS_gettid))));
     entries.emplace_back("Win32 Error", lastErrorText(lastError));
     entries.emplace_back("Date & Time", localTime());
     entries.emplace_back("Computer Name", computerName());
-    entries.emplace_back("Windows User", userName());
+    entries.emplace_back("Windows User", UserName());
     entries.emplace_back("Current Path", currentPath());
     entries.emplace_back("Processor", processor());
     const auto [lowest, highest] = addressRange();

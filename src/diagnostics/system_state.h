@@ -16,6 +16,9 @@ using ReportEntry = std::pair<std::string, std::string>; // label, value
 // swap ("Page") in MB.
 std::vector<ReportEntry> SystemEntries(int lastError);
 
+// The operating-system user the program runs as ("uid 1000" when it has no name).
+std::string UserName();
+
 // The compiler that built the program, e.g. "GCC 14.2.0, C++202002".
 std::string CompilerText();
 

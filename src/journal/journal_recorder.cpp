@@ -5,6 +5,8 @@
 namespace kt::journal {
 namespace {
 
+constexpr const char* kJournalOff = "; the journal is off";
+
 std::int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -82,7 +84,7 @@ void Recorder::writeLoop() {
 
         std::string failure;
         if (on_.load() && !store_->RecordBatch(controllers, writes)) {
-            failure = store_->error() + "; the journal is off";
+            failure = store_->error() + kJournalOff;
             on_.store(false);
         }
         const std::uint64_t dropped = dropped_.load();
@@ -111,7 +113,10 @@ void Recorder::writeLoop() {
 std::unique_ptr<Recorder> OpenJournal(const std::string& folder, std::string& error,
                                       Recorder::MessageHandler onMessage) {
     std::unique_ptr<JournalStore> store = JournalStore::Open(folder, error);
-    if (!store) return nullptr;
+    if (!store) {
+        error += kJournalOff;
+        return nullptr;
+    }
     return std::make_unique<Recorder>(std::move(store), std::move(onMessage));
 }
 

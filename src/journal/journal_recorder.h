@@ -73,7 +73,8 @@ private:
 };
 
 // The journal in `folder` (the program's data folder), recording; null with `error` set
-// when the store cannot be used, and the program goes on without a journal.
+// ("the journal /x/journal.sqlite is damaged (file is not a database); the journal is
+// off") when the store cannot be used, and the program goes on without a journal.
 std::unique_ptr<Recorder> OpenJournal(const std::string& folder, std::string& error,
                                       Recorder::MessageHandler onMessage = {});
 

@@ -105,8 +105,6 @@ std::string Message(const std::string& path, int code, const std::string& detail
     return "the journal " + path + " " + Verdict(code) + " (" + detail + ")";
 }
 
-constexpr const char* kOff = "; the journal is off";
-
 std::vector<std::uint8_t> ImageHash(const std::vector<std::uint8_t>& image) {
     std::vector<std::uint8_t> hash(crypto_hash_sha256_BYTES);
     crypto_hash_sha256(hash.data(), image.data(), image.size());
@@ -195,13 +193,13 @@ std::unique_ptr<JournalStore> JournalStore::Open(const std::string& folder, std:
         sqlite3_open_v2(path.c_str(), &db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code != SQLITE_OK) {
-        error = Message(path, code, db ? sqlite3_errmsg(db) : sqlite3_errstr(code)) + kOff;
+        error = Message(path, code, db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
         sqlite3_close(db);
         return nullptr;
     }
     std::unique_ptr<JournalStore> store(new JournalStore(db, path));
     if (sqlite3_db_readonly(db, "main") == 1) {
-        error = Message(path, SQLITE_READONLY, "the file is read-only") + kOff;
+        error = Message(path, SQLITE_READONLY, "the file is read-only");
         return nullptr;
     }
     sqlite3_extended_result_codes(db, 1);
@@ -209,11 +207,11 @@ std::unique_ptr<JournalStore> JournalStore::Open(const std::string& folder, std:
     if (Execute(db, "PRAGMA journal_mode = WAL") != SQLITE_OK ||
         Execute(db, "PRAGMA synchronous = NORMAL") != SQLITE_OK) {
         store->fail();
-        error = store->error() + kOff;
+        error = store->error();
         return nullptr;
     }
     if (!store->migrate()) {
-        error = store->error() + kOff;
+        error = store->error();
         return nullptr;
     }
     return store;

@@ -91,7 +91,7 @@ class JournalStore {
 public:
     // Opens (and makes or brings up to date) the store in `folder`. Null with `error` set
     // when it cannot be used: "the journal /x/journal.sqlite is damaged (file is not a
-    // database); the journal is off".
+    // database)".
     static std::unique_ptr<JournalStore> Open(const std::string& folder, std::string& error,
                                               StoreOptions options = {});
     ~JournalStore();

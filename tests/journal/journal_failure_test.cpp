@@ -69,11 +69,11 @@ TEST(JournalFailureTest, ADamagedFileIsNamedWithItsPath) {
     const auto folder = FreshFolder("journal_damaged");
     std::ofstream(folder / kJournalFileName) << std::string(4096, 'x');
     const std::string path = (folder / kJournalFileName).string();
-    EXPECT_EQ(OpenError(folder),
-              "the journal " + path + " is damaged (file is not a database); the journal is off");
+    EXPECT_EQ(OpenError(folder), "the journal " + path + " is damaged (file is not a database)");
     std::string error;
     EXPECT_FALSE(OpenJournal(folder.string(), error));
-    EXPECT_THAT(error, HasSubstr("is damaged"));
+    EXPECT_EQ(error,
+              "the journal " + path + " is damaged (file is not a database); the journal is off");
 }
 
 TEST(JournalFailureTest, AFolderThatCannotHoldTheStoreIsNamed) {
@@ -113,7 +113,6 @@ TEST(JournalFailureTest, AReadOnlyFolderIsRefusedAtOpen) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the store opened in a read-only folder";
     EXPECT_THAT(error, HasSubstr("the journal " + (folder / kJournalFileName).string() +
                                  " cannot be opened ("));
-    EXPECT_THAT(error, HasSubstr("; the journal is off"));
 }
 
 TEST(JournalFailureTest, AStoreNewerThanTheProgramIsLeftAlone) {
@@ -135,7 +134,7 @@ TEST(JournalFailureTest, AStoreLockedLongerThanTheBusyTimeOutIsRefusedAtOpen) {
     WriteLock lock((folder / kJournalFileName).string());
     ASSERT_TRUE(lock.held());
     EXPECT_THAT(OpenError(folder, {.busyTimeoutMs = 1}),
-                HasSubstr("is locked by another program (database is locked); the journal is off"));
+                HasSubstr("is locked by another program (database is locked)"));
 }
 
 TEST(JournalFailureTest, AWriteFailingLaterSwitchesTheJournalOffWithOneMessage) {
@@ -157,6 +156,7 @@ TEST(JournalFailureTest, AWriteFailingLaterSwitchesTheJournalOffWithOneMessage) 
     recorder.Flush();
     EXPECT_FALSE(recorder.on());
     EXPECT_THAT(recorder.problem(), HasSubstr("is locked by another program"));
+    EXPECT_THAT(recorder.problem(), ::testing::EndsWith("; the journal is off"));
     EXPECT_THAT(messages.all(), ::testing::ElementsAre(recorder.problem()));
     EXPECT_EQ(
         testing::QueryText((folder / kJournalFileName).string(), "SELECT count(*) FROM writes"),
