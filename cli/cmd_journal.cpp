@@ -73,15 +73,9 @@ int runJournal(CliContext& context, const std::vector<std::string>& args) {
     if (verb == "export") return JournalExport(context, rest, filters);
     if (!positionals.empty()) return context.usageError(kUsage);
 
-    auto store = OpenCliJournal(context);
-    if (!store) return kExitFailed;
-    bool failed = false;
-    const auto entries = SelectedEntries(*store, filters, failed);
-    if (failed) {
-        context.err() << "kt7200: " << store->error() << "\n";
-        return kExitFailed;
-    }
-    for (const TimelineEntry& entry : entries) {
+    const auto entries = ReadJournalEntries(context, filters);
+    if (!entries) return kExitFailed;
+    for (const TimelineEntry& entry : *entries) {
         if (context.options().json)
             WriteJson(context.out(), entry);
         else

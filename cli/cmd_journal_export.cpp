@@ -14,18 +14,12 @@ namespace kt::cli {
 int JournalExport(CliContext& context, const std::vector<std::string>& args,
                   const JournalFilters& filters) {
     if (args.size() != 1) return context.usageError("journal export needs FILE.csv");
-    auto store = OpenCliJournal(context);
-    if (!store) return kExitFailed;
-    bool failed = false;
-    const auto entries = SelectedEntries(*store, filters, failed);
-    if (failed) {
-        context.err() << "kt7200: " << store->error() << "\n";
-        return kExitFailed;
-    }
+    const auto entries = ReadJournalEntries(context, filters);
+    if (!entries) return kExitFailed;
     std::vector<std::vector<std::string>> rows = {{"Time", "Serial", "Kind", "Id", "User", "Source",
                                                    "Command", "Channel", "Before", "Sent",
                                                    "Outcome", "Status", "Read back", "Reason"}};
-    for (const journal::TimelineEntry& entry : entries) {
+    for (const journal::TimelineEntry& entry : *entries) {
         const journal::WriteEntry& write = entry.write;
         const bool isWrite = entry.kind == journal::EntryKind::Write;
         rows.push_back(
@@ -43,9 +37,9 @@ int JournalExport(CliContext& context, const std::vector<std::string>& args,
     }
     if (context.options().json)
         context.out() << "{\"file\":" << common::JsonString(args[0])
-                      << ",\"entries\":" << entries.size() << "}\n";
+                      << ",\"entries\":" << entries->size() << "}\n";
     else
-        context.out() << entries.size() << " entries written to " << args[0] << "\n";
+        context.out() << entries->size() << " entries written to " << args[0] << "\n";
     return kExitOk;
 }
 

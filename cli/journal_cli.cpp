@@ -105,15 +105,20 @@ bool ReadJournalFilters(CliContext& context, const std::vector<std::string>& arg
     return true;
 }
 
-std::vector<journal::TimelineEntry> SelectedEntries(journal::JournalStore& store,
-                                                    const JournalFilters& filters, bool& failed) {
+std::optional<std::vector<journal::TimelineEntry>>
+ReadJournalEntries(CliContext& context, const JournalFilters& filters) {
+    auto store = OpenCliJournal(context);
+    if (!store) return std::nullopt;
     journal::TimelineQuery query;
     query.serialNumber = filters.serialNumber;
     query.fromMs = filters.sinceMs;
     query.newestFirst = false;
     query.limit = 0;
-    std::vector<journal::TimelineEntry> entries = store.Timeline(query);
-    failed = !store.error().empty();
+    std::vector<journal::TimelineEntry> entries = store->Timeline(query);
+    if (!store->error().empty()) {
+        context.err() << "kt7200: " << store->error() << "\n";
+        return std::nullopt;
+    }
     return entries;
 }
 

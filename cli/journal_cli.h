@@ -33,10 +33,10 @@ struct JournalFilters {
 // Splits `args` into positionals and the filters; false after a usage message.
 bool ReadJournalFilters(CliContext& context, const std::vector<std::string>& args,
                         std::vector<std::string>& positionals, JournalFilters& filters);
-// The whole timeline the filters select, oldest first; empty after a message when the
-// store refused (`failed` says so).
-std::vector<journal::TimelineEntry> SelectedEntries(journal::JournalStore& store,
-                                                    const JournalFilters& filters, bool& failed);
+// The whole timeline the filters select, oldest first; nothing after a message when the
+// journal cannot be read.
+std::optional<std::vector<journal::TimelineEntry>>
+ReadJournalEntries(CliContext& context, const JournalFilters& filters);
 
 // "accepted", "refused", "no answer".
 const char* OutcomeText(journal::WriteOutcome outcome);

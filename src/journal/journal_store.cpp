@@ -178,6 +178,17 @@ void BindFilters(Statement& statement, const TimelineQuery& query, bool withChan
     statement.bind(6, count == 0 ? std::int64_t{-1} : static_cast<std::int64_t>(count));
 }
 
+// Every row of `statement`, each made by `read`; false (and no rows) when a step failed.
+template <typename Row, typename Read>
+bool Collect(Statement& statement, std::vector<Row>& rows, Read read) {
+    int code = SQLITE_ROW;
+    while ((code = statement.step()) == SQLITE_ROW)
+        rows.push_back(read(statement));
+    if (code == SQLITE_DONE) return true;
+    rows.clear();
+    return false;
+}
+
 } // namespace
 
 std::string JournalPath(const std::string& folder) {
@@ -269,6 +280,12 @@ bool JournalStore::begin() {
     return Execute(db_, "BEGIN IMMEDIATE") == SQLITE_OK || fail();
 }
 
+bool JournalStore::finish(bool stored) {
+    if (stored) return commit();
+    rollback();
+    return false;
+}
+
 bool JournalStore::commit() {
     if (Execute(db_, "COMMIT") == SQLITE_OK) return true;
     fail();
@@ -334,11 +351,7 @@ bool JournalStore::RecordBatch(const std::vector<ControllerRecord>& controllers,
             statement.reset();
         }
     }
-    if (!stored) {
-        rollback();
-        return false;
-    }
-    return commit();
+    return finish(stored);
 }
 
 std::int64_t JournalStore::RecordSnapshot(const SnapshotEvent& event,
@@ -409,11 +422,7 @@ bool JournalStore::RecordTelemetry(std::int64_t runId,
         stored = statement.run() == SQLITE_DONE || fail();
         statement.reset();
     }
-    if (!stored) {
-        rollback();
-        return false;
-    }
-    return commit();
+    return finish(stored);
 }
 
 std::vector<ControllerRecord> JournalStore::Controllers() {
@@ -421,17 +430,16 @@ std::vector<ControllerRecord> JournalStore::Controllers() {
     Statement statement(db_, "SELECT serial, identity, firmware, first_seen_ms, last_seen_ms "
                              "FROM controllers ORDER BY last_seen_ms DESC, serial");
     if (!statement.ok()) return fail(), controllers;
-    int code = SQLITE_ROW;
-    while ((code = statement.step()) == SQLITE_ROW) {
-        ControllerRecord record;
-        record.controller.serialNumber = static_cast<std::int32_t>(statement.integer(0));
-        record.controller.identity = statement.text(1);
-        record.controller.firmware = statement.text(2);
-        record.firstSeenMs = statement.integer(3);
-        record.lastSeenMs = statement.integer(4);
-        controllers.push_back(std::move(record));
-    }
-    if (code != SQLITE_DONE) fail(), controllers.clear();
+    if (!Collect(statement, controllers, [](const Statement& row) {
+            ControllerRecord record;
+            record.controller.serialNumber = static_cast<std::int32_t>(row.integer(0));
+            record.controller.identity = row.text(1);
+            record.controller.firmware = row.text(2);
+            record.firstSeenMs = row.integer(3);
+            record.lastSeenMs = row.integer(4);
+            return record;
+        }))
+        fail();
     return controllers;
 }
 
@@ -443,24 +451,23 @@ std::vector<TimelineEntry> JournalStore::writes(const TimelineQuery& query, std:
     Statement statement(db_, sql.c_str());
     if (!statement.ok()) return fail(), entries;
     BindFilters(statement, query, true, count);
-    int code = SQLITE_ROW;
-    while ((code = statement.step()) == SQLITE_ROW) {
-        TimelineEntry entry;
-        entry.id = statement.integer(0);
-        entry.write.timeMs = statement.integer(1);
-        entry.write.user = statement.text(2);
-        entry.write.source = statement.text(3);
-        entry.write.serialNumber = static_cast<std::int32_t>(statement.integer(4));
-        entry.write.command = statement.text(5);
-        entry.write.channel = static_cast<int>(statement.integer(6));
-        entry.write.before = statement.optionalText(7);
-        entry.write.sent = statement.text(8);
-        entry.write.outcome = OutcomeOfCode(statement.integer(9));
-        entry.write.status = static_cast<std::uint16_t>(statement.integer(10));
-        entry.write.readBack = statement.optionalText(11);
-        entries.push_back(std::move(entry));
-    }
-    if (code != SQLITE_DONE) fail(), entries.clear();
+    if (!Collect(statement, entries, [](const Statement& row) {
+            TimelineEntry entry;
+            entry.id = row.integer(0);
+            entry.write.timeMs = row.integer(1);
+            entry.write.user = row.text(2);
+            entry.write.source = row.text(3);
+            entry.write.serialNumber = static_cast<std::int32_t>(row.integer(4));
+            entry.write.command = row.text(5);
+            entry.write.channel = static_cast<int>(row.integer(6));
+            entry.write.before = row.optionalText(7);
+            entry.write.sent = row.text(8);
+            entry.write.outcome = OutcomeOfCode(row.integer(9));
+            entry.write.status = static_cast<std::uint16_t>(row.integer(10));
+            entry.write.readBack = row.optionalText(11);
+            return entry;
+        }))
+        fail();
     return entries;
 }
 
@@ -471,19 +478,18 @@ std::vector<TimelineEntry> JournalStore::snapshots(const TimelineQuery& query, s
     Statement statement(db_, sql.c_str());
     if (!statement.ok()) return fail(), entries;
     BindFilters(statement, query, false, count);
-    int code = SQLITE_ROW;
-    while ((code = statement.step()) == SQLITE_ROW) {
-        TimelineEntry entry;
-        entry.kind = EntryKind::Snapshot;
-        entry.id = statement.integer(0);
-        entry.write.timeMs = statement.integer(1);
-        entry.write.user = statement.text(2);
-        entry.write.source = statement.text(3);
-        entry.write.serialNumber = static_cast<std::int32_t>(statement.integer(4));
-        entry.reason = statement.text(5);
-        entries.push_back(std::move(entry));
-    }
-    if (code != SQLITE_DONE) fail(), entries.clear();
+    if (!Collect(statement, entries, [](const Statement& row) {
+            TimelineEntry entry;
+            entry.kind = EntryKind::Snapshot;
+            entry.id = row.integer(0);
+            entry.write.timeMs = row.integer(1);
+            entry.write.user = row.text(2);
+            entry.write.source = row.text(3);
+            entry.write.serialNumber = static_cast<std::int32_t>(row.integer(4));
+            entry.reason = row.text(5);
+            return entry;
+        }))
+        fail();
     return entries;
 }
 
@@ -546,18 +552,17 @@ std::vector<TelemetryRun> JournalStore::TelemetryRuns(std::int32_t serialNumber)
                              "telemetry_runs WHERE serial = ?1 ORDER BY start_ms DESC, id DESC");
     if (!statement.ok()) return fail(), runs;
     statement.bind(1, std::int64_t{serialNumber});
-    int code = SQLITE_ROW;
-    while ((code = statement.step()) == SQLITE_ROW) {
-        TelemetryRun run;
-        run.id = statement.integer(0);
-        run.serialNumber = static_cast<std::int32_t>(statement.integer(1));
-        run.startMs = statement.integer(2);
-        run.user = statement.text(3);
-        run.source = statement.text(4);
-        run.columns = SplitColumns(statement.text(5));
-        runs.push_back(std::move(run));
-    }
-    if (code != SQLITE_DONE) fail(), runs.clear();
+    if (!Collect(statement, runs, [](const Statement& row) {
+            TelemetryRun run;
+            run.id = row.integer(0);
+            run.serialNumber = static_cast<std::int32_t>(row.integer(1));
+            run.startMs = row.integer(2);
+            run.user = row.text(3);
+            run.source = row.text(4);
+            run.columns = SplitColumns(row.text(5));
+            return run;
+        }))
+        fail();
     return runs;
 }
 
@@ -567,10 +572,10 @@ std::vector<TelemetrySample> JournalStore::ReadTelemetry(std::int64_t runId) {
                              "ORDER BY time_ms, rowid");
     if (!statement.ok()) return fail(), samples;
     statement.bind(1, runId);
-    int code = SQLITE_ROW;
-    while ((code = statement.step()) == SQLITE_ROW)
-        samples.push_back({statement.integer(0), UnpackValues(statement.blob(1))});
-    if (code != SQLITE_DONE) fail(), samples.clear();
+    if (!Collect(statement, samples, [](const Statement& row) {
+            return TelemetrySample{row.integer(0), UnpackValues(row.blob(1))};
+        }))
+        fail();
     return samples;
 }
 

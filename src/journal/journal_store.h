@@ -46,7 +46,9 @@ struct SnapshotEvent {
 struct Snapshot {
     std::int64_t id = 0;
     SnapshotEvent event;
-    std::vector<std::uint8_t> image; // the parameter image as read
+    // The parameter image as the controller's dump text, as a backup file holds it ("0110"
+    // and 548 characters, or "0112" and 552), so that it compares and restores as a file does.
+    std::vector<std::uint8_t> image;
 };
 
 enum class EntryKind { Write, Snapshot };
@@ -128,6 +130,7 @@ private:
     bool migrate();
     bool begin();
     bool commit();
+    bool finish(bool stored); // commits what was stored, or rolls a failed batch back
     void rollback();
     bool insertController(const ControllerRecord& record);
     bool insertWrite(const WriteEntry& entry);
