@@ -4,10 +4,9 @@
 #include "cli_command.h"
 #include "journal_cli.h"
 
-#include "common/json_text.h"
 #include "diagnostics/system_state.h"
+#include "journal/journal_recorder.h"
 
-#include <chrono>
 #include <ostream>
 
 namespace kt::cli {
@@ -22,9 +21,7 @@ int runSnapshot(CliContext& context, const std::vector<std::string>& args) {
     if (!store) return kExitFailed;
     const auto dump = ReadControllerDump(context);
     if (!dump) return kExitFailed;
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
-                                 .count();
+    const std::int64_t now = journal::NowMs();
     const journal::SnapshotEvent event{now, diagnostics::UserName(), kSnapshotSource,
                                        dump->controller.serialNumber, kSnapshotSource};
     std::int64_t id = 0;

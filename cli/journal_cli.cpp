@@ -5,7 +5,6 @@
 #include "app/app_settings.h"
 #include "flash/flash_backup.h"
 
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>

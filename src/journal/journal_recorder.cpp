@@ -7,13 +7,13 @@ namespace {
 
 constexpr const char* kJournalOff = "; the journal is off";
 
+} // namespace
+
 std::int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
-
-} // namespace
 
 Recorder::Recorder(std::unique_ptr<JournalStore> store, MessageHandler onMessage,
                    std::size_t queueLimit)

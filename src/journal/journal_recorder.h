@@ -23,6 +23,9 @@
 
 namespace kt::journal {
 
+// Now in UTC, milliseconds since 1970, as the journal's entries carry their time.
+std::int64_t NowMs();
+
 class Recorder : public JournalSink {
 public:
     // Called on the writer thread, at most once for the journal going off and at most
