@@ -43,17 +43,19 @@ void Recorder::ControllerSeen(const ControllerIdentity& controller) {
     const std::int64_t now = NowMs();
     std::unique_lock lock(mutex_);
     if (!admit()) return;
+    const bool wake = controllers_.empty() && writes_.empty();
     controllers_.push_back({controller, now, now});
     lock.unlock();
-    wake_.notify_one();
+    if (wake) wake_.notify_one();
 }
 
 void Recorder::WriteMade(const WriteEntry& entry) {
     std::unique_lock lock(mutex_);
     if (!admit()) return;
+    const bool wake = controllers_.empty() && writes_.empty();
     writes_.push_back(entry);
     lock.unlock();
-    wake_.notify_one();
+    if (wake) wake_.notify_one();
 }
 
 void Recorder::Flush() {

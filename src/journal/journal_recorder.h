@@ -60,7 +60,9 @@ private:
     const std::size_t queueLimit_;
 
     mutable std::mutex mutex_;
-    std::condition_variable wake_;    // the writer: something queued, or stop
+    // The writer sleeps only on an empty queue, so it is woken when the queue stops being
+    // empty (once per batch, not a system call per entry), or to stop.
+    std::condition_variable wake_;
     std::condition_variable written_; // Flush: a batch is done
     std::vector<ControllerRecord> controllers_;
     std::vector<WriteEntry> writes_;
