@@ -88,27 +88,28 @@ void Recorder::writeLoop() {
         if (on_.load() && !store_->RecordBatch(controllers, writes)) {
             failure = store_->error() + kJournalOff;
             on_.store(false);
+            std::lock_guard problemLock(mutex_);
+            problem_ = failure;
         }
+        // The messages go before the batch counts as handled, so that whoever waited in
+        // Flush finds them given.
+        if (!failure.empty()) say(failure);
         const std::uint64_t dropped = dropped_.load();
-        const bool sayDropped = dropped > 0 && !droppedSaid_;
+        if (dropped > 0 && !droppedSaid_) {
+            droppedSaid_ = true;
+            say("the journal fell behind and dropped " + std::to_string(dropped) +
+                " entries; it goes on recording");
+        }
 
         lock.lock();
         handled_ += controllers.size() + writes.size();
         if (!failure.empty()) {
-            problem_ = failure;
             // What queued meanwhile will not be written either.
             handled_ = admitted_;
             controllers_.clear();
             writes_.clear();
         }
-        droppedSaid_ = droppedSaid_ || sayDropped;
         written_.notify_all();
-        lock.unlock();
-        if (!failure.empty()) say(failure);
-        if (sayDropped)
-            say("the journal fell behind and dropped " + std::to_string(dropped) +
-                " entries; it goes on recording");
-        lock.lock();
     }
 }
 

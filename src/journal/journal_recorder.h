@@ -70,7 +70,7 @@ private:
     std::uint64_t handled_ = 0;  // of those, stored or given up
     bool stop_ = false;
     std::string problem_;
-    bool droppedSaid_ = false;
+    bool droppedSaid_ = false; // the writer thread's own
 
     std::atomic<bool> on_{true};
     std::atomic<std::uint64_t> dropped_{0};
