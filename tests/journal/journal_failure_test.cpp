@@ -4,7 +4,6 @@
 #include "journal/journal_recorder.h"
 #include "journal/journal_store.h"
 #include "journal_test_support.h"
-#include "test_files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,9 +20,9 @@
 namespace kt::journal {
 namespace {
 
-using testing::FreshFolder;
 using ::testing::HasSubstr;
 using testing::MakeWrite;
+using testing::ScratchFolder;
 
 std::string OpenError(const std::filesystem::path& folder, StoreOptions options = {}) {
     std::string error;
@@ -66,7 +65,8 @@ struct Messages {
 };
 
 TEST(JournalFailureTest, ADamagedFileIsNamedWithItsPath) {
-    const auto folder = FreshFolder("journal_damaged");
+    const ScratchFolder scratch("journal_damaged");
+    const auto& folder = scratch.path();
     std::ofstream(folder / kJournalFileName) << std::string(4096, 'x');
     const std::string path = (folder / kJournalFileName).string();
     EXPECT_EQ(OpenError(folder), "the journal " + path + " is damaged (file is not a database)");
@@ -77,7 +77,8 @@ TEST(JournalFailureTest, ADamagedFileIsNamedWithItsPath) {
 }
 
 TEST(JournalFailureTest, AFolderThatCannotHoldTheStoreIsNamed) {
-    const auto folder = FreshFolder("journal_not_a_folder");
+    const ScratchFolder scratch("journal_not_a_folder");
+    const auto& folder = scratch.path();
     std::ofstream(folder / "file") << "x";
     EXPECT_THAT(OpenError(folder / "file"),
                 HasSubstr("the journal " + (folder / "file" / kJournalFileName).string() +
@@ -85,7 +86,8 @@ TEST(JournalFailureTest, AFolderThatCannotHoldTheStoreIsNamed) {
 }
 
 TEST(JournalFailureTest, AReadOnlyFolderIsRefusedAtOpen) {
-    const auto folder = FreshFolder("journal_read_only");
+    const ScratchFolder scratch("journal_read_only");
+    const auto& folder = scratch.path();
     chmod(folder.c_str(), 0555);
     // Permissions do not bind root: the store is opened by a child running as nobody.
     int pipe_[2];
@@ -116,7 +118,8 @@ TEST(JournalFailureTest, AReadOnlyFolderIsRefusedAtOpen) {
 }
 
 TEST(JournalFailureTest, AStoreNewerThanTheProgramIsLeftAlone) {
-    const auto folder = FreshFolder("journal_newer");
+    const ScratchFolder scratch("journal_newer");
+    const auto& folder = scratch.path();
     {
         sqlite3* db = nullptr;
         sqlite3_open((folder / kJournalFileName).c_str(), &db);
@@ -128,7 +131,8 @@ TEST(JournalFailureTest, AStoreNewerThanTheProgramIsLeftAlone) {
 }
 
 TEST(JournalFailureTest, AStoreLockedLongerThanTheBusyTimeOutIsRefusedAtOpen) {
-    const auto folder = FreshFolder("journal_locked_open");
+    const ScratchFolder scratch("journal_locked_open");
+    const auto& folder = scratch.path();
     std::string error;
     ASSERT_TRUE(JournalStore::Open(folder.string(), error)) << error;
     WriteLock lock((folder / kJournalFileName).string());
@@ -138,7 +142,8 @@ TEST(JournalFailureTest, AStoreLockedLongerThanTheBusyTimeOutIsRefusedAtOpen) {
 }
 
 TEST(JournalFailureTest, AWriteFailingLaterSwitchesTheJournalOffWithOneMessage) {
-    const auto folder = FreshFolder("journal_locked_later");
+    const ScratchFolder scratch("journal_locked_later");
+    const auto& folder = scratch.path();
     std::string error;
     auto store = JournalStore::Open(folder.string(), error, {.busyTimeoutMs = 1});
     ASSERT_TRUE(store) << error;

@@ -3,7 +3,6 @@
 
 #include "journal/journal_recorder.h"
 #include "journal_test_support.h"
-#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +15,9 @@
 namespace kt::journal {
 namespace {
 
-using testing::FreshFolder;
 using testing::MakeWrite;
 using testing::QueryText;
+using testing::ScratchFolder;
 
 constexpr int kPerWriter = 400;
 
@@ -42,7 +41,8 @@ pid_t StartWriter(const std::string& folder, const std::string& source, int go) 
 }
 
 TEST(JournalProcessesTest, TwoProgramsWritingAtOnceLoseNothing) {
-    const auto folder = FreshFolder("journal_two_writers");
+    const ScratchFolder scratch("journal_two_writers");
+    const auto& folder = scratch.path();
     int go[2];
     ASSERT_EQ(pipe(go), 0);
     const pid_t first = StartWriter(folder.string(), "desktop", go[0]);
@@ -75,7 +75,8 @@ TEST(JournalProcessesTest, TwoProgramsWritingAtOnceLoseNothing) {
 }
 
 TEST(JournalProcessesTest, KillingAWriterMidBurstKeepsEveryCommittedEntryAndAHealthyStore) {
-    const auto folder = FreshFolder("journal_killed");
+    const ScratchFolder scratch("journal_killed");
+    const auto& folder = scratch.path();
     int acks[2];
     ASSERT_EQ(pipe(acks), 0);
     const pid_t child = fork();

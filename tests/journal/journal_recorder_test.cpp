@@ -3,7 +3,6 @@
 
 #include "journal/journal_recorder.h"
 #include "journal_test_support.h"
-#include "test_files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,12 +14,13 @@
 namespace kt::journal {
 namespace {
 
-using testing::FreshFolder;
 using ::testing::HasSubstr;
 using testing::MakeWrite;
+using testing::ScratchFolder;
 
 TEST(JournalRecorderTest, EverythingQueuedIsStoredInOrderWhenTheRecorderCloses) {
-    const auto folder = FreshFolder("journal_recorder_flush");
+    const ScratchFolder scratch("journal_recorder_flush");
+    const auto& folder = scratch.path();
     std::string error;
     {
         auto recorder = OpenJournal(folder.string(), error);
@@ -42,7 +42,8 @@ TEST(JournalRecorderTest, EverythingQueuedIsStoredInOrderWhenTheRecorderCloses) 
 }
 
 TEST(JournalRecorderTest, AQueueFullWhileTheStoreIsBusyDropsTheRestAndSaysSoOnce) {
-    const auto folder = FreshFolder("journal_recorder_bound");
+    const ScratchFolder scratch("journal_recorder_bound");
+    const auto& folder = scratch.path();
     std::string error;
     auto store = JournalStore::Open(folder.string(), error);
     ASSERT_TRUE(store) << error;

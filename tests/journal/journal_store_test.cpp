@@ -2,7 +2,6 @@
 
 #include "journal/journal_store.h"
 #include "journal_test_support.h"
-#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +10,9 @@
 namespace kt::journal {
 namespace {
 
-using testing::FreshFolder;
 using testing::MakeWrite;
 using testing::QueryText;
+using testing::ScratchFolder;
 
 std::unique_ptr<JournalStore> OpenOrFail(const std::filesystem::path& folder) {
     std::string error;
@@ -29,7 +28,8 @@ std::vector<std::uint8_t> Image(std::uint8_t fill, std::size_t size = 2720) {
 }
 
 TEST(JournalStoreTest, AnEmptyFolderGetsANewStoreInWriteAheadMode) {
-    const auto folder = FreshFolder("journal_new");
+    const ScratchFolder scratch("journal_new");
+    const auto& folder = scratch.path();
     ASSERT_TRUE(OpenOrFail(folder));
     const std::string path = (folder / kJournalFileName).string();
     EXPECT_EQ(QueryText(path, "PRAGMA user_version"), std::to_string(kJournalSchemaVersion));
@@ -38,7 +38,8 @@ TEST(JournalStoreTest, AnEmptyFolderGetsANewStoreInWriteAheadMode) {
 }
 
 TEST(JournalStoreTest, AReopenedStoreGivesBackEveryFieldAsRecorded) {
-    const auto folder = FreshFolder("journal_reopen");
+    const ScratchFolder scratch("journal_reopen");
+    const auto& folder = scratch.path();
     WriteEntry refused = MakeWrite(2000, "1 25.5 0.3", 1001, 1, "bo");
     refused.source = "kt7200 set";
     refused.command = "WriteTemperatureLimits";
@@ -90,7 +91,8 @@ TEST(JournalStoreTest, AReopenedStoreGivesBackEveryFieldAsRecorded) {
 }
 
 TEST(JournalStoreTest, EachDistinctImageIsStoredOnce) {
-    const auto folder = FreshFolder("journal_snapshots");
+    const ScratchFolder scratch("journal_snapshots");
+    const auto& folder = scratch.path();
     auto store = OpenOrFail(folder);
     ASSERT_TRUE(store);
     const SnapshotEvent event{100, "ana", "Flash page", 1001, "backup"};
@@ -119,7 +121,7 @@ TEST(JournalStoreTest, EachDistinctImageIsStoredOnce) {
 class TimelineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        store_ = OpenOrFail(FreshFolder("journal_timeline"));
+        store_ = OpenOrFail(scratch_.path());
         ASSERT_TRUE(store_);
         ASSERT_TRUE(store_->RecordWrites({
             MakeWrite(10, "w10", 1001, 0, "ana"),
@@ -146,6 +148,7 @@ protected:
         return out;
     }
 
+    ScratchFolder scratch_{"journal_timeline"};
     std::unique_ptr<JournalStore> store_;
 };
 
@@ -201,7 +204,8 @@ TEST_F(TimelineTest, FiltersCombine) {
 }
 
 TEST(JournalStoreTest, ATelemetryRunReadsBackAsRecorded) {
-    auto store = OpenOrFail(FreshFolder("journal_telemetry"));
+    const ScratchFolder scratch("journal_telemetry");
+    auto store = OpenOrFail(scratch.path());
     ASSERT_TRUE(store);
     TelemetryRun run{0, 1001, 5000, "ana", "Monitor", {"T1 [°C]", "I1 [A]"}};
     const std::int64_t id = store->BeginTelemetryRun(run);

@@ -2,12 +2,35 @@
 // Entries and store checks the journal's tests share.
 
 #include "journal/journal_store.h"
+#include "test_files.h"
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace kt::testing {
+
+// A fresh folder for one test, removed after it; named with the process, since two builds'
+// suites (plain and sanitized) may run at once.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& name)
+        : path_(FreshFolder(name + "-" + std::to_string(getpid()))) {}
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 inline journal::WriteEntry MakeWrite(std::int64_t timeMs, const std::string& sent,
                                      std::int32_t serial = 1001, int channel = 0,
