@@ -118,7 +118,7 @@ TEST(JournalStoreTest, EachDistinctImageIsStoredOnce) {
 }
 
 // Two controllers, two users, both channels, and snapshots between the writes.
-class TimelineTest : public ::testing::Test {
+class JournalTimelineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         store_ = OpenOrFail(scratch_.path());
@@ -152,7 +152,7 @@ protected:
     std::unique_ptr<JournalStore> store_;
 };
 
-TEST_F(TimelineTest, FiltersCombine) {
+TEST_F(JournalTimelineTest, FiltersCombine) {
     using Labels = std::vector<std::string>;
     const auto query = [](auto change) {
         TimelineQuery q;
