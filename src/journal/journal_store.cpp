@@ -239,17 +239,27 @@ bool JournalStore::fail() {
     return false;
 }
 
+std::optional<std::int64_t> JournalStore::schemaVersion() {
+    Statement version(db_, "PRAGMA user_version");
+    if (!version.ok() || version.step() != SQLITE_ROW) return fail(), std::nullopt;
+    return version.integer(0);
+}
+
 bool JournalStore::migrate() {
+    // A store already up to date is opened without taking the writer's lock, so a reader
+    // never waits for a program that is writing.
+    const std::optional<std::int64_t> seen = schemaVersion();
+    if (!seen) return false;
+    if (*seen == kJournalSchemaVersion) return true;
     // Two programs may make the store at once: the version is read again under the
     // writer's lock, so only one of them lays out the tables.
     if (!begin()) return false;
-    Statement version(db_, "PRAGMA user_version");
-    if (!version.ok() || version.step() != SQLITE_ROW) {
+    const std::optional<std::int64_t> version = schemaVersion();
+    if (!version) {
         rollback();
-        return fail();
+        return false;
     }
-    const std::int64_t found = version.integer(0);
-    version.reset();
+    const std::int64_t found = *version;
     if (found > kJournalSchemaVersion) {
         rollback();
         error_ = "the journal " + path_ +

@@ -127,6 +127,7 @@ public:
 private:
     JournalStore(sqlite3* db, std::string path);
     bool fail(); // error() from the connection's last failure; false
+    std::optional<std::int64_t> schemaVersion();
     bool migrate();
     bool begin();
     bool commit();

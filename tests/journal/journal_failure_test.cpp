@@ -130,15 +130,34 @@ TEST(JournalFailureTest, AStoreNewerThanTheProgramIsLeftAlone) {
                 HasSubstr("was written by a newer version of the program (schema 99)"));
 }
 
-TEST(JournalFailureTest, AStoreLockedLongerThanTheBusyTimeOutIsRefusedAtOpen) {
+TEST(JournalFailureTest, AStoreBeingMadeByAnotherProgramForTooLongIsRefusedAtOpen) {
     const ScratchFolder scratch("journal_locked_open");
     const auto& folder = scratch.path();
+    const std::string path = (folder / kJournalFileName).string();
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    WriteLock lock(path);
+    ASSERT_TRUE(lock.held());
+    EXPECT_EQ(OpenError(folder, {.busyTimeoutMs = 1}),
+              "the journal " + path + " is locked by another program (database is locked)");
+}
+
+TEST(JournalFailureTest, AStoreUpToDateOpensWhileAnotherProgramWrites) {
+    const ScratchFolder scratch("journal_read_while_locked");
+    const auto& folder = scratch.path();
     std::string error;
-    ASSERT_TRUE(JournalStore::Open(folder.string(), error)) << error;
+    auto writer = JournalStore::Open(folder.string(), error);
+    ASSERT_TRUE(writer) << error;
+    ASSERT_TRUE(writer->RecordWrites({MakeWrite(1, "a")}));
     WriteLock lock((folder / kJournalFileName).string());
     ASSERT_TRUE(lock.held());
-    EXPECT_THAT(OpenError(folder, {.busyTimeoutMs = 1}),
-                HasSubstr("is locked by another program (database is locked)"));
+    auto reader = JournalStore::Open(folder.string(), error, {.busyTimeoutMs = 1});
+    ASSERT_TRUE(reader) << error;
+    EXPECT_EQ(reader->Timeline({}).size(), 1u) << reader->error();
 }
 
 TEST(JournalFailureTest, AWriteFailingLaterSwitchesTheJournalOffWithOneMessage) {
