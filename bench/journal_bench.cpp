@@ -157,7 +157,9 @@ BENCHMARK(BM_JournalYearTimelineFirstPage)
     ->Iterations(kt::bench::Iterations(20));
 
 // What WriteMade costs the calling thread: the queue is large enough that nothing is
-// dropped, and everything queued is stored before the run counts.
+// dropped, and everything queued is stored before the run counts. The CPU column is the
+// calling thread's own time; the wall time also holds what the writer thread and the rest
+// of a busy machine take from it.
 void BM_JournalRecorderWriteMade(benchmark::State& state) {
     std::string error;
     auto store = JournalStore::Open(BenchFolder("recorder").string(), error);

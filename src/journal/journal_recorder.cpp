@@ -101,8 +101,13 @@ void Recorder::writeLoop() {
                 " entries; it goes on recording");
         }
 
+        const std::size_t count = controllers.size() + writes.size();
+        // Freed before the lock is taken again: a caller queueing meanwhile never waits
+        // for a batch's strings to be released.
+        controllers = {};
+        writes = {};
         lock.lock();
-        handled_ += controllers.size() + writes.size();
+        handled_ += count;
         if (!failure.empty()) {
             // What queued meanwhile will not be written either.
             handled_ = admitted_;
