@@ -137,6 +137,10 @@ TEST_F(JournalCommandsTest, WritesAreListedAndExportedAsRecorded) {
         "\"before\":null,\"sent\":\"1, \\\"C\\\"\",\"outcome\":\"accepted\",\"status\":0,"
         "\"read_back\":\"1\"}\n");
 
+    EXPECT_EQ(RunProgram(tool, {"journal", "--since", "2026-06-10 00:00:01Z", "--json"}).out,
+              json.out)
+        << "a time in UTC";
+
     const std::string csv = dataHome_ + "journal.csv";
     const auto exported = RunProgram(tool, {"journal", "export", csv, "--serial", "1001"});
     ASSERT_EQ(exported.exitCode, 0) << exported.err;
