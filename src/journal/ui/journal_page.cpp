@@ -94,6 +94,8 @@ JournalPage::JournalPage(AppContext& context, MainWindowServices& window)
     controllers_->setSelectionBehavior(QAbstractItemView::SelectRows);
     controllers_->setSelectionMode(QAbstractItemView::SingleSelection);
     controllers_->verticalHeader()->setVisible(false);
+    controllers_->setWordWrap(false);
+    controllers_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     controllers_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     controllers_->setMaximumHeight(150);
     inner->addWidget(controllers_);
@@ -130,6 +132,7 @@ JournalPage::JournalPage(AppContext& context, MainWindowServices& window)
     timeline_->verticalHeader()->setVisible(false);
     timeline_->horizontalHeader()->setStretchLastSection(true);
     timeline_->setWordWrap(false);
+    timeline_->verticalHeader()->setDefaultSectionSize(timeline_->fontMetrics().height() + 6);
     inner->addWidget(timeline_, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -225,7 +228,6 @@ void JournalPage::showControllers(std::optional<std::int32_t> select) {
             if (select && record.controller.serialNumber == *select) selectRow = row;
         }
         if (selectRow >= 0) controllers_->selectRow(selectRow);
-        controllers_->resizeColumnToContents(0);
     }
     showTimeline();
 }
