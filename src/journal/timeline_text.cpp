@@ -12,10 +12,7 @@ const std::array<const char*, kTimelineColumns>& TimelineHeaders() {
 }
 
 std::string LocalTimeText(std::int64_t timeMs) {
-    // Floor division: a time before 1970 still lands in its own second.
-    std::int64_t seconds = timeMs / 1000;
-    if (timeMs % 1000 < 0) --seconds;
-    const std::time_t time = static_cast<std::time_t>(seconds);
+    const std::time_t time = static_cast<std::time_t>(timeMs / 1000);
     std::tm local{};
     if (!localtime_r(&time, &local)) return std::to_string(timeMs) + " ms";
     char text[32];

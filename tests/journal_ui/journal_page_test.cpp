@@ -174,6 +174,11 @@ TEST_F(JournalPageTest, ShowsTheControllersAndTheSelectedOnesTimelineNewestFirst
         EXPECT_EQ(cell(1, column), refusedRow[column]) << column;
     EXPECT_EQ(cell(2, 4), "") << "a command without a channel";
     EXPECT_EQ(cell(2, 7), "accepted");
+
+    ASSERT_TRUE(store()->RecordWrites({write(kStart + 4000, "WriteOutputState", 0)}));
+    press("btnJournalRefresh");
+    EXPECT_EQ(controllers->item(1, 0)->text(), "1001") << "the selection stays";
+    EXPECT_EQ(cell(0, 3), "WriteOutputState");
 }
 
 TEST_F(JournalPageTest, FiltersByKindChannelTimeAndUser) {
@@ -181,6 +186,7 @@ TEST_F(JournalPageTest, FiltersByKindChannelTimeAndUser) {
         auto filled = store();
         ASSERT_TRUE(filled->RecordController({1001, "KT7200", "v2.340"}, kStart));
         ASSERT_TRUE(filled->RecordWrites({write(kStart, "A", 0), write(kStart + kDay, "B", 1, "bo"),
+                                          write(kStart + kDay + 500, "B2", 0),
                                           write(kStart + 2 * kDay, "C", -1)}));
         ASSERT_NE(filled->RecordSnapshot({kStart + kDay + 1000, "bo", "Flash page", 1001, "backup"},
                                          {'0'}),
@@ -193,7 +199,9 @@ TEST_F(JournalPageTest, FiltersByKindChannelTimeAndUser) {
         QStringList shown;
     };
     const Case cases[] = {
-        {"writes", [&] { find<QComboBox>("cbJournalKind")->setCurrentIndex(1); }, {"C", "B", "A"}},
+        {"writes",
+         [&] { find<QComboBox>("cbJournalKind")->setCurrentIndex(1); },
+         {"C", "B2", "B", "A"}},
         {"snapshots",
          [&] { find<QComboBox>("cbJournalKind")->setCurrentIndex(2); },
          {"Snapshot #1: backup"}},
@@ -204,14 +212,14 @@ TEST_F(JournalPageTest, FiltersByKindChannelTimeAndUser) {
                  ->setDateTime(QDateTime::fromMSecsSinceEpoch(kStart + kDay));
              find<QCheckBox>("chkJournalFrom")->setChecked(true);
          },
-         {"C", "Snapshot #1: backup", "B"}},
+         {"C", "Snapshot #1: backup", "B2", "B"}},
         {"to",
          [&] {
              find<QDateTimeEdit>("dtJournalTo")
                  ->setDateTime(QDateTime::fromMSecsSinceEpoch(kStart + kDay));
              find<QCheckBox>("chkJournalTo")->setChecked(true);
          },
-         {"B", "A"}},
+         {"B2", "B", "A"}}, // the whole second named
         {"user",
          [&] {
              find<QLineEdit>("edJournalUser")->setText("bo");

@@ -117,6 +117,9 @@ JournalPage::JournalPage(AppContext& context, MainWindowServices& window)
     user_->setObjectName("edJournalUser");
     user_->setPlaceholderText("any user");
     user_->setClearButtonEnabled(true);
+    refresh_ = new QPushButton("Refresh", group);
+    refresh_->setObjectName("btnJournalRefresh");
+    refresh_->setToolTip("Read the journal again: what was recorded since it was shown");
     for (QWidget* widget :
          std::initializer_list<QWidget*>{kind_, channel_, useFrom_, from_, useTo_, to_, user_})
         filters->addWidget(widget);
@@ -169,6 +172,9 @@ JournalPage::JournalPage(AppContext& context, MainWindowServices& window)
         });
     }
     connect(user_, &QLineEdit::editingFinished, this, &JournalPage::showTimeline);
+    connect(refresh_, &QPushButton::clicked, this, [this] {
+        if (store_) showControllers();
+    });
     connect(timeline_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &JournalPage::enableActions);
     connect(model_, &TimelineModel::failed, this,
@@ -251,7 +257,8 @@ void JournalPage::showTimeline() {
     if (kind_->currentIndex() == 2) query.kind = journal::EntryKind::Snapshot;
     if (channel_->currentIndex() > 0) query.channel = channel_->currentIndex() - 1;
     if (useFrom_->isChecked()) query.fromMs = from_->dateTime().toMSecsSinceEpoch();
-    if (useTo_->isChecked()) query.toMs = to_->dateTime().toMSecsSinceEpoch();
+    // The edit shows whole seconds: "to 07:05:03" takes in 07:05:03.999.
+    if (useTo_->isChecked()) query.toMs = to_->dateTime().toMSecsSinceEpoch() + 999;
     const QString user = user_->text().trimmed();
     if (!user.isEmpty()) query.user = user.toStdString();
     model_->Show(store_.get(), query);
@@ -286,6 +293,7 @@ void JournalPage::enableActions() {
     const bool connected = context().connected();
     const bool usable = store_ != nullptr && !busy_;
     const std::size_t snapshots = selectedSnapshots().size();
+    refresh_->setEnabled(usable);
     snapshot_->setEnabled(usable && connected);
     compare_->setEnabled(usable && snapshots == 2);
     compareNow_->setEnabled(usable && connected && snapshots == 1);

@@ -56,6 +56,7 @@ private:
     QCheckBox* useTo_ = nullptr;
     QDateTimeEdit* to_ = nullptr;
     QLineEdit* user_ = nullptr;
+    QPushButton* refresh_ = nullptr;
     TimelineModel* model_ = nullptr;
     QTableView* timeline_ = nullptr;
     QPushButton* snapshot_ = nullptr;
