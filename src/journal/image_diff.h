@@ -4,12 +4,20 @@
 
 #include "flash/image_compare.h"
 
+#include <string>
 #include <string_view>
 
 namespace kt::journal {
 
+// An image and what the messages call it: "snapshot #12".
+struct NamedImage {
+    std::string_view dump;
+    std::string name;
+};
+
 // `first` is brought to the generation of `second`, as a restore of it into that
 // controller would be; `fileText` of the result is `first`, `controllerText` is `second`.
-flash::ImageComparison CompareImages(std::string_view first, std::string_view second);
+// An image that is no sound dump is refused by its name.
+flash::ImageComparison CompareImages(const NamedImage& first, const NamedImage& second);
 
 } // namespace kt::journal

@@ -239,6 +239,22 @@ TEST_F(JournalPageTest, FiltersByKindChannelTimeAndUser) {
     }
 }
 
+TEST_F(JournalPageTest, AStoredImageThatIsNoParameterImageIsNamedAndNotCompared) {
+    {
+        auto filled = store();
+        ASSERT_TRUE(filled->RecordController({1001, "KT7200", "v2.340"}, kStart));
+        for (std::int64_t at : {kStart, kStart + 1000})
+            ASSERT_NE(filled->RecordSnapshot({at, "ana", "Flash page", 1001, "backup"},
+                                             {'0', '1', char(at % 7)}),
+                      0);
+    }
+    openPage();
+    selectRows({0, 1});
+    press("btnJournalCompare");
+    EXPECT_EQ(state(), "Cannot compare: snapshot #1 is no parameter image of either firmware "
+                       "generation (3 characters)");
+}
+
 TEST_F(JournalPageTest, ALongTimelineOpensWithItsNewestPageAndFetchesTheRestOnDemand) {
     {
         auto filled = store();

@@ -345,8 +345,9 @@ void JournalPage::btnJournalCompareClick() {
     const auto older = readSnapshot(ids[0]);
     const auto newer = older ? readSnapshot(ids[1]) : std::nullopt;
     if (!newer) return;
-    const flash::ImageComparison comparison =
-        journal::CompareImages(dumpOf(*older), dumpOf(*newer));
+    const flash::ImageComparison comparison = journal::CompareImages(
+        {dumpOf(*older), QString("snapshot #%1").arg(older->id).toStdString()},
+        {dumpOf(*newer), QString("snapshot #%1").arg(newer->id).toStdString()});
     if (!comparison.ok) {
         showState("Cannot compare: " + text(comparison.error), true);
         return;
@@ -389,8 +390,9 @@ void JournalPage::btnJournalCompareNowClick() {
         showState("The controller's image could not be read: " + text(read.image.error), true);
         return;
     }
-    const flash::ImageComparison comparison =
-        journal::CompareImages(dumpOf(*snapshot), read.image.dump);
+    const flash::ImageComparison comparison = journal::CompareImages(
+        {dumpOf(*snapshot), QString("snapshot #%1").arg(snapshot->id).toStdString()},
+        {read.image.dump, "the controller's image"});
     if (!comparison.ok) {
         showState("Cannot compare: " + text(comparison.error), true);
         return;

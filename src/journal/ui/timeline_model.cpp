@@ -1,7 +1,5 @@
 #include "journal/ui/timeline_model.h"
 
-#include "journal/timeline_text.h"
-
 #include <QBrush>
 #include <QColor>
 
@@ -16,6 +14,7 @@ void TimelineModel::Show(journal::JournalStore* store, const journal::TimelineQu
     query_.offset = 0;
     query_.limit = kPageSize;
     entries_.clear();
+    cells_.clear();
     more_ = store_ != nullptr;
     endResetModel();
     fetchMore({});
@@ -35,7 +34,7 @@ QVariant TimelineModel::data(const QModelIndex& index, int role) const {
     const bool snapshot = entry.kind == journal::EntryKind::Snapshot;
     switch (role) {
     case Qt::DisplayRole:
-        return QString::fromStdString(journal::TimelineCells(entry)[std::size_t(index.column())]);
+        return cells_[std::size_t(index.row())][std::size_t(index.column())];
     case Qt::BackgroundRole:
         if (snapshot) return QBrush(QColor(220, 235, 250));
         if (entry.write.outcome != journal::WriteOutcome::Accepted)
@@ -70,8 +69,13 @@ void TimelineModel::fetchMore(const QModelIndex& parent) {
     }
     const int first = rowCount();
     beginInsertRows({}, first, first + static_cast<int>(page.size()) - 1);
-    entries_.insert(entries_.end(), std::make_move_iterator(page.begin()),
-                    std::make_move_iterator(page.end()));
+    for (journal::TimelineEntry& entry : page) {
+        const auto cells = journal::TimelineCells(entry);
+        auto& shown = cells_.emplace_back();
+        for (std::size_t column = 0; column < cells.size(); ++column)
+            shown[column] = QString::fromStdString(cells[column]);
+        entries_.push_back(std::move(entry));
+    }
     endInsertRows();
 }
 

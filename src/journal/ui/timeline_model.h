@@ -4,8 +4,11 @@
 
 #include "journal/journal_store.h"
 
+#include "journal/timeline_text.h"
+
 #include <QAbstractTableModel>
 
+#include <array>
 #include <vector>
 
 namespace kt::ui {
@@ -40,6 +43,7 @@ private:
     journal::JournalStore* store_ = nullptr;
     journal::TimelineQuery query_;
     std::vector<journal::TimelineEntry> entries_;
+    std::vector<std::array<QString, journal::kTimelineColumns>> cells_; // one per entry
     bool more_ = false;
 };
 
