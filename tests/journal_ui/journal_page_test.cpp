@@ -319,6 +319,20 @@ TEST_F(JournalPageTest, ACancelledSnapshotRecordsNothing) {
     EXPECT_EQ(timeline()->rowCount(), 0);
 }
 
+TEST_F(JournalPageTest, ALineLostDuringTheReadClosesItWithoutAMessageOfItsOwn) {
+    connect();
+    openPage();
+    std::unique_lock holdController(simulator->firmware().stateLock());
+    WhenShown hangUp("dlgImageRead", [&](QDialog*) {
+        emit context->connectionLost("Connection lost");
+        holdController.unlock();
+    });
+    press("btnJournalSnapshot");
+    EXPECT_TRUE(hangUp.seen);
+    EXPECT_EQ(state(), "");
+    EXPECT_TRUE(store()->Controllers().empty());
+}
+
 TEST_F(JournalPageTest, TwoSnapshotsShowTheFieldsThatChangedBetweenThem) {
     connect();
     openPage();
