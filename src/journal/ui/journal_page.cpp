@@ -156,7 +156,7 @@ JournalPage::JournalPage(AppContext& context, MainWindowServices& window)
     state_ = new QLabel(group);
     state_->setObjectName("lblJournalState");
     state_->setWordWrap(true);
-    for (QPushButton* button : {snapshot_, compare_, compareNow_, restore_})
+    for (QPushButton* button : {refresh_, snapshot_, compare_, compareNow_, restore_})
         buttons->addWidget(button);
     buttons->addWidget(state_, 1);
     inner->addLayout(buttons);
