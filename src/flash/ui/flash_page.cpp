@@ -269,11 +269,6 @@ void FlashPage::actRestoreFLASHExecute() {
 
 flash::FlashResult FlashPage::RestoreFromFile(const QString& file, const QString& shownName) {
     flash::FlashResult result;
-    if (busy_ || !context().connected()) {
-        result.outcome = flash::FlashOutcome::NotSent;
-        result.message = busy_ ? "another transfer is under way" : "not connected";
-        return result;
-    }
     runTransfer("Writing the parameter image into the controller and reading it back…", [&] {
         result = flash::RestoreFlash(
             context().device(), file.toStdString(), [this] { return confirmForeignDevice(); },
