@@ -9,22 +9,35 @@
 
 namespace kt::ui {
 
+namespace {
+
+CompareLabels fileLabels(const flash::ImageComparison& comparison, const QString& fileName) {
+    return {"Compare with controller",
+            comparison.differences == 0
+                ? fileName + " holds the same settings as the controller."
+                : QString("%1 of %2 fields of %3 differ from the controller: a restore "
+                          "would change them.")
+                      .arg(comparison.differences)
+                      .arg(comparison.fields.size())
+                      .arg(fileName),
+            "File", "Controller"};
+}
+
+} // namespace
+
 FlashCompareView::FlashCompareView(const flash::ImageComparison& comparison,
                                    const QString& fileName, QWidget* parent)
+    : FlashCompareView(comparison, fileLabels(comparison, fileName), parent) {}
+
+FlashCompareView::FlashCompareView(const flash::ImageComparison& comparison,
+                                   const CompareLabels& labels, QWidget* parent)
     : QDialog(parent) {
     setObjectName("dlgFlashCompare");
-    setWindowTitle("Compare with controller");
+    setWindowTitle(labels.title);
     resize(760, 560);
     auto* layout = new QVBoxLayout(this);
-    auto* summary = new QLabel(this);
+    auto* summary = new QLabel(labels.summary, this);
     summary->setObjectName("lblCompareSummary");
-    summary->setText(comparison.differences == 0
-                         ? fileName + " holds the same settings as the controller."
-                         : QString("%1 of %2 fields of %3 differ from the controller: a restore "
-                                   "would change them.")
-                               .arg(comparison.differences)
-                               .arg(comparison.fields.size())
-                               .arg(fileName));
     summary->setWordWrap(true);
     layout->addWidget(summary);
     auto* onlyDifferences = new QCheckBox("Only the fields that differ", this);
@@ -33,7 +46,7 @@ FlashCompareView::FlashCompareView(const flash::ImageComparison& comparison,
 
     auto* table = new QTableWidget(static_cast<int>(comparison.fields.size()), 4, this);
     table->setObjectName("tblFlashCompare");
-    table->setHorizontalHeaderLabels({"Field", "Group", "File", "Controller"});
+    table->setHorizontalHeaderLabels({"Field", "Group", labels.first, labels.second});
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->setVisible(false);
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);

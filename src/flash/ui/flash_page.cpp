@@ -264,6 +264,10 @@ void FlashPage::actRestoreFLASHExecute() {
     const QString file =
         chooseFile("Open backup file", QFileDialog::AcceptOpen, controllerFileName());
     if (file.isEmpty() || !QFileInfo::exists(file)) return;
+    RestoreFromFile(file, file);
+}
+
+flash::FlashResult FlashPage::RestoreFromFile(const QString& file, const QString& shownName) {
     flash::FlashResult result;
     runTransfer("Writing the parameter image into the controller and reading it back…", [&] {
         result = flash::RestoreFlash(
@@ -282,7 +286,7 @@ void FlashPage::actRestoreFLASHExecute() {
     const QString details = joined(result.warnings);
     switch (result.outcome) {
     case flash::FlashOutcome::Done:
-        showState("Restored from " + file + (details.isEmpty() ? QString() : "; " + details),
+        showState("Restored from " + shownName + (details.isEmpty() ? QString() : "; " + details),
                   !details.isEmpty());
         message(flash::kRestoreCaption, flash::kRestoreDone, false);
         break;
@@ -294,6 +298,7 @@ void FlashPage::actRestoreFLASHExecute() {
         message(flash::kRestoreCaption,
                 text(result.message) + (details.isEmpty() ? QString() : "\n\n" + details), true);
     }
+    return result;
 }
 
 void FlashPage::btnOpenFlashClick() {

@@ -34,6 +34,9 @@ public:
     void RzBitBtn17Click();      // "Save"
     void btnOpenFlashClick();    // "load"
     void btnCompareFlashClick(); // "Compare with controller"
+    // The restore behind actRestoreFLASH, of a file chosen elsewhere (a journal snapshot);
+    // `shownName` names it in the page's state.
+    flash::FlashResult RestoreFromFile(const QString& file, const QString& shownName);
 
 private:
     // Runs `job` on a worker thread; the window repaints and shows `what` meanwhile.

@@ -1,0 +1,32 @@
+#pragma once
+// A snapshot of the controller: its parameter image read as the flash page reads it, kept
+// in the journal under the controller it came from.
+
+#include "journal/journal_store.h"
+#include "protocol/kt7200_adv.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kt::journal {
+
+struct ControllerImage {
+    bool ok = false;
+    std::string error; // why there is no image
+    std::string dump;  // the dump text, as a backup file holds it
+    int generation = 0;
+    ControllerIdentity controller;
+};
+
+// Reads the identified controller's parameter image; run it as the controller object's
+// long operation, off the window's thread.
+ControllerImage ReadControllerImage(protocol::TKT7200Adv& device);
+
+// Records the controller and its image; the snapshot's id, or 0 with the store's error.
+std::int64_t RecordControllerImage(JournalStore& store, const ControllerImage& image,
+                                   const SnapshotEvent& event);
+
+// The operating-system user the program runs as ("uid 1000" when it has no name).
+std::string CurrentUser();
+
+} // namespace kt::journal
