@@ -82,7 +82,7 @@ void BM_IdleWhileConnected(benchmark::State& state) {
     kt::protocol::PortSlot command = line.open(controller.commandPort(), false);
     kt::protocol::PortSlot freeRunning = line.open(controller.freeRunPort(), false);
     device.SetPortSlots(&command, &freeRunning);
-    device.firmwareVersion = firmware;
+    device.SetFirmwareVersion(firmware);
     if (!kt::bench::Require(state, device.SetTelemetryOutput(10, 0) && device.StartFreeRunReader(),
                             "the connection could not be set up"))
         return;

@@ -28,24 +28,24 @@ int runIdentify(CliContext& context, const std::vector<std::string>& args) {
     if (context.options().json) {
         out << "{\"device_info\":" << common::JsonString(device->deviceInfo)
             << ",\"firmware\":" << common::JsonString(device->firmwareText)
-            << ",\"firmware_version\":" << device->firmwareVersion
+            << ",\"firmware_version\":" << device->FirmwareVersion()
             << ",\"device_id\":" << common::JsonString(device->deviceIdText)
-            << ",\"serial_number\":" << device->serialNumber
+            << ",\"serial_number\":" << device->SerialNumber()
             << ",\"interface\":" << unsigned(device->commInterface)
             << ",\"wake_mode\":" << unsigned(device->wakeMode)
             << ",\"baud_code\":" << unsigned(device->baudCode)
             << ",\"connection\":" << common::JsonString(device->connectionDescription)
-            << ",\"options\":{\"boot_screen\":" << unsigned(device->unitCodeLow)
-            << ",\"temperature_unit\":" << unsigned(device->unitCodeHigh) << "}}\n";
+            << ",\"options\":{\"boot_screen\":" << unsigned(device->UnitCodeLow())
+            << ",\"temperature_unit\":" << unsigned(device->UnitCodeHigh()) << "}}\n";
         return kExitOk;
     }
     out << "device:        " << device->deviceInfo << "\n"
-        << "firmware:      " << device->firmwareText << " (version " << device->firmwareVersion
+        << "firmware:      " << device->firmwareText << " (version " << device->FirmwareVersion()
         << ")\n"
         << "identifier:    " << device->deviceIdText << "\n"
-        << "serial number: " << device->serialNumber << "\n"
+        << "serial number: " << device->SerialNumber() << "\n"
         << "connection:    " << device->connectionDescription << "\n"
-        << "unit:          " << (device->unitCodeHigh ? "degrees Celsius" : "kelvin") << "\n";
+        << "unit:          " << (device->UnitCodeHigh() ? "degrees Celsius" : "kelvin") << "\n";
     return kExitOk;
 }
 

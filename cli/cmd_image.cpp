@@ -6,9 +6,9 @@
 #include "cli_values.h"
 #include "flash_link.h"
 
+#include "common/json_text.h"
 #include "flash/flash_backup.h"
 #include "flash/image_compare.h"
-#include "common/json_text.h"
 #include "protocol/flash_image.h"
 
 #include <cstdio>
@@ -113,13 +113,14 @@ int runCompare(CliContext& context, const std::string& file) {
     }
     protocol::TKT7200Adv* device = FlashController(context);
     if (!device) return kExitFailed;
-    const int generation = protocol::GenerationOfFirmware(device->firmwareVersion);
-    if (device->ReadFlashDump(generation) != 1) {
+    const int generation = protocol::GenerationOfFirmware(device->FirmwareVersion());
+    const protocol::DumpRead read = device->ReadFlashDump(generation);
+    if (read.sent != 1) {
         context.err() << "kt7200: the dump read could not be started\n";
         return kExitFailed;
     }
     const flash::ImageComparison comparison =
-        flash::CompareDumpWithController(text, device->FlashDump(generation), generation);
+        flash::CompareDumpWithController(text, read.dump, generation);
     if (!comparison.ok) {
         context.err() << "kt7200: " << comparison.error << "\n";
         return kExitFailed;
@@ -157,12 +158,13 @@ int runImage(CliContext& context, const std::vector<std::string>& args) {
     if (args[0] == "--device") {
         protocol::TKT7200Adv* device = FlashController(context);
         if (!device) return kExitFailed;
-        generation = protocol::GenerationOfFirmware(device->firmwareVersion);
-        if (device->ReadFlashDump(generation) != 1) {
+        generation = protocol::GenerationOfFirmware(device->FirmwareVersion());
+        protocol::DumpRead read = device->ReadFlashDump(generation);
+        if (read.sent != 1) {
             context.err() << "kt7200: the dump read could not be started\n";
             return kExitFailed;
         }
-        dump = device->FlashDump(generation);
+        dump = std::move(read.dump);
     } else {
         std::string error;
         if (!flash::ReadDumpFile(args[0], dump, error)) {

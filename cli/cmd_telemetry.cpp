@@ -9,6 +9,7 @@
 #include "cli_values.h"
 
 #include "connection/port_open_error.h"
+#include "protocol/telemetry_taker.h"
 #include "serial/port_io.h"
 
 #include <chrono>
@@ -23,6 +24,9 @@ using protocol::TelemetryRecord;
 constexpr unsigned kCommandMask = 0x337F; // every measured value, statuses and setpoints
 constexpr unsigned kFreeRunMask = 0xB77F; // the same plus the flag word, free-running
 constexpr std::uint8_t kStopPeriod = 10;
+// How long a take waits for a free-running line before the loop looks at its deadline and
+// at an interrupt again.
+constexpr std::chrono::milliseconds kLineWait{100};
 
 struct TelemetryOptions {
     unsigned mask = 0;
@@ -139,7 +143,9 @@ int runTelemetry(CliContext& context, const std::vector<std::string>& args) {
                       << device->GetFlags() << ")\n";
         return kExitFailed;
     }
-    device->FreeRunDataReady().Reset(); // only lines of the output just configured
+    // The newest line at each take, and only lines of the output just configured.
+    protocol::TelemetryTaker taker(*device, protocol::RecordRule::Newest);
+    taker.SkipParsed();
 
     // Generous: three periods a record plus the time an exchange may take.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5) +
@@ -150,7 +156,7 @@ int runTelemetry(CliContext& context, const std::vector<std::string>& args) {
     const InterruptScope interrupts;
     while (received < options.count && std::chrono::steady_clock::now() < deadline &&
            !device->PortLost() && !InterruptScope::Received()) {
-        if (device->ReadTelemetry(record)) {
+        if (taker.Take(record, kLineWait)) {
             printRecord(context.out(), record, options.mask, context.options().json);
             // Scripts read the records as they come, through a pipe or a file as well.
             context.out().flush();

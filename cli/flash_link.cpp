@@ -14,7 +14,7 @@ protocol::TKT7200Adv* FlashController(CliContext& context) {
         context.err() << "kt7200: " << device->lastError << "\n";
         return nullptr;
     }
-    if (device->firmwareVersion == 0) {
+    if (device->FirmwareVersion() == 0) {
         context.err() << "kt7200: the controller did not tell its firmware version\n";
         return nullptr;
     }

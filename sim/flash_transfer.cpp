@@ -1,6 +1,7 @@
 #include "flash_transfer.h"
 
 #include "parameter_image.h"
+#include "protocol/command_table.h"
 #include "protocol/flash_image.h"
 
 #include <cstdio>
@@ -8,9 +9,6 @@
 namespace kt::sim {
 namespace {
 
-constexpr std::uint8_t kReadDump = 0x41;
-constexpr std::uint8_t kWriteDump = 0x42;
-constexpr std::uint8_t kReadTable = 0x1E;
 constexpr std::uint8_t kStart = '0';
 
 // The announcing data: the extended address as two bytes or as its four digits; the
@@ -30,8 +28,8 @@ bool addressedHere(const std::vector<std::uint8_t>& data, std::uint16_t advAddre
 } // namespace
 
 bool FlashTransfer::Begin(SimFirmware& firmware, const wake::Frame& request) {
-    if (request.command != kReadDump && request.command != kWriteDump &&
-        request.command != kReadTable)
+    if (request.command != protocol::kReadDumpCode && request.command != protocol::kWriteDumpCode &&
+        request.command != protocol::kReadTableBlockCode)
         return false;
     if (firmware.Busy()) return false;
     const SimOptions options = firmware.options();
@@ -39,9 +37,9 @@ bool FlashTransfer::Begin(SimFirmware& firmware, const wake::Frame& request) {
     if (!addressedHere(request.data, options.advAddress)) return false;
     received_.clear();
     expected_ = protocol::DumpLength(protocol::GenerationOfFirmware(options.firmware));
-    state_ = request.command == kReadDump    ? State::AwaitDumpStart
-             : request.command == kReadTable ? State::AwaitTableStart
-                                             : State::Receiving;
+    state_ = request.command == protocol::kReadDumpCode         ? State::AwaitDumpStart
+             : request.command == protocol::kReadTableBlockCode ? State::AwaitTableStart
+                                                                : State::Receiving;
     return true;
 }
 

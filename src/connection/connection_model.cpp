@@ -141,7 +141,7 @@ void ConnectionModel::identifyCommand(OpenOutcome& outcome) {
     if (!device_.Identify(outcome.bus, outcome.channel1, outcome.channel2))
         outcome.warnings.push_back(device_.lastError);
     outcome.temperatureOffset =
-        common::OffsetOfUnitCode(device_.unitCodeHigh).value_or(common::kKelvinOffset);
+        common::OffsetOfUnitCode(device_.UnitCodeHigh()).value_or(common::kKelvinOffset);
     outcome.commandConnected = true;
 }
 

@@ -28,12 +28,6 @@ FlashResult rejected(std::string why) {
     return result;
 }
 
-std::string notSentText(int readResult) {
-    return readResult < 0 ? "the controller's command port is not open"
-                          : "the dump read could not be started (the link is busy or the "
-                            "port failed)";
-}
-
 // A file's dump checked on its own, before the controller is asked anything.
 struct CheckedFile {
     std::string text;
@@ -55,25 +49,35 @@ std::optional<FlashResult> checkFile(const std::filesystem::path& file, CheckedF
     return std::nullopt;
 }
 
+// A dump read that did not start.
+FlashResult notSent(const protocol::DumpRead& read) {
+    return failure(FlashOutcome::NotSent,
+                   read.sent < 0 ? "the controller's command port is not open"
+                                 : "the dump read could not be started (the link is busy or "
+                                   "the port failed)");
+}
+
 // Steps shared by restore and load: check the file, read the controller's dump, compare the
 // identification, accept the file and bring it into the controller's generation; `copy`
-// (restore only) decides whose identity the controller's buffer then carries.
+// (restore only) decides whose identity the controller's dump then carries. `dumps` gets
+// every dump read or accepted on the way.
 FlashResult prepareFile(TKT7200Adv& device, const std::filesystem::path& file,
-                        const ConfirmForeignDevice& confirm, const CopyIdentity* copy) {
+                        const ConfirmForeignDevice& confirm, const CopyIdentity* copy,
+                        DumpTexts& dumps) {
     const int generation = ControllerGeneration(device);
     CheckedFile checked;
     if (auto refused = checkFile(file, checked)) return *refused;
 
-    const int read = device.ReadFlashDump(generation);
-    if (read != 1) return failure(FlashOutcome::NotSent, notSentText(read));
-    const protocol::DumpReadReport& report = device.LastDumpRead();
+    const protocol::DumpRead read = device.ReadFlashDump(generation);
+    if (read.sent != 1) return notSent(read);
+    dumps.Set(generation, read.dump);
     // Without the controller's own image there is nothing to compare the file with, nor an
     // identity to keep.
-    if (!report.check.ok())
+    if (!read.check.ok())
         return failure(FlashOutcome::BadDump,
-                       "the controller's own image could not be read: " + report.check.Describe() +
-                           " (" + std::to_string(report.received) + " characters arrived)");
-    const std::string own = device.FlashDump(generation);
+                       "the controller's own image could not be read: " + read.check.Describe() +
+                           " (" + std::to_string(read.received) + " characters arrived)");
+    const std::string& own = read.dump;
 
     const DumpIdentity fileIdentity = IdentityOfDump(checked.text, checked.generation);
     const DumpIdentity ownIdentity = IdentityOfDump(own, generation);
@@ -85,41 +89,24 @@ FlashResult prepareFile(TKT7200Adv& device, const std::filesystem::path& file,
         copyIdentity = copy && *copy && (*copy)(fileIdentity, ownIdentity);
     }
 
-    device.FlashDump(checked.generation) = checked.text;
-    device.ConvertFlashDump(checked.generation, generation);
+    dumps.Set(checked.generation, checked.text);
+    dumps.Convert(checked.generation, generation);
     if (copy && !copyIdentity) {
-        std::string& dump = device.FlashDump(generation);
+        std::string dump = *dumps.Get(generation);
         dump.replace(kIdentityStart, identityLength(generation),
                      own.substr(kIdentityStart, identityLength(generation)));
         protocol::StoreDumpChecksum(dump, generation);
+        dumps.Set(generation, std::move(dump));
     }
     FlashResult result;
     result.generation = generation;
     return result;
 }
 
-// The image may have changed who the controller says it is; identification blanks the dump
-// buffers, which still hold what was just written.
-bool identifyAgain(TKT7200Adv& device) {
-    const std::string dump333 = device.FlashDump(protocol::kGeneration333);
-    const std::string dump334 = device.FlashDump(protocol::kGeneration334);
-    protocol::BusStatus bus;
-    protocol::ChannelStatus ch1, ch2;
-    const bool identified = device.Identify(bus, ch1, ch2);
-    device.FlashDump(protocol::kGeneration333) = dump333;
-    device.FlashDump(protocol::kGeneration334) = dump334;
-    return identified;
-}
-
-void decodeBoth(TKT7200Adv& device) {
-    device.DecodeFlashImage(protocol::kGeneration333);
-    device.DecodeFlashImage(protocol::kGeneration334);
-}
-
 } // namespace
 
 int ControllerGeneration(const protocol::TKT7200Adv& device) {
-    return protocol::GenerationOfFirmware(device.firmwareVersion);
+    return protocol::GenerationOfFirmware(device.FirmwareVersion());
 }
 
 std::string DumpIdentity::Describe() const {
@@ -159,29 +146,33 @@ bool ReadDumpFile(const std::filesystem::path& file, std::string& text, std::str
 
 FlashResult BackupFlash(TKT7200Adv& device, const std::filesystem::path& file) {
     const int generation = ControllerGeneration(device);
-    const int read = device.ReadFlashDump(generation);
-    if (read != 1) return failure(FlashOutcome::NotSent, notSentText(read));
-    const protocol::DumpReadReport& report = device.LastDumpRead();
-    if (!report.check.ok())
-        return failure(FlashOutcome::BadDump, "backup not written: " + report.check.Describe() +
-                                                  " (" + std::to_string(report.received) +
-                                                  " characters arrived)");
-    std::string error;
-    if (!common::WriteFileAtomically(file, device.FlashDump(generation), error))
-        return failure(FlashOutcome::FileError, error);
-    device.DecodeFlashImage(generation);
+    const protocol::DumpRead read = device.ReadFlashDump(generation);
+    if (read.sent != 1) return notSent(read);
     FlashResult result;
+    if (!read.check.ok()) {
+        result = failure(FlashOutcome::BadDump, "backup not written: " + read.check.Describe() +
+                                                    " (" + std::to_string(read.received) +
+                                                    " characters arrived)");
+    } else if (std::string error; !common::WriteFileAtomically(file, read.dump, error)) {
+        result = failure(FlashOutcome::FileError, error);
+    } else {
+        result.message = kBackupDone;
+    }
     result.generation = generation;
-    result.message = kBackupDone;
+    result.dumps.Set(generation, read.dump);
     return result;
 }
 
 FlashResult RestoreFlash(TKT7200Adv& device, const std::filesystem::path& file,
                          const ConfirmForeignDevice& confirm, const CopyIdentity& copy) {
-    FlashResult result = prepareFile(device, file, confirm, &copy);
+    DumpTexts dumps;
+    FlashResult result = prepareFile(device, file, confirm, &copy, dumps);
     if (result.ok()) {
         const int generation = result.generation;
-        const int written = device.WriteFlashDump(generation);
+        const std::string dump = *dumps.Get(generation);
+        protocol::DumpRead readBack;
+        const int written = device.WriteFlashDump(generation, dump, &readBack);
+        if (readBack.sent == 1) dumps.Set(generation, readBack.dump);
         if (written != static_cast<int>(protocol::DumpLength(generation))) {
             const std::vector<std::string> warnings = result.warnings;
             result = failure(FlashOutcome::WriteFailed, kRestoreWrong);
@@ -189,7 +180,7 @@ FlashResult RestoreFlash(TKT7200Adv& device, const std::filesystem::path& file,
             result.warnings.push_back(written == -3 ? "the read-back differs from the dump written"
                                                     : "the dump could not be written");
         } else {
-            const auto image = protocol::ImageBytesOfDump(device.FlashDump(generation), generation);
+            const auto image = protocol::ImageBytesOfDump(dump, generation);
             const std::uint8_t address = image.bytes[0];
             // Only an address the controller took may become the link's.
             if (device.WriteDeviceAddress(address)) {
@@ -199,21 +190,25 @@ FlashResult RestoreFlash(TKT7200Adv& device, const std::filesystem::path& file,
                 result.warnings.push_back("the controller refused the address " +
                                           std::to_string(address) + " of the image");
             }
-            result.identifiedAgain = identifyAgain(device);
+            // The image may have changed who the controller says it is.
+            protocol::BusStatus bus;
+            protocol::ChannelStatus ch1, ch2;
+            result.identifiedAgain = device.Identify(bus, ch1, ch2);
             if (!result.identifiedAgain)
                 result.warnings.push_back("the controller could not be identified again: " +
                                           device.lastError);
             result.message = kRestoreDone;
         }
     }
-    decodeBoth(device);
+    result.dumps = std::move(dumps);
     return result;
 }
 
 FlashResult LoadFlashFile(TKT7200Adv& device, const std::filesystem::path& file,
                           const ConfirmForeignDevice& confirm) {
-    FlashResult result = prepareFile(device, file, confirm, nullptr);
-    decodeBoth(device);
+    DumpTexts dumps;
+    FlashResult result = prepareFile(device, file, confirm, nullptr, dumps);
+    result.dumps = std::move(dumps);
     return result;
 }
 

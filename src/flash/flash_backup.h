@@ -11,6 +11,7 @@
 // another controller are asked through callbacks.
 
 #include "connection/port_table.h"
+#include "flash/dump_texts.h"
 #include "protocol/kt7200_adv.h"
 
 #include <filesystem>
@@ -52,6 +53,9 @@ struct FlashResult {
     int generation = 0;                  // of the controller
     std::optional<std::uint8_t> address; // the address the controller took after a restore
     bool identifiedAgain = false;        // after a restore: the identity fields were re-read
+    // The dumps the run leaves to show: what the controller sent, the file as accepted (in
+    // its own generation and the controller's), what the controller read back after a write.
+    DumpTexts dumps;
     bool ok() const { return outcome == FlashOutcome::Done; }
 };
 
@@ -80,15 +84,15 @@ bool ReadDumpFile(const std::filesystem::path& file, std::string& text, std::str
 // The generation of the identified controller.
 int ControllerGeneration(const protocol::TKT7200Adv& device);
 
-// Reads the controller's dump and writes it to `file` (replacing it); decodes it.
+// Reads the controller's dump and writes it to `file` (replacing it).
 FlashResult BackupFlash(protocol::TKT7200Adv& device, const std::filesystem::path& file);
 
-// Restores `file` into the controller (see above) and decodes both generations' buffers.
+// Restores `file` into the controller (see above).
 FlashResult RestoreFlash(protocol::TKT7200Adv& device, const std::filesystem::path& file,
                          const ConfirmForeignDevice& confirm, const CopyIdentity& copy = {});
 
-// The checks of a restore without the write: the accepted file lands in the buffers, in
-// the controller's generation too, and both are decoded.
+// The checks of a restore without the write: the accepted file comes back in the result's
+// dumps, in the controller's generation too.
 FlashResult LoadFlashFile(protocol::TKT7200Adv& device, const std::filesystem::path& file,
                           const ConfirmForeignDevice& confirm);
 

@@ -56,13 +56,14 @@ void TelemetryAcquisition::Stop() {
 
 bool TelemetryAcquisition::SendOutput() {
     if (share_)
-        return share_->Claim(protocol::TelemetryUser::Monitor, {std::uint8_t(period_), mask_.Value()});
+        return share_->Claim(protocol::TelemetryUser::Monitor,
+                             {std::uint8_t(period_), mask_.Value()});
     return device_.SetTelemetryOutput(std::uint8_t(period_), mask_.Value());
 }
 
 bool TelemetryAcquisition::Tick() {
     if (interface_ == TelemetryInterface::Command) {
-        if (!device_.ReadTelemetry(record_)) return false;
+        if (!taker_.Take(record_)) return false;
     } else {
         FetchFreeRunningRecord();
     }
@@ -72,7 +73,7 @@ bool TelemetryAcquisition::Tick() {
 }
 
 void TelemetryAcquisition::FetchFreeRunningRecord() {
-    if (device_.FreeRunDataReady().IsSet() && device_.TakeFreeRunRecord(record_))
+    if (taker_.TakeFreeRunning(record_))
         retake_ = false;
     else if (!retake_)
         return;

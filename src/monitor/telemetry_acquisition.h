@@ -6,6 +6,7 @@
 
 #include "protocol/kt7200_adv.h"
 #include "protocol/telemetry_output.h"
+#include "protocol/telemetry_taker.h"
 
 #include <chrono>
 #include <cstdint>
@@ -97,6 +98,7 @@ public:
 
 private:
     protocol::TKT7200Adv& device_;
+    protocol::TelemetryTaker taker_{device_, protocol::RecordRule::Every};
     protocol::ManualResetEvent& ready_;
     protocol::TelemetryOutputShare* share_ = nullptr;
     TelemetryInterface interface_ = TelemetryInterface::NonCommand;

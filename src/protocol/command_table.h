@@ -91,6 +91,13 @@ constexpr std::uint16_t kDefaultAdvAddress = 0x0200;
 // describes it; the virtual controller and the recovery worker both speak it.
 constexpr std::uint8_t kServiceAccessCode = 0x02;
 
+// The flash transfers: one frame that carries the extended address alone (as its four
+// digits on a symbolic line) announces raw characters on the port, and no reply frame
+// follows. A row describes a request and its reply, so none describes these.
+constexpr std::uint8_t kReadDumpCode = 0x41;
+constexpr std::uint8_t kWriteDumpCode = 0x42;
+constexpr std::uint8_t kReadTableBlockCode = 0x1E;
+
 // Every reply ends with the status word, high byte first; its low byte holds the device
 // error bits, and a reply is good only when none is set.
 constexpr std::size_t kStatusBytes = 2;

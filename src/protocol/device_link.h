@@ -135,12 +135,22 @@ public:
     // false when a serious bit (EEPROM, Z-metering voltage, supply voltage) is set.
     static bool StatusText(int& errors, std::string& text, std::uint8_t statusLow);
 
-    std::uint16_t firmwareVersion = 0;
-    std::int16_t serialNumber = 0;
-    std::uint8_t unitCodeLow = 0;
-    std::uint8_t unitCodeHigh = 0;
+    // Who the controller is, as its identification found it; the unit codes are the two
+    // nibbles of the general options' last answer.
+    std::uint16_t FirmwareVersion() const { return firmwareVersion_; }
+    std::int16_t SerialNumber() const { return serialNumber_; }
+    std::uint8_t UnitCodeLow() const { return unitCodeLow_; }
+    std::uint8_t UnitCodeHigh() const { return unitCodeHigh_; }
+    // For a link whose controller is known without identifying it (a benchmark, a test
+    // that makes the controller look like another generation).
+    void SetFirmwareVersion(std::uint16_t version) { firmwareVersion_ = version; }
 
 protected:
+    void SetSerialNumber(std::int16_t serial) { serialNumber_ = serial; }
+    void SetUnitCodes(std::uint8_t options) {
+        unitCodeLow_ = options & 0x0F;
+        unitCodeHigh_ = options >> 4;
+    }
     void SetTelemetryMask(std::uint16_t mask) { telemetryMask_.store(mask); }
     void MarkPortLost(int slot) { lost_.at(static_cast<std::size_t>(slot)).store(true); }
     std::mutex& LinkLock() { return lock_; }
@@ -165,6 +175,10 @@ private:
     mutable std::mutex longOperationMutex_;
     std::string longOperation_;          // guarded by longOperationMutex_
     std::thread::id longOperationOwner_; // guarded by longOperationMutex_
+    std::uint16_t firmwareVersion_ = 0;
+    std::int16_t serialNumber_ = 0;
+    std::uint8_t unitCodeLow_ = 0;
+    std::uint8_t unitCodeHigh_ = 0;
 };
 
 } // namespace kt::protocol

@@ -18,9 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint8_t kReadDumpCommand = 0x41;
-constexpr std::uint8_t kWriteDumpCommand = 0x42;
-constexpr std::uint8_t kReadTableCommand = 0x1E;
 constexpr char kStartCharacter = '0';
 constexpr auto kStartPause = 100ms; // before and after the start character
 constexpr auto kWritePause = 500ms; // for the controller to get ready to receive
@@ -36,14 +33,6 @@ void purgeInput(HANDLE port) {
 }
 
 } // namespace
-
-std::string& TKT7200Adv::FlashDump(int generation) {
-    return generation == kGeneration333 ? dump333_ : dump334_;
-}
-
-const DecodedDump& TKT7200Adv::DecodedImage(int generation) const {
-    return generation == kGeneration333 ? image333_ : image334_;
-}
 
 bool TKT7200Adv::SendAnnounce(std::uint8_t command, bool fixedData) {
     const PortSlot& slot = GetPortSlot(0);
@@ -79,39 +68,42 @@ void TKT7200Adv::ReceiveRaw(char* buffer, std::size_t count, std::size_t& receiv
     }
 }
 
-int TKT7200Adv::ReadFlashDumpLocked(int generation) {
+DumpRead TKT7200Adv::ReadFlashDumpLocked(int generation) {
+    DumpRead read;
+    read.check = CheckDump("", generation);
     purgeInput(GetPortSlot(0).handle);
-    if (!SendAnnounce(kReadDumpCommand, generation == kGeneration333)) return 0;
-    std::string& dump = FlashDump(generation);
-    dump.assign(DumpLength(generation), '\0');
-    ReceiveRaw(dump.data(), dump.size(), lastDumpRead_.received);
-    lastDumpRead_.check = CheckDump(dump, generation);
-    return 1;
+    if (!SendAnnounce(kReadDumpCode, generation == kGeneration333)) return read;
+    read.sent = 1;
+    read.dump.assign(DumpLength(generation), '\0');
+    ReceiveRaw(read.dump.data(), read.dump.size(), read.received);
+    read.check = CheckDump(read.dump, generation);
+    return read;
 }
 
-int TKT7200Adv::ReadFlashDump(int generation) {
-    lastDumpRead_ = DumpReadReport{};
-    lastDumpRead_.check = CheckDump("", generation);
+DumpRead TKT7200Adv::ReadFlashDump(int generation) {
+    DumpRead refused;
+    refused.check = CheckDump("", generation);
     const PortSlot& slot = GetPortSlot(0);
-    if (!slot.open || !slot.handle) return -1;
-    if (!IsGeneration(generation)) return 0;
-    if (refusedByLongOperation()) return 0;
+    if (!slot.open || !slot.handle) {
+        refused.sent = -1;
+        return refused;
+    }
+    if (!IsGeneration(generation) || refusedByLongOperation()) return refused;
     std::unique_lock lock(LinkLock(), std::try_to_lock);
-    if (!lock.owns_lock()) return 0;
+    if (!lock.owns_lock()) return refused;
     return ReadFlashDumpLocked(generation);
 }
 
-int TKT7200Adv::WriteFlashDump(int generation) {
+int TKT7200Adv::WriteFlashDump(int generation, std::string dump, DumpRead* readBack) {
     const PortSlot& slot = GetPortSlot(0);
     if (!slot.open || !slot.handle || !IsGeneration(generation)) return 0;
     if (refusedByLongOperation()) return 0;
     std::unique_lock lock(LinkLock(), std::try_to_lock);
     if (!lock.owns_lock()) return 0;
     HANDLE port = slot.handle;
-    if (!SendAnnounce(kWriteDumpCommand, false)) return 0;
+    if (!SendAnnounce(kWriteDumpCode, false)) return 0;
     std::this_thread::sleep_for(kWritePause);
 
-    std::string& dump = FlashDump(generation);
     dump.resize(DumpLength(generation), '0');
     DWORD written = 0;
     if (!kt::serial::writePort(port, dump.data(), static_cast<DWORD>(dump.size()), written))
@@ -119,9 +111,10 @@ int TKT7200Adv::WriteFlashDump(int generation) {
     if (written < dump.size()) return 1;
 
     purgeInput(port);
-    const std::string sent = dump;
-    dump.assign(dump.size(), '\0');
-    if (ReadFlashDumpLocked(generation) != 1 || !SameDumpText(dump, sent)) return -3;
+    DumpRead back = ReadFlashDumpLocked(generation);
+    const bool same = back.sent == 1 && SameDumpText(back.dump, dump);
+    if (readBack) *readBack = std::move(back);
+    if (!same) return -3;
     return static_cast<int>(dump.size());
 }
 
@@ -132,7 +125,7 @@ int TKT7200Adv::ReadTableBlock() {
     std::unique_lock lock(LinkLock(), std::try_to_lock);
     if (!lock.owns_lock()) return lastTableBlockResult_ = 0;
     purgeInput(slot.handle);
-    if (!SendAnnounce(kReadTableCommand, false)) return lastTableBlockResult_ = 0;
+    if (!SendAnnounce(kReadTableBlockCode, false)) return lastTableBlockResult_ = 0;
     std::size_t received = 0;
     ReceiveRaw(tableBlock_.data(), tableBlock_.size(), received);
     for (std::size_t line = 0; line < kTableLines; ++line) {
@@ -141,18 +134,6 @@ int TKT7200Adv::ReadTableBlock() {
             tableBlock_[at + 14] == kTableValidMark && tableBlock_[at + 15] == kTableValidMark;
     }
     return lastTableBlockResult_ = 1;
-}
-
-void TKT7200Adv::ConvertFlashDump(int from, int to) {
-    if (!IsGeneration(from) || !IsGeneration(to) || from == to) return;
-    FlashDump(to) = ConvertDumpText(FlashDump(from), from, to);
-}
-
-bool TKT7200Adv::DecodeFlashImage(int generation) {
-    if (!IsGeneration(generation)) return false;
-    (generation == kGeneration333 ? image333_ : image334_) =
-        DecodeDump(FlashDump(generation), generation);
-    return true;
 }
 
 } // namespace kt::protocol

@@ -34,7 +34,7 @@ bool TKT7200Adv::StartFreeRunReader() {
         dataReady_.Reset();
         try {
             reader_ =
-                std::thread(&TKT7200Adv::FreeRunLoop, this, slot.handle.get(), firmwareVersion);
+                std::thread(&TKT7200Adv::FreeRunLoop, this, slot.handle.get(), FirmwareVersion());
         } catch (const std::system_error& failure) {
             diagnostics::Log(diagnostics::LogLevel::Error,
                              std::string("free-running reader not started: ") + failure.what());
@@ -68,6 +68,7 @@ void TKT7200Adv::CloseFreeRunPort() {
 void TKT7200Adv::DiscardFreeRunRecords() {
     std::lock_guard lock(recordMutex_);
     ++freeRunGeneration_;
+    freeRunDiscardedThrough_ = freeRunLines_;
     freeRunBacklog_.clear();
     dataReady_.Reset();
 }
@@ -84,6 +85,21 @@ bool TKT7200Adv::TakeNewestFreeRunRecord(TelemetryRecord& record) {
     freeRunBacklog_.clear();
     dataReady_.Reset();
     return true;
+}
+
+bool TKT7200Adv::PeekFreeRunRecordAfter(std::uint64_t& after, TelemetryRecord& record,
+                                        std::chrono::milliseconds wait) {
+    std::unique_lock lock(recordMutex_);
+    const auto fresh = [&] { return freeRunLines_ > std::max(after, freeRunDiscardedThrough_); };
+    if (!freeRunLineParsed_.wait_for(lock, wait, fresh)) return false;
+    after = freeRunLines_;
+    record = freeRunRecord_;
+    return true;
+}
+
+std::uint64_t TKT7200Adv::FreeRunLinesParsed() const {
+    std::lock_guard lock(recordMutex_);
+    return freeRunLines_;
 }
 
 void TKT7200Adv::SetFreeRunListener(std::function<void()> listener) {
@@ -159,6 +175,8 @@ void TKT7200Adv::FreeRunLoop(HANDLE port, std::uint16_t firmware) {
             // and the mask in force no longer describes them.
             if (!readerActive_.load()) return;
             ParseFreeRunLine(line, GetTelemetryMask(), freeRunRecord_);
+            ++freeRunLines_;
+            freeRunLineParsed_.notify_all();
             freeRunBacklog_.push_back(freeRunRecord_);
             if (freeRunBacklog_.size() > kFreeRunBacklog) freeRunBacklog_.pop_front();
             dataReady_.Set();

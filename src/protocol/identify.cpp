@@ -52,17 +52,13 @@ bool TKT7200Adv::Identify(BusStatus& bus, ChannelStatus& ch1, ChannelStatus& ch2
     ch1 = ChannelStatus{};
     ch2 = ChannelStatus{};
     lastError.clear();
-    // The options are only read from firmware 340 on: an older controller must not keep
-    // the unit of the one identified before it.
-    unitCodeLow = 0;
-    unitCodeHigh = 0;
-    dump333_ = BlankDump(kGeneration333);
-    dump334_ = BlankDump(kGeneration334);
+    // The options are only read from firmware 340 on, and an older controller's info text
+    // may carry no serial number: none keeps the unit or the number of the one before it.
+    SetUnitCodes(0);
+    SetSerialNumber(0);
     tableBlock_.assign(kTableBlockBytes, '\0');
     tableValid_.fill(false);
     lastTableBlockResult_ = 0;
-    DecodeFlashImage(kGeneration333);
-    DecodeFlashImage(kGeneration334);
     PortSlot& slot = GetPortSlot(0);
     if (!slot.handle) return true;
     copyWorkingRecords(slot);
@@ -78,7 +74,7 @@ bool TKT7200Adv::Identify(BusStatus& bus, ChannelStatus& ch1, ChannelStatus& ch2
                 "the firmware text \"" + firmwareText + "\" does not end in a version number";
             return false;
         }
-        firmwareVersion = *version;
+        SetFirmwareVersion(*version);
     }
     buffer.fill(0);
     if (ReadDeviceId(buffer) && buffer[0] != 0) {
@@ -91,20 +87,22 @@ bool TKT7200Adv::Identify(BusStatus& bus, ChannelStatus& ch1, ChannelStatus& ch2
     copyWorkingRecords(slot);
     ReadDeviceStatus(bus, ch1, ch2);
 
-    if (firmwareVersion < 334) {
+    if (FirmwareVersion() < 334) {
         const std::size_t mark = deviceInfo.find("#S");
         if (mark != std::string::npos) {
             std::string_view digits = std::string_view(deviceInfo).substr(mark + 2);
             digits = digits.substr(0, digits.find('-'));
-            serialNumber = parseDecimal<std::int16_t>(digits).value_or(0);
+            SetSerialNumber(parseDecimal<std::int16_t>(digits).value_or(0));
         }
     } else {
-        ReadSerialNumber(serialNumber);
+        std::int16_t serial = 0;
+        ReadSerialNumber(serial);
+        SetSerialNumber(serial);
         std::uint8_t options = 0;
-        if (firmwareVersion > 339) ReadGeneralOptions(options);
+        if (FirmwareVersion() > 339) ReadGeneralOptions(options);
     }
 
-    if (firmwareVersion < 333) {
+    if (FirmwareVersion() < 333) {
         wakeMode = 0;
         baudCode = BaudCodeOf(slot.baudRate);
     } else {

@@ -54,8 +54,7 @@ bool TKT7200Adv::ResetDevice() {
 bool TKT7200Adv::ReadGeneralOptions(std::uint8_t& options) {
     const Outcome outcome = Call<Cmd::ReadGeneralOptions>(*this, Send(), Into(options));
     if (outcome.decode) {
-        unitCodeLow = options & 0x0F;
-        unitCodeHigh = options >> 4;
+        SetUnitCodes(options);
     }
     return outcome.result;
 }
@@ -64,8 +63,7 @@ bool TKT7200Adv::WriteGeneralOptions(std::uint8_t options) {
     std::uint8_t now = 0;
     const Outcome outcome = Call<Cmd::WriteGeneralOptions>(*this, Send(options), Into(now));
     if (outcome.decode) {
-        unitCodeLow = now & 0x0F;
-        unitCodeHigh = now >> 4;
+        SetUnitCodes(now);
     }
     return outcome.result;
 }

@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -58,8 +59,13 @@ constexpr std::uint8_t kAreaKt7207 = 4;
 constexpr std::uint8_t kKt7207Line1NotInput = 0x04; // bits of the board's register
 constexpr std::uint8_t kKt7207Line2NotInput = 0x08;
 
-// What the last dump read received and whether it makes a complete, sound dump.
-struct DumpReadReport {
+// What a dump read brought: whether it started, the characters that arrived and whether
+// they make a complete, sound dump.
+struct DumpRead {
+    // -1 when the command port is not open, 1 when the announcing frame went out, 0 when
+    // it did not.
+    int sent = 0;
+    std::string dump;         // what arrived, zeros after it; empty unless sent
     std::size_t received = 0; // characters that arrived
     DumpCheck check;
 };
@@ -90,7 +96,7 @@ public:
     bool SetTelemetryOutput(std::uint8_t period, std::uint16_t mask);
     // In free-running mode: the reader's newest record if one is waiting or arrives within
     // 10 ms (older waiting ones are dropped). Otherwise by command; the record's flag word
-    // receives the status word.
+    // receives the status word. Takers that share the reader use TelemetryTaker.
     bool ReadTelemetry(TelemetryRecord& record);
     // True whenever the three bytes were decoded.
     bool ReadDeviceStatus(BusStatus& bus, ChannelStatus& ch1, ChannelStatus& ch2);
@@ -99,7 +105,7 @@ public:
     bool WriteCommSettings(std::uint8_t commInterface, std::uint8_t baudCode,
                            std::uint8_t wakeMode);
     bool ResetDevice();
-    // Both keep the two nibbles of the answer in unitCodeLow / unitCodeHigh.
+    // Both keep the two nibbles of the answer as the unit codes (UnitCodeLow / UnitCodeHigh).
     bool ReadGeneralOptions(std::uint8_t& options);
     bool WriteGeneralOptions(std::uint8_t options);
 
@@ -125,6 +131,13 @@ public:
     bool TakeFreeRunRecord(TelemetryRecord& record);
     // The newest waiting record; the older ones are dropped with it.
     bool TakeNewestFreeRunRecord(TelemetryRecord& record);
+    // Lines are numbered from 1 as the reader parses them. The newest line parsed after line
+    // `after`, left waiting for the takers of every record; lines of an output reconfigured
+    // or stopped since do not count. Waits up to `wait` for one; `after` becomes its number.
+    bool PeekFreeRunRecordAfter(std::uint64_t& after, TelemetryRecord& record,
+                                std::chrono::milliseconds wait);
+    // The number of the last line parsed.
+    std::uint64_t FreeRunLinesParsed() const;
     static constexpr std::size_t kFreeRunBacklog = 256;
     // One taker may sleep until a record comes instead of polling: `listener` runs on the
     // reader's thread, with the records locked (it may only hand the news on), for the
@@ -199,23 +212,16 @@ public:
     // --- flash dump transfer and parameter image ---
     // The transfers announce themselves with one WAKE frame to the connection's address
     // and then move raw characters on the command port; they refuse to start while another
-    // exchange holds the link. ReadFlashDump: -1 when the command port is not open, 1 when
-    // the announcing frame went out (the buffer holds what arrived, see LastDumpRead), 0
-    // when it did not.
-    int ReadFlashDump(int generation);
-    // 0 when the frame or the write failed, the dump length when the read-back matches,
-    // -3 when it does not, 1 when fewer characters than the dump were written.
-    int WriteFlashDump(int generation);
+    // exchange holds the link.
+    DumpRead ReadFlashDump(int generation);
+    // Writes `dump` (padded or cut to the generation's length) and reads it back: 0 when the
+    // frame or the write failed, the dump length when the read-back matches, -3 when it
+    // does not, 1 when fewer characters than the dump were written. `readBack` receives
+    // what the read-back brought, when one was made.
+    int WriteFlashDump(int generation, std::string dump, DumpRead* readBack = nullptr);
     // As ReadFlashDump, into the 512-byte table block and its 32 validity flags.
     int ReadTableBlock();
-    // Rebuilds the `to` dump buffer from the `from` buffer.
-    void ConvertFlashDump(int from, int to);
-    // Decodes the generation's dump buffer into its image; see DecodedImage.
-    bool DecodeFlashImage(int generation);
 
-    std::string& FlashDump(int generation);
-    const DecodedDump& DecodedImage(int generation) const;
-    const DumpReadReport& LastDumpRead() const { return lastDumpRead_; }
     const std::string& TableBlock() const { return tableBlock_; }
     const std::array<bool, kTableLines>& TableValidFlags() const { return tableValid_; }
     int LastTableBlockResult() const { return lastTableBlockResult_; }
@@ -258,7 +264,7 @@ private:
     // The transfers' pieces, run with the link lock held.
     bool SendAnnounce(std::uint8_t command, bool fixedData);
     void ReceiveRaw(char* buffer, std::size_t count, std::size_t& received);
-    int ReadFlashDumpLocked(int generation);
+    DumpRead ReadFlashDumpLocked(int generation);
 
     std::array<float, 2> lastSetpoint_{};
 
@@ -274,13 +280,11 @@ private:
     std::uint64_t freeRunGeneration_ = 0;   // guarded by recordMutex_
     std::function<void()> freeRunListener_; // guarded by recordMutex_, as is its arming
     bool freeRunListenerArmed_ = false;
+    std::uint64_t freeRunLines_ = 0;            // guarded by recordMutex_, as are the next two
+    std::uint64_t freeRunDiscardedThrough_ = 0; // the last line number discarded
+    std::condition_variable freeRunLineParsed_;
     ManualResetEvent* telemetryReady_ = nullptr;
 
-    std::string dump333_ = BlankDump(kGeneration333);
-    std::string dump334_ = BlankDump(kGeneration334);
-    DecodedDump image333_;
-    DecodedDump image334_;
-    DumpReadReport lastDumpRead_;
     std::string tableBlock_ = std::string(kTableBlockBytes, '\0');
     std::array<bool, kTableLines> tableValid_{};
     int lastTableBlockResult_ = 0;

@@ -82,8 +82,8 @@ PidStart PidBench::Start(const PidCoefficients& k, float setpointK, int period) 
     run.bandK = band;
     runs_.push_back(run);
     running_ = true;
-    // The line the reader parsed last came before this run's output: it is not the run's.
-    lastCounter_ = device_.FreeRunRecord().counter;
+    // The lines the reader parsed so far came before this run's output: they are not the run's.
+    taker_.SkipParsed();
     timeBase_ = 0;
     start.result = PidStart::Result::Started;
     return start;
@@ -109,14 +109,8 @@ bool PidBench::holdOutput() {
 }
 
 bool PidBench::takeRecord(protocol::TelemetryRecord& record) {
-    if (!device_.FreeRunMode()) return device_.ReadTelemetry(record);
-    // The newest parsed line is looked at, not taken: the monitor's acquisition takes
-    // records from the same reader and must not lose them to this page.
-    const protocol::TelemetryRecord line = device_.FreeRunRecord();
-    if (line.counter == lastCounter_) return false;
-    lastCounter_ = line.counter;
-    record = line;
-    if (protocol::CounterAboutToOverflow(record.counter)) {
+    if (!taker_.Take(record)) return false;
+    if (device_.FreeRunMode() && protocol::CounterAboutToOverflow(record.counter)) {
         holdOutput();
         return false;
     }

@@ -6,6 +6,7 @@
 
 #include "protocol/kt7200_adv.h"
 #include "protocol/telemetry_output.h"
+#include "protocol/telemetry_taker.h"
 #include "regulation/pid_run.h"
 
 #include <array>
@@ -85,7 +86,9 @@ private:
     std::array<bool, 2> present_{true, true};
     bool running_ = false;
     protocol::TelemetryRecord record_;
-    std::int32_t lastCounter_ = -1;
+    // The newest line, not every one: the monitor takes every line from the same reader
+    // and must not lose them to this page.
+    protocol::TelemetryTaker taker_{device_, protocol::RecordRule::Newest};
     double timeBase_ = 0; // [s] added to the counter's time once it started afresh
     std::optional<double> newest_;
     std::vector<PidRun> runs_;

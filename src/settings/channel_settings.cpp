@@ -49,7 +49,7 @@ bool writeOptionNibble(TKT7200Adv& d, unsigned shift, double value) {
     const auto nibble = static_cast<std::uint8_t>(value);
     options = static_cast<std::uint8_t>((options & ~(0x0F << shift)) | (nibble << shift));
     if (!d.WriteGeneralOptions(options)) return false;
-    const std::uint8_t now = static_cast<std::uint8_t>(d.unitCodeHigh << 4 | d.unitCodeLow);
+    const std::uint8_t now = static_cast<std::uint8_t>(d.UnitCodeHigh() << 4 | d.UnitCodeLow());
     return ((now >> shift) & 0x0F) == nibble;
 }
 

@@ -64,7 +64,7 @@ TEST_F(ConnectionModelTest, OpensTheCommandAndTheFreeRunningInterfaceOfOneConver
     EXPECT_EQ(row(0).State, connection::kPortOpen);
     EXPECT_EQ(row(1).State, connection::kPortOpen);
     EXPECT_EQ(model.table().current(), 0);
-    EXPECT_EQ(device.firmwareVersion, 340);
+    EXPECT_EQ(device.FirmwareVersion(), 340);
     EXPECT_EQ(device.connectionDescription, "command interface RS232 WAKE-BIN 19200 baud");
     EXPECT_TRUE(device.ReaderActive());
     EXPECT_EQ(device.GetPortSlot(1).handle, row(1).Handle);

@@ -77,7 +77,7 @@ TEST(FlashBackupTest, ABackupRestoredAfterAChangeGivesBackTheSettings) {
     const FlashResult backup = BackupFlash(c.sim.device, file);
     ASSERT_TRUE(backup.ok()) << backup.message;
     EXPECT_EQ(backup.message, kBackupDone);
-    EXPECT_EQ(fileText(file), c.sim.device.FlashDump(kGeneration334));
+    EXPECT_EQ(fileText(file), backup.dumps.Get(kGeneration334));
     EXPECT_EQ(fileText(file).size(), 552u);
 
     ASSERT_TRUE(c.sim.device.WriteTemperatureLimits(0, 260.0f, 330.0f, 3));
@@ -194,12 +194,12 @@ TEST(FlashBackupTest, AFailedReadOfTheControllersOwnImageIsSaidAsSuch) {
     Controller c(334);
     ASSERT_TRUE(c.sim.device.WriteTemperatureLimits(0, 255.0f, 335.0f, 5));
     // Read as a generation-333 dump, the controller's 552 characters never make a sound one.
-    c.sim.device.firmwareVersion = 333;
+    c.sim.device.SetFirmwareVersion(333);
     const FlashResult result = RestoreFlash(c.sim.device, file, kNeverAsked);
     EXPECT_EQ(result.outcome, FlashOutcome::BadDump);
     EXPECT_EQ(result.message.rfind("the controller's own image could not be read", 0), 0u)
         << result.message;
-    c.sim.device.firmwareVersion = 334;
+    c.sim.device.SetFirmwareVersion(334);
     EXPECT_EQ(c.limits(0), (std::array<float, 3>{255.0f, 335.0f, 5.0f}));
 }
 
@@ -217,9 +217,9 @@ TEST(FlashBackupTest, AnOlderGenerationsFileIsConvertedBeforeItIsWritten) {
     const FlashResult result = RestoreFlash(newer.sim.device, file, kNeverAsked);
     ASSERT_TRUE(result.ok()) << result.message;
     EXPECT_EQ(result.generation, kGeneration334);
-    EXPECT_EQ(newer.sim.device.FlashDump(kGeneration334).size(), 552u);
+    EXPECT_EQ(result.dumps.Get(kGeneration334)->size(), 552u);
     EXPECT_EQ(newer.limits(1), limits);
-    EXPECT_EQ(newer.sim.device.DecodedImage(kGeneration334).image.limits[1].min, 245.0f);
+    EXPECT_EQ(result.dumps.Image(kGeneration334).limits[1].min, 245.0f);
 }
 
 TEST(FlashBackupTest, AFileFromAnotherControllerNeedsTheUsersYes) {
@@ -278,11 +278,11 @@ TEST(FlashBackupTest, AnotherControllersFileKeepsTheIdentityUnlessTheUserCopiesI
         EXPECT_EQ(offered, 1);
         const std::int16_t serial = copy ? 999 : 1234;
         EXPECT_EQ(serialOf(c), serial);
-        EXPECT_EQ(c.sim.device.DecodedImage(kGeneration334).image.InfoText(),
+        EXPECT_EQ(result.dumps.Image(kGeneration334).InfoText(),
                   "KT7200 #S" + std::to_string(serial));
         // The controller object knows the controller as the image left it.
         EXPECT_TRUE(result.identifiedAgain);
-        EXPECT_EQ(c.sim.device.serialNumber, serial);
+        EXPECT_EQ(c.sim.device.SerialNumber(), serial);
         EXPECT_NE(c.sim.device.deviceInfo.find("#S" + std::to_string(serial)), std::string::npos)
             << c.sim.device.deviceInfo;
     }
@@ -301,7 +301,7 @@ TEST(FlashBackupTest, ABackupOfThisControllerOnTheOtherGenerationKeepsItsIdentit
         Controller after(std::uint16_t(to), 4321);
         const FlashResult result = RestoreFlash(after.sim.device, file, kNeverAsked);
         ASSERT_TRUE(result.ok()) << result.message;
-        EXPECT_EQ(after.sim.device.DecodedImage(to).image.InfoText(), "KT7200 #S4321");
+        EXPECT_EQ(result.dumps.Image(to).InfoText(), "KT7200 #S4321");
         if (to == kGeneration334) {
             EXPECT_EQ(serialOf(after), 4321);
         }
@@ -309,15 +309,16 @@ TEST(FlashBackupTest, ABackupOfThisControllerOnTheOtherGenerationKeepsItsIdentit
     }
 }
 
-TEST(FlashBackupTest, LoadingAFileFillsTheBuffersWithoutWriting) {
+TEST(FlashBackupTest, LoadingAFileGivesItsDumpsWithoutWriting) {
     Folder folder;
     Controller c(334);
     const fs::path file = folder.path / "view.txt";
     ASSERT_TRUE(c.sim.device.WriteTemperatureLimits(0, 250.0f, 330.0f, 3));
     ASSERT_TRUE(BackupFlash(c.sim.device, file).ok());
     ASSERT_TRUE(c.sim.device.WriteTemperatureLimits(0, 260.0f, 320.0f, 4));
-    ASSERT_TRUE(LoadFlashFile(c.sim.device, file, kNeverAsked).ok());
-    EXPECT_EQ(c.sim.device.DecodedImage(kGeneration334).image.limits[0].min, 250.0f);
+    const FlashResult loaded = LoadFlashFile(c.sim.device, file, kNeverAsked);
+    ASSERT_TRUE(loaded.ok()) << loaded.message;
+    EXPECT_EQ(loaded.dumps.Image(kGeneration334).limits[0].min, 250.0f);
     EXPECT_EQ(c.limits(0), (std::array<float, 3>{260.0f, 320.0f, 4.0f}));
 }
 

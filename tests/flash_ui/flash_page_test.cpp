@@ -200,6 +200,10 @@ TEST_F(FlashPageTest, BothGenerationsAreShownAndTheControllersTabIsChosen) {
     QMetaObject::invokeMethod(find<QObject>("btCloseCOM"), "click");
     EXPECT_FALSE(find<QPushButton>("RzBitBtn16")->isEnabled());
     EXPECT_EQ(find<QLabel>("lblFlashState")->text(), "not connected");
+    // The next connection may reach another controller: nothing read before stays shown.
+    openVirtualController();
+    EXPECT_EQ(find<QLineEdit>("edInfo333")->text(), "");
+    EXPECT_EQ(find<QLineEdit>("edInfo334")->text(), "");
 }
 
 } // namespace

@@ -21,16 +21,14 @@ TEST(FlashTransferTest, ReadsACompleteDumpOfEitherGeneration) {
         options.firmware = firmware;
         testing::SimConnection sim(options);
         const int generation = GenerationOfFirmware(firmware);
-        ASSERT_EQ(sim.device.ReadFlashDump(generation), 1) << firmware;
-        const std::string& dump = sim.device.FlashDump(generation);
-        EXPECT_EQ(sim.device.LastDumpRead().received, DumpLength(generation));
-        EXPECT_TRUE(sim.device.LastDumpRead().check.ok())
-            << sim.device.LastDumpRead().check.Describe();
-        EXPECT_EQ(dump.substr(0, 4), DumpHeader(generation));
-        ASSERT_TRUE(sim.device.DecodeFlashImage(generation));
-        EXPECT_EQ(sim.device.DecodedImage(generation).image.address, 1);
-        EXPECT_EQ(sim.device.DecodedImage(generation).image.InfoText().rfind("KT7200 #S1234", 0),
-                  0u);
+        const DumpRead read = sim.device.ReadFlashDump(generation);
+        ASSERT_EQ(read.sent, 1) << firmware;
+        EXPECT_EQ(read.received, DumpLength(generation));
+        EXPECT_TRUE(read.check.ok()) << read.check.Describe();
+        EXPECT_EQ(read.dump.substr(0, 4), DumpHeader(generation));
+        const FlashImage image = DecodeDump(read.dump, generation).image;
+        EXPECT_EQ(image.address, 1);
+        EXPECT_EQ(image.InfoText().rfind("KT7200 #S1234", 0), 0u);
     }
 }
 
@@ -73,10 +71,12 @@ TEST(FlashTransferTest, AnnouncingFramesCarryTheExtendedAddressAsTheModeAsks) {
         EXPECT_EQ(link.peer.receiveExactly(expected.size()), expected) << c.generation;
         // A dump that stops early is kept as it came, and the caller learns so.
         link.peer.send(std::vector<std::uint8_t>(100, '1'));
-        EXPECT_EQ(read.get(), 1);
-        EXPECT_EQ(link.device.LastDumpRead().received, 100u);
-        EXPECT_FALSE(link.device.LastDumpRead().check.ok());
-        EXPECT_EQ(link.device.FlashDump(c.generation)[100], '\0');
+        const DumpRead got = read.get();
+        EXPECT_EQ(got.sent, 1);
+        EXPECT_EQ(got.received, 100u);
+        EXPECT_FALSE(got.check.ok());
+        EXPECT_EQ(got.dump.substr(0, 100), std::string(100, '1'));
+        EXPECT_EQ(got.dump[100], '\0');
     }
 }
 
@@ -95,18 +95,19 @@ TEST(FlashTransferTest, AControllerThatVanishesMidDumpEndsTheRead) {
     ASSERT_TRUE(testing::WaitUntil([&] { return queued() == 0; })) << "the read took them";
     link.peer.hangUp();
     ASSERT_EQ(read.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    EXPECT_EQ(read.get(), 1);
-    EXPECT_EQ(link.device.LastDumpRead().received, 40u);
-    EXPECT_FALSE(link.device.LastDumpRead().check.ok());
+    const DumpRead got = read.get();
+    EXPECT_EQ(got.sent, 1);
+    EXPECT_EQ(got.received, 40u);
+    EXPECT_FALSE(got.check.ok());
     EXPECT_TRUE(link.device.PortLost());
 }
 
 TEST(FlashTransferTest, NothingHappensWithoutAnOpenPort) {
     TKT7200Adv device;
-    EXPECT_EQ(device.ReadFlashDump(kGeneration334), -1);
+    EXPECT_EQ(device.ReadFlashDump(kGeneration334).sent, -1);
     EXPECT_EQ(device.ReadTableBlock(), -1);
     EXPECT_EQ(device.LastTableBlockResult(), -1);
-    EXPECT_EQ(device.WriteFlashDump(kGeneration334), 0);
+    EXPECT_EQ(device.WriteFlashDump(kGeneration334, BlankDump(kGeneration334)), 0);
 }
 
 TEST(FlashTransferTest, TheImageFollowsTheSettingsAndAWrittenImageSetsThem) {
@@ -117,9 +118,9 @@ TEST(FlashTransferTest, TheImageFollowsTheSettingsAndAWrittenImageSetsThem) {
         TKT7200Adv& device = sim.device;
         const int generation = GenerationOfFirmware(firmware);
         ASSERT_TRUE(device.WriteTemperatureLimits(1, 250.0f, 340.0f, 7));
-        ASSERT_EQ(device.ReadFlashDump(generation), 1);
-        device.DecodeFlashImage(generation);
-        const FlashImage& read = device.DecodedImage(generation).image;
+        const DumpRead dump = device.ReadFlashDump(generation);
+        ASSERT_EQ(dump.sent, 1);
+        const FlashImage read = DecodeDump(dump.dump, generation).image;
         EXPECT_EQ(read.limits[1].min, 250.0f) << firmware;
         EXPECT_EQ(read.limits[1].max, 340.0f);
         EXPECT_EQ(read.limits[1].time, 7);
@@ -129,8 +130,8 @@ TEST(FlashTransferTest, TheImageFollowsTheSettingsAndAWrittenImageSetsThem) {
         changed.pid[3] = 1.5f;
         std::vector<std::uint8_t> bytes = EncodeImageBytes(changed);
         bytes.back() = ImageChecksum(bytes);
-        device.FlashDump(generation) = DumpOfImageBytes(bytes);
-        EXPECT_EQ(device.WriteFlashDump(generation), int(DumpLength(generation)));
+        EXPECT_EQ(device.WriteFlashDump(generation, DumpOfImageBytes(bytes)),
+                  int(DumpLength(generation)));
 
         float tmin = 0, tmax = 0, kp = 0, ki = 0, kd = 0;
         std::uint8_t time = 0;
@@ -145,10 +146,13 @@ TEST(FlashTransferTest, TheImageFollowsTheSettingsAndAWrittenImageSetsThem) {
 
 TEST(FlashTransferTest, AWriteTheControllerDoesNotKeepFailsTheReadBack) {
     testing::SimConnection sim;
-    ASSERT_EQ(sim.device.ReadFlashDump(kGeneration334), 1);
-    std::string& dump = sim.device.FlashDump(kGeneration334);
+    const DumpRead read = sim.device.ReadFlashDump(kGeneration334);
+    ASSERT_EQ(read.sent, 1);
+    std::string dump = read.dump;
     dump[20] = dump[20] == 'F' ? 'E' : 'F'; // the checksum no longer matches: refused
-    EXPECT_EQ(sim.device.WriteFlashDump(kGeneration334), -3);
+    DumpRead readBack;
+    EXPECT_EQ(sim.device.WriteFlashDump(kGeneration334, dump, &readBack), -3);
+    EXPECT_EQ(readBack.dump, read.dump) << "the controller keeps its own image";
 }
 
 TEST(FlashTransferTest, TheTableBlockGivesOneValidityFlagPerLine) {
@@ -162,17 +166,6 @@ TEST(FlashTransferTest, TheTableBlockGivesOneValidityFlagPerLine) {
         EXPECT_EQ(sim.device.TableValidFlags()[line], marked) << line;
         EXPECT_EQ(marked, line % 16 < 14) << line;
     }
-}
-
-TEST(FlashTransferTest, IdentifyStartsFromBlankDumps) {
-    testing::SimConnection sim;
-    ASSERT_EQ(sim.device.ReadFlashDump(kGeneration334), 1);
-    BusStatus bus;
-    ChannelStatus ch1, ch2;
-    ASSERT_TRUE(sim.device.Identify(bus, ch1, ch2));
-    EXPECT_EQ(sim.device.FlashDump(kGeneration334), BlankDump(kGeneration334));
-    EXPECT_EQ(sim.device.FlashDump(kGeneration333), BlankDump(kGeneration333));
-    EXPECT_EQ(sim.device.DecodedImage(kGeneration334).image.address, 0);
 }
 
 } // namespace

@@ -42,14 +42,14 @@ TEST(IdentifyTest, EachFirmwareGenerationIsReadTheWayItOffersIt) {
         BusStatus bus;
         ChannelStatus ch1, ch2;
         ASSERT_TRUE(device.Identify(bus, ch1, ch2)) << c.firmware;
-        EXPECT_EQ(device.firmwareVersion, c.firmware);
+        EXPECT_EQ(device.FirmwareVersion(), c.firmware);
         EXPECT_EQ(device.firmwareText, "KT7200 firmware v2." + std::to_string(c.firmware));
         EXPECT_EQ(device.deviceId, 0x7200);
         EXPECT_EQ(device.deviceIdText, "7200");
-        EXPECT_EQ(device.serialNumber, 4321);
+        EXPECT_EQ(device.SerialNumber(), 4321);
         EXPECT_EQ(device.baudCode, c.baudCode) << c.firmware;
         EXPECT_EQ(device.connectionDescription, c.connection);
-        EXPECT_EQ(device.unitCodeHigh, c.unit) << c.firmware;
+        EXPECT_EQ(device.UnitCodeHigh(), c.unit) << c.firmware;
         EXPECT_TRUE(bus.isEEPROM);
         EXPECT_TRUE(ch1.ChlPresent);
         EXPECT_FALSE(ch2.ChlPresent);
@@ -66,8 +66,8 @@ TEST(IdentifyTest, AControllerWithoutOptionsDoesNotKeepThoseOfThePreviousOne) {
     BusStatus bus;
     ChannelStatus ch1, ch2;
     ASSERT_TRUE(device.Identify(bus, ch1, ch2));
-    ASSERT_EQ(device.unitCodeHigh, 1);
-    ASSERT_EQ(device.unitCodeLow, 2);
+    ASSERT_EQ(device.UnitCodeHigh(), 1);
+    ASSERT_EQ(device.UnitCodeLow(), 2);
 
     // The same controller object connects to another controller, as after a reconnection.
     sim::SimOptions older;
@@ -79,9 +79,9 @@ TEST(IdentifyTest, AControllerWithoutOptionsDoesNotKeepThoseOfThePreviousOne) {
     ASSERT_NE(slot.handle, nullptr);
     device.SetPortSlots(&slot, nullptr);
     ASSERT_TRUE(device.Identify(bus, ch1, ch2));
-    EXPECT_EQ(device.firmwareVersion, 339);
-    EXPECT_EQ(device.unitCodeHigh, 0) << "firmware 339 reports no unit";
-    EXPECT_EQ(device.unitCodeLow, 0);
+    EXPECT_EQ(device.FirmwareVersion(), 339);
+    EXPECT_EQ(device.UnitCodeHigh(), 0) << "firmware 339 reports no unit";
+    EXPECT_EQ(device.UnitCodeLow(), 0);
 }
 
 // A controller of firmware 333 whose texts the test chooses.
@@ -103,30 +103,39 @@ TEST(IdentifyTest, OlderFirmwareTakesTheSerialNumberFromTheDeviceText) {
         const char* info;
         std::int16_t serial;
     };
+    // Each after a controller whose text gave 555: a text without a readable number must
+    // not leave that one standing for this controller.
     const Case cases[] = {
-        {"KT7200 #S1234-2026", 1234},  {"KT7200 #S77", 77},
-        {"KT7200 #Sx12-1", 0},         {"KT7200 #S99999-1", 0}, // does not fit
-        {"KT7200 without a mark", -5},
+        {"KT7200 #S1234-2026", 1234}, {"KT7200 #S77", 77},
+        {"KT7200 #Sx12-1", 0},        {"KT7200 #S99999-1", 0}, // does not fit
+        {"KT7200 without a mark", 0},
     };
     for (const Case& c : cases) {
-        ScriptedDevice line(texts(c.info, "KT7200 firmware v2.333"));
-        line.device.serialNumber = -5;
+        std::string info = "KT7200 #S555-1";
+        const testing::Responder answer = texts("", "KT7200 firmware v2.333");
+        ScriptedDevice line([&](const wake::Frame& request) -> std::optional<ScriptedReply> {
+            if (request.command == 0x05) return texts(info, "")(request);
+            return answer(request);
+        });
         BusStatus bus;
         ChannelStatus ch1, ch2;
         ASSERT_TRUE(line.device.Identify(bus, ch1, ch2));
-        EXPECT_EQ(line.device.firmwareVersion, 333);
-        EXPECT_EQ(line.device.serialNumber, c.serial) << c.info;
+        ASSERT_EQ(line.device.SerialNumber(), 555);
+        info = c.info;
+        ASSERT_TRUE(line.device.Identify(bus, ch1, ch2));
+        EXPECT_EQ(line.device.FirmwareVersion(), 333);
+        EXPECT_EQ(line.device.SerialNumber(), c.serial) << c.info;
     }
 }
 
 TEST(IdentifyTest, AFirmwareTextWithoutAVersionFailsWithAReason) {
     for (const char* firmware : {"KT7200 firmware v2.beta", "KT7200 firmware", "v2.334x", "v2."}) {
         ScriptedDevice line(texts("KT7200 #S1-1", firmware));
-        line.device.firmwareVersion = 7;
+        line.device.SetFirmwareVersion(7);
         BusStatus bus;
         ChannelStatus ch1, ch2;
         EXPECT_FALSE(line.device.Identify(bus, ch1, ch2)) << firmware;
-        EXPECT_EQ(line.device.firmwareVersion, 7);
+        EXPECT_EQ(line.device.FirmwareVersion(), 7);
         EXPECT_NE(line.device.lastError.find(firmware), std::string::npos) << line.device.lastError;
     }
 }

@@ -1,5 +1,6 @@
 // Telemetry records by command and from the free-running reader.
 
+#include "protocol/telemetry_taker.h"
 #include "pty_peer.h"
 #include "scripted_device.h"
 #include "serial/port_io.h"
@@ -7,6 +8,8 @@
 #include "wait_until.h"
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace kt::protocol {
 namespace {
@@ -176,6 +179,48 @@ TEST(TelemetryTest, ReadTelemetryGivesTheNewestAndReconfiguringDropsTheBacklog) 
     line.device.SetTelemetryOutput(1, 0x0001);
     EXPECT_FALSE(line.device.FreeRunDataReady().IsSet());
     EXPECT_FALSE(line.device.TakeFreeRunRecord(record)) << "lines of the old output are gone";
+}
+
+TEST(TelemetryTest, ATakerOfTheNewestLeavesEveryLineToTheTakerOfEveryLine) {
+    FreeRunLine line;
+    ASSERT_TRUE(line.device.StartFreeRunReader());
+    const std::string old = "\n1 1.0;";
+    line.peer.send(Bytes(old.begin(), old.end()));
+    ASSERT_TRUE(WaitUntil([&] { return line.device.FreeRunRecord().counter == 1; }));
+    TelemetryTaker every(line.device, RecordRule::Every);
+    TelemetryTaker newest(line.device, RecordRule::Newest);
+    newest.SkipParsed(); // line 1 came before this taker started
+
+    TelemetryRecord record;
+    EXPECT_FALSE(newest.Take(record));
+    const std::string three = "\n2 2.0;\n3 3.0;\n4 4.0;";
+    line.peer.send(Bytes(three.begin(), three.end()));
+    ASSERT_TRUE(WaitUntil([&] { return line.device.FreeRunRecord().counter == 4; }));
+    ASSERT_TRUE(newest.Take(record));
+    EXPECT_EQ(record.counter, 4);
+    EXPECT_FALSE(newest.Take(record)) << "the same line is not handed out twice";
+    for (const int counter : {1, 2, 3, 4}) {
+        ASSERT_TRUE(every.Take(record)) << counter;
+        EXPECT_EQ(record.counter, counter);
+    }
+    EXPECT_FALSE(every.Take(record));
+
+    // Lines of an output since reconfigured are nobody's.
+    const std::string five = "\n5 5.0;";
+    line.peer.send(Bytes(five.begin(), five.end()));
+    ASSERT_TRUE(WaitUntil([&] { return line.device.FreeRunRecord().counter == 5; }));
+    line.device.SetTelemetryOutput(1, 0x0001);
+    EXPECT_FALSE(newest.Take(record));
+    EXPECT_FALSE(every.Take(record));
+
+    // A taker of the newest may wait for the next line instead of polling.
+    auto waited = std::async(std::launch::async, [&] {
+        TelemetryRecord next;
+        return newest.Take(next, std::chrono::seconds(20)) ? next.counter : -1;
+    });
+    const std::string seven = "\n7 7.0;";
+    line.peer.send(Bytes(seven.begin(), seven.end()));
+    EXPECT_EQ(waited.get(), 7);
 }
 
 TEST(TelemetryTest, ClosingThePortsOrDestroyingTheObjectEndsTheReader) {

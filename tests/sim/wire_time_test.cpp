@@ -94,8 +94,9 @@ TEST(WireTimeTest, RepliesDumpsAndFreeRunningLinesTakeTheirTimeOnTheWire) {
 
     // The raw dump of the parameter image.
     before = clock.Now();
-    ASSERT_EQ(device.ReadFlashDump(protocol::kGeneration334), 1);
-    EXPECT_TRUE(device.LastDumpRead().check.ok()) << device.LastDumpRead().check.Describe();
+    const protocol::DumpRead read = device.ReadFlashDump(protocol::kGeneration334);
+    ASSERT_EQ(read.sent, 1);
+    EXPECT_TRUE(read.check.ok()) << read.check.Describe();
     EXPECT_EQ(clock.Now() - before, ByteTime(kBaud) * 552);
 
     // One free-running line.

@@ -56,7 +56,8 @@ TEST(CommandTable, AgreesWithTheShippedCatalogue) {
 
     // Codes the catalogue describes that are no exchange: each announces a raw transfer of
     // the flash dump or the table block, and no reply frame follows.
-    const std::set<int> notInTable = {0x41, 0x42, 0x1E};
+    const std::set<int> notInTable = {protocol::kReadDumpCode, protocol::kWriteDumpCode,
+                                      protocol::kReadTableBlockCode};
     // The catalogue prints up to 64 bytes after the telemetry counter, the most any mask
     // asks for; the table leaves the fields to the mask in force.
     const std::set<int> replyByMask = {0x46};

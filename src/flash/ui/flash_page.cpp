@@ -122,6 +122,8 @@ void FlashPage::connectionChanged(bool connected) {
     // A table block never read (a 333 controller's read leaves it out) is only zeros.
     save_->setEnabled(!busy_ && (pageControl_->currentIndex() != kTabTable ||
                                  context().device().LastTableBlockResult() == 1));
+    // Another connection may reach another controller.
+    if (!connected) dumps_.Clear();
     view333_->setEnabled(connected);
     view334_->setEnabled(connected);
     tableMemo_->setEnabled(connected);
@@ -134,11 +136,9 @@ void FlashPage::connectionChanged(bool connected) {
 
 void FlashPage::refresh() {
     protocol::TKT7200Adv& device = context().device();
-    device.DecodeFlashImage(kGeneration333);
-    device.DecodeFlashImage(kGeneration334);
-    view333_->Show(device.DecodedImage(kGeneration333).image, device.firmwareVersion);
+    view333_->Show(dumps_.Image(kGeneration333), device.FirmwareVersion());
     const flash::LastSetpoints setpoints{{device.LastSetpoint(0), device.LastSetpoint(1)}};
-    view334_->Show(device.DecodedImage(kGeneration334).image, device.firmwareVersion, &setpoints);
+    view334_->Show(dumps_.Image(kGeneration334), device.FirmwareVersion(), &setpoints);
     QStringList lines;
     const std::string& block = device.TableBlock();
     for (std::size_t at = 0; at + protocol::kTableLineLength <= block.size();
@@ -247,6 +247,7 @@ void FlashPage::actBacupFLASHExecute() {
     flash::FlashResult result;
     runTransfer("Reading the parameter image from the controller…",
                 [&] { result = flash::BackupFlash(context().device(), file.toStdString()); });
+    dumps_.Update(result.dumps);
     refresh();
     if (result.ok()) {
         showState("Backup written to " + file);
@@ -276,6 +277,7 @@ flash::FlashResult FlashPage::RestoreFromFile(const QString& file, const QString
                 return confirmCopyIdentity(fromFile, own);
             });
     });
+    dumps_.Update(result.dumps);
     if (result.address) {
         flash::SetGroupAddress(context().connection().table(), *result.address);
         emit context().addressChanged();
@@ -311,6 +313,7 @@ void FlashPage::btnOpenFlashClick() {
         result = flash::LoadFlashFile(context().device(), file.toStdString(),
                                       [this] { return confirmForeignDevice(); });
     });
+    dumps_.Update(result.dumps);
     refresh();
     const QString details = joined(result.warnings);
     if (result.ok()) {
@@ -328,25 +331,22 @@ void FlashPage::Button1Click() {
     if (busy_ || !context().connected()) return;
     protocol::TKT7200Adv& device = context().device();
     const int generation = controllerGeneration();
-    int read = 0;
+    protocol::DumpRead read;
     runTransfer("Reading the parameter image from the controller…", [&] {
         read = device.ReadFlashDump(generation);
-        if (read != 1) return;
-        if (generation == kGeneration334) {
-            device.ConvertFlashDump(kGeneration334, kGeneration333);
-            device.ReadTableBlock();
-        } else {
-            device.ConvertFlashDump(kGeneration333, kGeneration334);
-        }
+        if (read.sent == 1 && generation == kGeneration334) device.ReadTableBlock();
     });
+    if (read.sent == 1) {
+        dumps_.Set(generation, read.dump);
+        dumps_.Convert(generation, generation == kGeneration334 ? kGeneration333 : kGeneration334);
+    }
     refresh();
-    const protocol::DumpReadReport& report = device.LastDumpRead();
-    if (read != 1)
+    if (read.sent != 1)
         showState("The image could not be read: the link is busy or the port failed", true);
-    else if (!report.check.ok())
+    else if (!read.check.ok())
         showState(QString("The image arrived damaged (%1 characters): %2")
-                      .arg(report.received)
-                      .arg(text(report.check.Describe())),
+                      .arg(read.received)
+                      .arg(text(read.check.Describe())),
                   true);
     else
         showState("Image read from the controller");
@@ -359,10 +359,9 @@ void FlashPage::RzBitBtn17Click() {
     if (tab == kTabTable) name = "TabThermistors " + name;
     const QString file = chooseFile("Save As", QFileDialog::AcceptSave, name);
     if (file.isEmpty() || !confirmReplace(file)) return;
-    protocol::TKT7200Adv& device = context().device();
-    const std::string content = tab == kTabTable ? device.TableBlock()
-                                : tab == kTab333 ? device.FlashDump(kGeneration333)
-                                                 : device.FlashDump(kGeneration334);
+    const std::string content =
+        tab == kTabTable ? context().device().TableBlock()
+                         : dumps_.DumpOrBlank(tab == kTab333 ? kGeneration333 : kGeneration334);
     std::string error;
     if (common::WriteFileAtomically(file.toStdString(), content, error))
         showState("Saved " + file);
@@ -382,17 +381,18 @@ void FlashPage::btnCompareFlashClick() {
     }
     protocol::TKT7200Adv& device = context().device();
     const int generation = controllerGeneration();
-    int read = 0;
+    protocol::DumpRead read;
     runTransfer("Reading the controller's image for the comparison…",
                 [&] { read = device.ReadFlashDump(generation); });
+    if (read.sent == 1) dumps_.Set(generation, read.dump);
     refresh();
-    if (read != 1) {
+    if (read.sent != 1) {
         showState("The controller's image could not be read: the link is busy or the port failed",
                   true);
         return;
     }
     const flash::ImageComparison comparison =
-        flash::CompareDumpWithController(fileText, device.FlashDump(generation), generation);
+        flash::CompareDumpWithController(fileText, read.dump, generation);
     if (!comparison.ok) {
         showState("Cannot compare: " + text(comparison.error), true);
         message("Compare with controller", "Cannot compare: " + text(comparison.error), true);

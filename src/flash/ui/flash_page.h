@@ -67,6 +67,9 @@ private:
     QPushButton* load_ = nullptr;
     QPushButton* compare_ = nullptr;
     QLabel* state_ = nullptr;
+    // What the page shows: the dumps of the connected controller read, loaded or written
+    // since it was connected.
+    flash::DumpTexts dumps_;
     QString folder_; // where the last file was chosen
     bool busy_ = false;
 };

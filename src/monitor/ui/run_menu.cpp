@@ -52,7 +52,7 @@ void MonitorRunMenu::Prepare(int channel) {
     if (context_.device().ReadTRegulationVoltage(std::uint8_t(channel), volts))
         tRegulationVoltage_ = volts;
     voltage_->setText(text(settings::TRegulationVoltageCaption(tRegulationVoltage_)));
-    setpointOnly_->setEnabled(settings::CanChangeSetpointOnly(context_.device().firmwareVersion));
+    setpointOnly_->setEnabled(settings::CanChangeSetpointOnly(context_.device().FirmwareVersion()));
 }
 
 void MonitorRunMenu::PopUp(int channel, QWidget* button) {
@@ -149,7 +149,7 @@ void MonitorRunMenu::changeTRegulationVoltage() {
     if (!volts) return;
     context_.device().WriteTRegulationVoltage(
         std::uint8_t(channel_),
-        settings::TRegulationVoltageToSend(*volts, context_.device().firmwareVersion));
+        settings::TRegulationVoltageToSend(*volts, context_.device().FirmwareVersion()));
 }
 
 void MonitorRunMenu::startPid() {

@@ -213,7 +213,7 @@ std::optional<settings::AutoStartBounds> BootPage::boundsOf(int ch) {
 }
 
 bool BootPage::hasGeneralOptions() {
-    return settings::HasGeneralOptions(context().device().firmwareVersion);
+    return settings::HasGeneralOptions(context().device().FirmwareVersion());
 }
 
 QString BootPage::readGeneralOptions() {
@@ -225,7 +225,7 @@ QString BootPage::readGeneralOptions() {
         generalNote_->setText(
             QString("This controller's firmware (%1) has no boot screen or unit option: they "
                     "come with firmware 340.")
-                .arg(context().device().firmwareVersion));
+                .arg(context().device().FirmwareVersion()));
         cbScreen_->setCurrentIndex(-1);
         cbUnits_->setCurrentIndex(-1);
         return {};
@@ -433,7 +433,7 @@ void BootPage::Apply() {
             settings::GeneralOptionsByte(cbScreen_->currentIndex(), cbUnits_->currentIndex());
         if (device.WriteGeneralOptions(options)) {
             // The unit the controller answers with is the one in force.
-            unitOffset = common::OffsetOfUnitCode(device.unitCodeHigh);
+            unitOffset = common::OffsetOfUnitCode(device.UnitCodeHigh());
         } else {
             lines << "The general options were not written: " +
                          QString::fromStdString(protocol::ExchangeFailureText(device));
