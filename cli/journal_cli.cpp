@@ -3,14 +3,13 @@
 #include "flash_link.h"
 
 #include "app/app_settings.h"
-#include "flash/flash_backup.h"
+#include "journal/controller_snapshot.h"
 
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <ostream>
 #include <regex>
-#include <unistd.h>
 
 namespace kt::cli {
 namespace {
@@ -136,22 +135,12 @@ const char* OutcomeText(journal::WriteOutcome outcome) {
 std::optional<ControllerDump> ReadControllerDump(CliContext& context) {
     protocol::TKT7200Adv* device = FlashController(context);
     if (!device) return std::nullopt;
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       ("kt7200-dump-" + std::to_string(getpid()) + ".flash");
-    const flash::FlashResult result = flash::BackupFlash(*device, file);
-    ControllerDump dump;
-    std::string error;
-    const bool read = result.ok() && flash::ReadDumpFile(file, dump.text, error);
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
-    if (!read) {
-        context.err() << "kt7200: " << (result.ok() ? error : result.message) << "\n";
+    const journal::ControllerImage image = journal::ReadControllerImage(*device);
+    if (!image.ok) {
+        context.err() << "kt7200: " << image.error << "\n";
         return std::nullopt;
     }
-    dump.generation = result.generation;
-    dump.controller = {static_cast<std::int32_t>(device->serialNumber), device->deviceInfo,
-                       device->firmwareText};
-    return dump;
+    return ControllerDump{image.dump, image.generation, image.controller};
 }
 
 } // namespace kt::cli

@@ -26,7 +26,4 @@ ControllerImage ReadControllerImage(protocol::TKT7200Adv& device);
 std::int64_t RecordControllerImage(JournalStore& store, const ControllerImage& image,
                                    const SnapshotEvent& event);
 
-// The operating-system user the program runs as ("uid 1000" when it has no name).
-std::string CurrentUser();
-
 } // namespace kt::journal

@@ -4,6 +4,7 @@
 #include "app/ui/ask_user.h"
 #include "app/ui/main_actions.h"
 #include "common/atomic_file.h"
+#include "diagnostics/system_state.h"
 #include "flash/ui/flash_compare_view.h"
 #include "flash/ui/flash_page.h"
 #include "journal/controller_snapshot.h"
@@ -326,7 +327,7 @@ void JournalPage::btnJournalSnapshotClick() {
         showState("No snapshot: " + text(read.image.error), true);
         return;
     }
-    const journal::SnapshotEvent event{nowMs(), journal::CurrentUser(), kSource, 0,
+    const journal::SnapshotEvent event{nowMs(), diagnostics::UserName(), kSource, 0,
                                        kSnapshotReason};
     const std::int64_t id = journal::RecordControllerImage(*store_, read.image, event);
     if (id == 0) {
