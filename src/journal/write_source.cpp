@@ -23,6 +23,18 @@ std::string CurrentWriteSource() {
     return processSource;
 }
 
+std::string ActionWriteSource(std::string_view menuText, bool opensPage) {
+    std::size_t digits = 0;
+    while (digits < menuText.size() && menuText[digits] >= '0' && menuText[digits] <= '9')
+        ++digits;
+    if (digits > 0 && menuText.substr(digits, 2) == ". ") menuText.remove_prefix(digits + 2);
+    std::string source;
+    for (const char c : menuText)
+        if (c != '&') source += c;
+    if (opensPage) source += " page";
+    return source;
+}
+
 ScopedWriteSource::ScopedWriteSource(std::string source)
     : previous_(std::exchange(threadSource, std::move(source))) {}
 

@@ -6,10 +6,15 @@
 // when a write is recorded.
 
 #include <string>
+#include <string_view>
 
 namespace kt::journal {
 
 void SetWriteSource(std::string source);
+
+// The source a menu action of the desktop program names: its text without the numbering
+// and the accelerator ("9. &PID Tuning" is "PID Tuning"), "page" added when it opens one.
+std::string ActionWriteSource(std::string_view menuText, bool opensPage);
 
 // The name a scope of this thread gave, else the process's.
 std::string CurrentWriteSource();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace kt::journal {
@@ -211,6 +212,21 @@ TEST(WriteCommand, RequestsAreToldApartAsTheControllerTellsThem) {
     // Whatever reads changes nothing; every other command of the table does.
     for (const protocol::CommandLayout& row : protocol::kCommandTable)
         EXPECT_EQ(ChangesController(row.id), !row.name.starts_with("Read")) << row.name;
+}
+
+TEST(WriteSource, AThreadsOwnNameStandsBeforeTheProcesssWhileItLasts) {
+    SetWriteSource(ActionWriteSource("9. &PID Tuning", true));
+    EXPECT_EQ(CurrentWriteSource(), "PID Tuning page");
+    {
+        const ScopedWriteSource macro("Macro");
+        EXPECT_EQ(CurrentWriteSource(), "Macro");
+        std::string elsewhere;
+        std::thread([&elsewhere] { elsewhere = CurrentWriteSource(); }).join();
+        EXPECT_EQ(elsewhere, "PID Tuning page");
+    }
+    EXPECT_EQ(CurrentWriteSource(), "PID Tuning page");
+    EXPECT_EQ(ActionWriteSource("Reset Device", false), "Reset Device");
+    SetWriteSource("");
 }
 
 } // namespace
