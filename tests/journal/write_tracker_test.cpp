@@ -5,10 +5,10 @@
 #include "journal/write_source.h"
 #include "sim_controller.h"
 #include "terminal/terminal.h"
+#include "tracker_recording_sink.h"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -16,31 +16,7 @@ namespace kt::journal {
 namespace {
 
 using protocol::Cmd;
-
-class RecordingSink final : public JournalSink {
-public:
-    void ControllerSeen(const ControllerIdentity& controller) override {
-        std::lock_guard lock(mutex_);
-        controllers_.push_back(controller);
-    }
-    void WriteMade(const WriteEntry& entry) override {
-        std::lock_guard lock(mutex_);
-        writes_.push_back(entry);
-    }
-    std::vector<WriteEntry> writes() const {
-        std::lock_guard lock(mutex_);
-        return writes_;
-    }
-    std::vector<ControllerIdentity> controllers() const {
-        std::lock_guard lock(mutex_);
-        return controllers_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<WriteEntry> writes_;
-    std::vector<ControllerIdentity> controllers_;
-};
+using testing::RecordingSink;
 
 TEST(WriteTracker, ASettingsWriteIsRecordedWithTheValueBeforeAndTheReadBack) {
     testing::SimConnection sim;
