@@ -14,7 +14,6 @@ using protocol::Cmd;
 bool ChangesController(Cmd command) {
     switch (command) {
     case Cmd::WriteDeviceAddress:
-    case Cmd::SetTelemetryOutput:
     case Cmd::WriteCommSettings:
     case Cmd::ResetDevice:
     case Cmd::WriteGeneralOptions:
@@ -47,6 +46,10 @@ bool ChangesController(Cmd command) {
     case Cmd::WriteDacCode:
     case Cmd::SetOutputState:
         return true;
+    // What the controller streams to the program: the program sets it on every connection
+    // and monitor run, and it configures nothing a user chose.
+    case Cmd::SetTelemetryOutput:
+        return false;
     case Cmd::ReadDeviceId:
     case Cmd::ReadFirmwareVersion:
     case Cmd::ReadDeviceInfo:

@@ -15,8 +15,9 @@
 namespace kt::journal {
 
 // Whether the command changes what the controller holds or does: writes, set, start, store
-// and reset, address and line settings. Reads change nothing and are not journalled. A
-// program line changes the controller only as a write or a mark (WritesController).
+// and reset, address and line settings. Reads change nothing and are not journalled, nor is
+// the telemetry output the program itself asks for. A program line changes the controller
+// only as a write or a mark (RecogniseRequest).
 bool ChangesController(protocol::Cmd command);
 
 // A request as the controller takes it: its command, and whether it changes the

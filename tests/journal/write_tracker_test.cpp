@@ -185,9 +185,12 @@ TEST(WriteCommand, RequestsAreToldApartAsTheControllerTellsThem) {
         EXPECT_EQ(kind->command, *c.command) << protocol::Layout(*c.command).name;
         EXPECT_EQ(kind->write, c.write) << protocol::Layout(*c.command).name;
     }
-    // Whatever reads changes nothing; every other command of the table does.
+    // Whatever reads changes nothing, nor does the program's own telemetry output; every
+    // other command of the table does.
     for (const protocol::CommandLayout& row : protocol::kCommandTable)
-        EXPECT_EQ(ChangesController(row.id), !row.name.starts_with("Read")) << row.name;
+        EXPECT_EQ(ChangesController(row.id),
+                  !row.name.starts_with("Read") && row.id != Cmd::SetTelemetryOutput)
+            << row.name;
 }
 
 TEST(WriteSource, AThreadsOwnNameStandsBeforeTheProcesssWhileItLasts) {
