@@ -2,8 +2,8 @@
 
 #include "cli_command.h"
 
-#include "connection/port_open_error.h"
 #include "common/program_data.h"
+#include "connection/port_open_error.h"
 #include "serial/port_io.h"
 
 #include <cstdio>
@@ -12,8 +12,9 @@
 
 namespace kt::cli {
 
-CliContext::CliContext(GlobalOptions options, std::ostream& out, std::ostream& err)
-    : options_(std::move(options)), out_(out), err_(err) {}
+CliContext::CliContext(GlobalOptions options, std::ostream& out, std::ostream& err,
+                       journal::JournalSink* journal)
+    : options_(std::move(options)), out_(out), err_(err), journalSink_(journal) {}
 
 CliContext::~CliContext() = default;
 
@@ -50,7 +51,10 @@ terminal::TerminalTarget CliContext::terminalTarget() {
     std::snprintf(address, sizeof address, "%02X-%04X", options_.address, options_.advAddress);
     target.addressText = address;
     target.symbolic = options_.symbolic;
-    if (protocol::TKT7200Adv* device = controller()) target.port = device->GetPortSlot(0).handle;
+    if (protocol::TKT7200Adv* device = controller()) {
+        target.port = device->GetPortSlot(0).handle;
+        target.observer = device->GetExchangeObserver();
+    }
     return target;
 }
 
@@ -64,13 +68,15 @@ protocol::TKT7200Adv* CliContext::controller() {
     protocol::PortSlot slot =
         protocol::OpenPortSlot(options_.port, options_.baud, options_.address != 0);
     if (!slot.handle) {
-        err_ << "kt7200: " << connection::PortOpenErrorText(options_.port, serial::lastError()) << "\n";
+        err_ << "kt7200: " << connection::PortOpenErrorText(options_.port, serial::lastError())
+             << "\n";
         return nullptr;
     }
     auto controller = std::make_unique<protocol::TKT7200Adv>();
     controller->SetPortSlots(&slot, nullptr);
     controller->SetAddress(static_cast<std::uint8_t>(options_.address), options_.advAddress);
     controller_ = std::move(controller);
+    journal_ = journal::AttachJournal(*controller_, journalSink_);
     return controller_.get();
 }
 

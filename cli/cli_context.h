@@ -1,5 +1,6 @@
 #pragma once
 
+#include "journal/journal_attachment.h"
 #include "protocol/kt7200_adv.h"
 #include "terminal/command_catalogue.h"
 #include "terminal/terminal.h"
@@ -24,7 +25,9 @@ struct GlobalOptions {
 // controller on the command port.
 class CliContext {
 public:
-    CliContext(GlobalOptions options, std::ostream& out, std::ostream& err);
+    // The writes sent to the controller go to `journal` when there is one.
+    CliContext(GlobalOptions options, std::ostream& out, std::ostream& err,
+               journal::JournalSink* journal = nullptr);
     ~CliContext();
 
     const GlobalOptions& options() const { return options_; }
@@ -54,7 +57,9 @@ private:
     GlobalOptions options_;
     std::ostream& out_;
     std::ostream& err_;
+    journal::JournalSink* journalSink_;
     std::unique_ptr<protocol::TKT7200Adv> controller_;
+    std::unique_ptr<journal::JournalAttachment> journal_; // goes before the controller
     std::unique_ptr<terminal::TCommands> catalogue_;
     bool portMissing_ = false;
 };

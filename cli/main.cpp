@@ -5,6 +5,7 @@
 #include "cli_context.h"
 #include "cli_parser.h"
 #include "diagnostics/fatal_signal.h"
+#include "journal/write_source.h"
 
 #include <iostream>
 
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     const std::optional<Invocation> invocation =
         ParseCommandLine({argv + 1, argv + argc}, std::cout, std::cerr, exitCode);
     if (!invocation) return exitCode;
-    CliContext context(invocation->options, std::cout, std::cerr);
+    kt::journal::SetWriteSource("kt7200 " + invocation->command->name);
+    CliContext context(invocation->options, std::cout, std::cerr, nullptr);
     return context.finish(invocation->command->run(context, invocation->args));
 }

@@ -138,6 +138,9 @@ serial::OwnedPort ConnectionModel::openLikeOpen(const PortRow& row, std::uint32_
 }
 
 void ConnectionModel::identifyCommand(OpenOutcome& outcome) {
+    // A new connection: nothing read on the one before tells what this controller held.
+    journal_.reset();
+    journal_ = journal::AttachJournal(device_, journalSink_);
     if (!device_.Identify(outcome.bus, outcome.channel1, outcome.channel2))
         outcome.warnings.push_back(device_.lastError);
     outcome.temperatureOffset =
@@ -249,6 +252,7 @@ std::vector<std::string> ConnectionModel::CloseAll() {
         }
         markClosed(row);
     }
+    journal_.reset();
     table_.setCurrent(current);
     RowChanged();
     return errors;

@@ -7,10 +7,12 @@
 #include "connection/port_discovery.h"
 #include "connection/port_settings.h"
 #include "connection/port_table.h"
+#include "journal/journal_attachment.h"
 #include "protocol/kt7200_adv.h"
 #include "serial/serial_port.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,10 @@ class ConnectionModel {
 public:
     ConnectionModel(protocol::TKT7200Adv& device, common::SettingsStore& store,
                     const serial::PortEnumerator& enumerator);
+
+    // Where the writes of each command connection made from now on are recorded; none
+    // records nothing.
+    void RecordJournal(journal::JournalSink* sink) { journalSink_ = sink; }
 
     TPortTable& table() { return table_; }
     const TPortTable& table() const { return table_; }
@@ -134,6 +140,8 @@ private:
     void identifyCommand(OpenOutcome& outcome);
 
     protocol::TKT7200Adv& device_;
+    journal::JournalSink* journalSink_ = nullptr;
+    std::unique_ptr<journal::JournalAttachment> journal_; // the open command connection's
     common::SettingsStore& store_;
     const serial::PortEnumerator& enumerator_;
     std::vector<serial::EnumeratedPort> extra_;

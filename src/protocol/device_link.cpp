@@ -110,7 +110,18 @@ bool CKt7200Device::Transact(CommandFrame& frame, int attempts) {
     if (refusedByLongOperation()) return false;
     std::unique_lock lock(lock_, std::try_to_lock);
     if (!lock.owns_lock()) return false;
+    const bool result = transactLocked(frame, attempts);
+    if (ExchangeObserver* observer = observer_.load()) {
+        const auto request = RequestAfterAddress(frame.request, frame.length, frame.address != 0);
+        observer->ExchangeFinished(
+            frame.replied && frame.replyCommand == frame.command
+                ? ReplyExchange(frame.command, request, frame.reply, frame.replyLength)
+                : UnansweredExchange(frame.command, request));
+    }
+    return result;
+}
 
+bool CKt7200Device::transactLocked(CommandFrame& frame, int attempts) {
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (!exchangeOnce(frame)) {
             if (commandPortLost()) break;

@@ -5,6 +5,7 @@
 
 #include "protocol/byte_codec.h"
 #include "protocol/command_table.h"
+#include "protocol/exchange_observer.h"
 #include "serial/serial_port.h"
 #include "serial/win32_types.h"
 
@@ -111,6 +112,11 @@ public:
     bool ProbeDevice();
     virtual bool CloseAllPorts();
 
+    // The one observer of finished exchanges, or none; whoever sets one clears it before
+    // it goes away. Raw exchanges on the command port tell it themselves.
+    void SetExchangeObserver(ExchangeObserver* observer) { observer_.store(observer); }
+    ExchangeObserver* GetExchangeObserver() const { return observer_.load(); }
+
     // Whether an open port of the object has hung up (adapter unplugged, controller's line
     // gone): noticed by a failed exchange, by the free-running reader, or asked of the port
     // now. Such a connection only gets closed; nothing on it can work again.
@@ -159,6 +165,7 @@ protected:
 
 private:
     bool exchangeOnce(CommandFrame& frame);
+    bool transactLocked(CommandFrame& frame, int attempts);
     bool readStatus(CommandFrame& frame);
     // After a failed attempt: true when the command port has hung up, so retrying is
     // pointless; the lost flag is then set.
@@ -172,6 +179,7 @@ private:
     std::mutex lock_;
     std::atomic<std::uint16_t> lastStatus_{0};
     std::atomic<std::uint32_t> flags_{0};
+    std::atomic<ExchangeObserver*> observer_{nullptr};
     mutable std::mutex longOperationMutex_;
     std::string longOperation_;          // guarded by longOperationMutex_
     std::thread::id longOperationOwner_; // guarded by longOperationMutex_

@@ -54,6 +54,9 @@ constexpr std::uint16_t ProgramLineAddress(unsigned program, unsigned line) {
     return static_cast<std::uint16_t>(16 + 400 * program + 8 * line);
 }
 
+// The operation byte that opens a parameter memory access.
+constexpr std::uint8_t kParameterWrite = 0;
+constexpr std::uint8_t kParameterRead = 1;
 constexpr std::uint8_t kAreaParameters = 0;
 constexpr std::uint8_t kAreaKt7207 = 4;
 constexpr std::uint8_t kKt7207Line1NotInput = 0x04; // bits of the board's register

@@ -7,8 +7,6 @@
 namespace kt::protocol {
 namespace {
 
-constexpr std::uint8_t kParameterWrite = 0;
-constexpr std::uint8_t kParameterRead = 1;
 constexpr std::uint8_t kReadOneByte = 1;
 
 } // namespace

@@ -75,8 +75,16 @@ std::vector<std::string> TerminalSend(const TCommands& catalogue, const Terminal
 
     BYTE replyAddress = 0, replyCommand = 0, replyLength = 0;
     BYTE reply[wake::kMaxData + 1] = {};
-    if (!RxFrame(target.port, kTerminalByteTimeoutMs, &replyAddress, &replyCommand, &replyLength,
-                 reply)) {
+    const bool replied = RxFrame(target.port, kTerminalByteTimeoutMs, &replyAddress, &replyCommand,
+                                 &replyLength, reply);
+    if (target.observer && !target.symbolic) {
+        const auto sent = protocol::RequestAfterAddress(data.data(), data.size(), *address != 0);
+        target.observer->ExchangeFinished(
+            replied && replyCommand == *code
+                ? protocol::ReplyExchange(*code, sent, reply, replyLength)
+                : protocol::UnansweredExchange(*code, sent));
+    }
+    if (!replied) {
         log.push_back(kRxFailed);
         return log;
     }

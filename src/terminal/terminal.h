@@ -8,6 +8,7 @@
 // Address text: two hexadecimal digits of the network address, "-", and the extended
 // address as up to four characters ("01-0200").
 
+#include "protocol/exchange_observer.h"
 #include "serial/win32_types.h"
 #include "terminal/command_catalogue.h"
 
@@ -23,6 +24,8 @@ struct TerminalTarget {
     HANDLE port = nullptr;   // the open port; null sends nothing
     std::string addressText; // "01-0200"
     bool symbolic = false;   // WAKE mode: false binary, true symbolic (data are the text)
+    // Told of each binary exchange, as the controller object's own are (its observer).
+    protocol::ExchangeObserver* observer = nullptr;
 };
 
 // The log lines of one send ("014B> ", "014B< 0 0 1 00 00", " --- RX failed", ...); none

@@ -8,6 +8,7 @@
 #include "common/program_data.h"
 #include "common/temperature_unit.h"
 #include "connection/ui/port_pane.h"
+#include "journal/write_source.h"
 #include "settings/run_control.h"
 #include "terminal/ui/macro_panel.h"
 
@@ -154,9 +155,12 @@ void MainWindow::buildActions() {
             pages_.insert(page->objectName(), page);
         }
         const auto run = entry.run;
-        connect(action, &QAction::triggered, this, [this, page, run] {
+        const std::string source = journal::ActionWriteSource(spec.text.toStdString(), page);
+        connect(action, &QAction::triggered, this, [this, page, run, source] {
             auto* shown = qobject_cast<MainPage*>(pageControl_->currentWidget());
             if (page && shown && shown != page && !shown->MayLeave()) return;
+            // The writes that follow are this action's, and its page's while it is in front.
+            journal::SetWriteSource(source);
             if (run) run(context_, *this);
             if (page) {
                 page->Activate();

@@ -1,6 +1,7 @@
 #include "terminal/ui/macro_panel.h"
 
 #include "app/ui/app_context.h"
+#include "journal/write_source.h"
 #include "terminal/macro_file.h"
 #include "terminal/ui/macro_table_model.h"
 #include "terminal/ui/macro_wait_link.h"
@@ -389,6 +390,7 @@ void MacroPanel::BtnPlayClick() {
     WindowMacroClock clock(control_, lineLost,
                            [this](std::chrono::milliseconds left) { showWait(left); });
     const std::vector<terminal::MacroRow> rows = model_->Rows();
+    const journal::ScopedWriteSource source("Macro");
     const terminal::MacroPlaybackReport report = terminal::PlayMacro(
         rows, control_, ApplicationMacroWait(context_), clock,
         [this](const std::string& line) {

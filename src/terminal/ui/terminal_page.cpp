@@ -139,6 +139,7 @@ void TerminalPage::btSendClick() {
     target.port = row->Handle;
     target.addressText = editAddress_->text().toStdString();
     target.symbolic = row->WakeMode == 1;
+    target.observer = context().device().GetExchangeObserver();
     for (const std::string& line :
          terminal::TerminalSend(context().catalogue(), target, editSend_->text().toStdString()))
         memo_->append(QString::fromStdString(line));
