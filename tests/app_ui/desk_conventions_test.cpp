@@ -6,9 +6,11 @@
 #include "ui_fixture.h"
 
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPalette>
+#include <QPixmap>
 #include <QUrl>
 
 #include <cmath>
@@ -42,7 +44,16 @@ TEST_F(UiFixture, EveryMenuHasAMnemonicAndCtrlQQuits) {
 }
 
 TEST_F(UiFixture, TheWindowCarriesTheDesktopEntrysIcon) {
-    EXPECT_FALSE(window->windowIcon().isNull());
+    // An icon made from a file Qt cannot read is not null either: only a drawn pixmap shows
+    // that the picture (an SVG, read through Qt's SVG plugins) reaches the window.
+    const QPixmap shown = window->windowIcon().pixmap(32, 32);
+    ASSERT_FALSE(shown.isNull());
+    const QImage image = shown.toImage();
+    bool drawn = false;
+    for (int y = 0; y < image.height() && !drawn; ++y)
+        for (int x = 0; x < image.width() && !drawn; ++x)
+            drawn = qAlpha(image.pixel(x, y)) > 0;
+    EXPECT_TRUE(drawn);
 }
 
 TEST_F(UiFixture, StateColoursStayReadableOnALightAndADarkTheme) {
