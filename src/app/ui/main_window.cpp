@@ -113,7 +113,7 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
 
     EnableDeviceActions(false);
     portPane_->Rescan();
-    if (MainPage* first = pages_.value("TabCOM")) ShowPage(first);
+    if (MainPage* first = pages_.value("TabCOM")) bringToFront(first);
     fitStackToShownPage();
 }
 
@@ -155,12 +155,11 @@ void MainWindow::buildActions() {
         }
         const auto run = entry.run;
         connect(action, &QAction::triggered, this, [this, page, run] {
-            auto* shown = qobject_cast<MainPage*>(pageControl_->currentWidget());
-            if (page && shown && shown != page && !shown->MayLeave()) return;
+            if (page && !mayLeaveShownPageFor(page)) return;
             if (run) run(context_, *this);
             if (page) {
                 page->Activate();
-                ShowPage(page);
+                bringToFront(page);
             }
         });
     }
@@ -305,7 +304,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     if (!closed_) {
         closed_ = true;
-        if (context_.connection().AnyOpen()) portPane_->CloseAll();
+        // The pages were asked above: closing the ports must not ask them again.
+        if (context_.connection().AnyOpen()) portPane_->CloseAllAsked();
         saveSettings();
     }
     event->accept();
@@ -356,6 +356,15 @@ bool MainWindow::askBeforeClosing() {
 }
 
 void MainWindow::ShowPage(MainPage* page) {
+    if (mayLeaveShownPageFor(page)) bringToFront(page);
+}
+
+bool MainWindow::mayLeaveShownPageFor(const MainPage* page) {
+    auto* shown = qobject_cast<MainPage*>(pageControl_->currentWidget());
+    return !shown || shown == page || shown->MayLeave();
+}
+
+void MainWindow::bringToFront(MainPage* page) {
     ShowPortPane(page->ShowsPortPane());
     pageControl_->setCurrentWidget(page);
 }

@@ -115,7 +115,9 @@ PortPane::PortPane(AppContext& context, MainWindowServices& window, QWidget* par
             [this](bool shown) { grid_->setColumnHidden(PortTableModel::Description, !shown); });
     connect(&scan_, &QFutureWatcher<connection::ConnectionModel::ScanResult>::finished, this,
             &PortPane::scanFinished);
+    // Runs only while a port is open.
     lossCheck_ = new QTimer(this);
+    lossCheck_->setObjectName("LossCheck");
     lossCheck_->setInterval(kLossCheckMs);
     connect(lossCheck_, &QTimer::timeout, this, &PortPane::closeLostConnection);
 }
@@ -246,7 +248,10 @@ void PortPane::StartFirmwareWizard() {
 }
 
 void PortPane::CloseAll() {
-    if (!context_.mayClose()) return;
+    if (context_.mayClose()) CloseAllAsked();
+}
+
+void PortPane::CloseAllAsked() {
     showErrors(closeConnection());
 }
 
