@@ -3,6 +3,7 @@
 #include "app/firmware_wizard.h"
 #include "app/ui/app_context.h"
 #include "app/ui/main_page.h"
+#include "common/ui/tick_cell_delegate.h"
 #include "connection/ui/connection_recovery_action.h"
 #include "connection/ui/connection_tools_menu.h"
 #include "connection/ui/port_table_model.h"
