@@ -223,6 +223,9 @@ void MainWindow::buildGroupBar() {
         layout->addWidget(caption);
         auto* list = new QListWidget(groupBarPanel_);
         list->setObjectName(name);
+        // A narrow bar shortens the longest entries rather than scrolling sideways.
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setTextElideMode(Qt::ElideRight);
         layout->addWidget(list);
         return list;
     };
