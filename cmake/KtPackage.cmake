@@ -67,8 +67,9 @@ kt7200-sim, a virtual controller on pseudo-terminals for trying everything
 without hardware (kt7200-ostra --simulate starts one inside the program).")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so invisible to dpkg-shlibdeps: the Qt platform plugins (xcb,
-# wayland) without which the window cannot open.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# wayland) without which the window cannot open, and the SVG image and icon plugins
+# without which the window and the desktop entry's icon (an SVG) stay blank.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
 # A downloaded update is opened with the desktop's default program (xdg-open); the update
 # check over HTTPS verifies the host against the system's certificate authorities.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, ca-certificates")

@@ -1,14 +1,20 @@
 // The main window as a Linux desk expects it: Alt reaches the menus, Ctrl+Q quits, the
-// desktop entry's icon, state colours readable on a light and a dark theme, and the data
-// folder one menu item away.
+// desktop entry's icon, state colours and tick boxes readable on a light and a dark theme,
+// and the data folder one menu item away.
 
+#include "app/ui/status_colour.h"
+#include "common/ui/tick_cell_delegate.h"
 #include "connection/ui/port_table_model.h"
 #include "ui_fixture.h"
 
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPalette>
+#include <QPixmap>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QUrl>
 
 #include <cmath>
@@ -42,7 +48,16 @@ TEST_F(UiFixture, EveryMenuHasAMnemonicAndCtrlQQuits) {
 }
 
 TEST_F(UiFixture, TheWindowCarriesTheDesktopEntrysIcon) {
-    EXPECT_FALSE(window->windowIcon().isNull());
+    // An icon made from a file Qt cannot read is not null either: only a drawn pixmap shows
+    // that the picture (an SVG, read through Qt's SVG plugins) reaches the window.
+    const QPixmap shown = window->windowIcon().pixmap(32, 32);
+    ASSERT_FALSE(shown.isNull());
+    const QImage image = shown.toImage();
+    bool drawn = false;
+    for (int y = 0; y < image.height() && !drawn; ++y)
+        for (int x = 0; x < image.width() && !drawn; ++x)
+            drawn = qAlpha(image.pixel(x, y)) > 0;
+    EXPECT_TRUE(drawn);
 }
 
 TEST_F(UiFixture, StateColoursStayReadableOnALightAndADarkTheme) {
@@ -73,6 +88,50 @@ TEST_F(UiFixture, StateColoursStayReadableOnALightAndADarkTheme) {
             << line->styleSheet().toStdString() << shown.name().toStdString();
     }
     QApplication::setPalette(original);
+}
+
+// A dark theme whose window is as dark as its cells (Breeze Dark, Adwaita-dark): the style's
+// own tick box is framed in a shade of the window and vanishes there.
+QPalette darkPalette() {
+    QPalette dark = QApplication::palette();
+    dark.setColor(QPalette::Window, QColor(49, 54, 59));
+    dark.setColor(QPalette::Base, QColor(35, 38, 41));
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText})
+        dark.setColor(role, QColor(239, 240, 241));
+    dark.setColor(QPalette::Highlight, QColor(61, 174, 233));
+    return dark;
+}
+
+// The strongest contrast of a pixel inside the cell against the cell's own background.
+double strongestInCell(QTableView& view, const QModelIndex& index) {
+    const QImage image = view.viewport()->grab().toImage();
+    const QRect cell = view.visualRect(index).adjusted(2, 2, -2, -2);
+    const QColor base = view.palette().color(QPalette::Base);
+    double strongest = 1;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            strongest = std::max(strongest, contrast(image.pixelColor(x, y), base));
+    return strongest;
+}
+
+TEST(TickCells, AnUntickedBoxAndTheActiveRowStayVisibleOnALightAndADarkTheme) {
+    for (const QPalette& palette : {QApplication::palette(), darkPalette()}) {
+        SCOPED_TRACE(palette.color(QPalette::Base).name().toStdString());
+        QStandardItemModel model(1, 1);
+        auto* item = new QStandardItem;
+        item->setCheckable(true);
+        item->setCheckState(Qt::Unchecked);
+        model.setItem(0, 0, item);
+        QTableView view;
+        view.setPalette(palette);
+        view.setModel(&model);
+        view.setItemDelegate(new ui::TickCellDelegate(&view));
+        view.resize(200, 80);
+        // Non-text contrast: 3:1 makes a control's outline visible.
+        EXPECT_GE(strongestInCell(view, model.index(0, 0)), 3.0);
+
+        EXPECT_GE(contrast(palette.color(QPalette::Text), ui::ActiveRowColour(palette)), 4.5);
+    }
 }
 
 TEST_F(UiFixture, HelpOpensTheDataFolderOnTheDesktop) {

@@ -1,11 +1,13 @@
-// The main window on a small screen: it shrinks to 800×600 with every page in it, and a
-// geometry saved on a larger screen opens inside this one.
+// The main window on a small screen: it shrinks to 800×600 with every page in it, the group
+// bar keeps to its width, and a geometry saved on a larger screen opens inside this one.
 
 #include "ui_fixture.h"
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStackedWidget>
 
 namespace kt {
@@ -27,6 +29,15 @@ TEST_F(UiFixture, TheWindowAndEveryPageFit800By600) {
         ASSERT_TRUE(pump([&] { return window->size() == small; }))
             << name.toStdString() << " holds the window at " << window->width() << "×"
             << window->height();
+    }
+}
+
+TEST_F(UiFixture, TheGroupBarShortensLongEntriesInsteadOfScrollingSideways) {
+    window->show();
+    for (const char* name : {"grpOptions", "grpAdmin"}) {
+        auto* list = find<QListWidget>(name);
+        ASSERT_TRUE(pump([&] { return list->isVisible(); }));
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << name;
     }
 }
 

@@ -5,11 +5,14 @@
 #include "common/ui/number_field.h"
 #include "typing.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QLocale>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace kt {
@@ -111,6 +114,39 @@ TEST_F(NumberFieldTest, EnterConfirmsAndAConfirmedValueIsNoLongerAnEdit) {
     EXPECT_EQ(shownText(field), "0.500");
     field.ensurePolished();
     EXPECT_FALSE(field.font().bold()) << "no edit mark left behind";
+}
+
+double luminance(const QColor& colour) {
+    const auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+TEST_F(NumberFieldTest, AnEditedValueStaysReadableOnADarkTheme) {
+    QPalette dark;
+    dark.setColor(QPalette::Base, QColor(35, 38, 41));
+    dark.setColor(QPalette::Window, QColor(49, 54, 59));
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText})
+        dark.setColor(role, QColor(239, 240, 241));
+    NumberField field(nullptr, "spinKP", "Kp", 3, 0, 100);
+    field.setPalette(dark);
+    field.resize(160, 30);
+    testing::TypeInto(&field, "88");
+    ASSERT_EQ(field.FieldState(), State::Edited);
+
+    const QImage image = field.grab().toImage();
+    const QRect text = field.findChild<QLineEdit*>()->geometry().adjusted(2, 2, -2, -2);
+    const double background = luminance(image.pixelColor(text.right(), text.center().y()));
+    double strongest = 1;
+    for (int y = text.top(); y <= text.bottom(); ++y)
+        for (int x = text.left(); x <= text.right(); ++x) {
+            const double l = luminance(image.pixelColor(x, y));
+            strongest = std::max(strongest, (std::max(l, background) + 0.05) /
+                                                (std::min(l, background) + 0.05));
+        }
+    EXPECT_GE(strongest, 4.5) << "the typed digits against the edit mark";
 }
 
 } // namespace

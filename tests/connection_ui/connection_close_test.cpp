@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <functional>
 
@@ -87,7 +88,10 @@ TEST_F(ConnectionCloseFixture, AMonitorOpenedAgainUsesTheInterfaceThatIsThere) {
 }
 
 TEST_F(ConnectionCloseFixture, AVanishedControllerClosesTheConnectionAndANewOneOpens) {
+    const auto* lossCheck = find<QTimer>("LossCheck");
+    EXPECT_FALSE(lossCheck->isActive()) << "no port open, nothing to look at";
     openVirtualController();
+    EXPECT_TRUE(lossCheck->isActive());
     ASSERT_TRUE(context->device().SetRegulationMode(0, protocol::kModePid, 300, 2));
     ASSERT_TRUE(monitorPlots()); // the status it read on opening says PID runs
     const QString commandPort = portModel()->index(0, ui::PortTableModel::Name).data().toString();
@@ -109,6 +113,7 @@ TEST_F(ConnectionCloseFixture, AVanishedControllerClosesTheConnectionAndANewOneO
     EXPECT_FALSE(find<QPushButton>("btCloseCOM")->isEnabled());
     EXPECT_FALSE(context->device().ReaderActive());
     EXPECT_TRUE(pump([&] { return !monitor(); })) << "the monitor is gone";
+    EXPECT_FALSE(lossCheck->isActive());
 
     click("btRescan");
     ASSERT_TRUE(pump([&] { return find<QPushButton>("btRescan")->isEnabled(); }));

@@ -11,8 +11,10 @@
 #include <QCheckBox>
 #include <QLCDNumber>
 #include <QLabel>
+#include <QLineSeries>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -85,6 +87,27 @@ TEST_F(PidPageTest, TwoRunsStayOnTheChartAsTwoCurves) {
     ASSERT_EQ(chart->SeriesCount(), 1);
     EXPECT_TRUE(chart->SeriesName(0).startsWith("2.000"));
     EXPECT_EQ(list->count(), 1);
+}
+
+TEST_F(PidPageTest, TheChartWakesOnlyWhileItIsShownAndARedrawWaits) {
+    window->show();
+    const auto* repaint = chart->findChild<QTimer*>("ChartRepaint");
+    ASSERT_NE(repaint, nullptr);
+    EXPECT_TRUE(pump([&] { return !repaint->isActive(); })) << "nothing to draw";
+
+    testing::TypeInto(find<QWidget>("spinSetPointPID"), "303,15");
+    click("btStartPid");
+    ASSERT_TRUE(runFor(4));
+    const auto* series = chart->chart()->findChild<QLineSeries*>();
+    ASSERT_NE(series, nullptr);
+    EXPECT_TRUE(pump([&] { return series->count() >= 4; })) << "drawn while the run goes on";
+
+    showPage("actTemperatureLimit");
+    EXPECT_FALSE(repaint->isActive()) << "a hidden page's chart waits for nothing";
+    showPage("actPID");
+    ASSERT_TRUE(runFor(find<ui::PidPage>("TabPID")->Runs().back().samples.size() + 2));
+    click("btStopPid");
+    EXPECT_TRUE(pump([&] { return !repaint->isActive(); })) << "stopped and drawn, at rest";
 }
 
 TEST_F(PidPageTest, SetpointOutsideTheLimitsIsRefusedAndNothingStarts) {

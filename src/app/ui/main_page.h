@@ -35,6 +35,7 @@ private:
 class MainWindowServices {
 public:
     virtual ~MainWindowServices() = default;
+    // Brings `page` to the front once the page in front agreed to be left.
     virtual void ShowPage(MainPage* page) = 0;
     virtual void ShowPortPane(bool visible) = 0;
     virtual void ClearAdvancedSelection() = 0;

@@ -114,7 +114,7 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
 
     EnableDeviceActions(false);
     portPane_->Rescan();
-    if (MainPage* first = pages_.value("TabCOM")) ShowPage(first);
+    if (MainPage* first = pages_.value("TabCOM")) bringToFront(first);
     fitStackToShownPage();
 }
 
@@ -157,14 +157,13 @@ void MainWindow::buildActions() {
         const auto run = entry.run;
         const std::string source = journal::ActionWriteSource(spec.text.toStdString(), page);
         connect(action, &QAction::triggered, this, [this, page, run, source] {
-            auto* shown = qobject_cast<MainPage*>(pageControl_->currentWidget());
-            if (page && shown && shown != page && !shown->MayLeave()) return;
+            if (page && !mayLeaveShownPageFor(page)) return;
             // The writes that follow are this action's, and its page's while it is in front.
             journal::SetWriteSource(source);
             if (run) run(context_, *this);
             if (page) {
                 page->Activate();
-                ShowPage(page);
+                bringToFront(page);
             }
         });
     }
@@ -228,6 +227,9 @@ void MainWindow::buildGroupBar() {
         layout->addWidget(caption);
         auto* list = new QListWidget(groupBarPanel_);
         list->setObjectName(name);
+        // A narrow bar shortens the longest entries rather than scrolling sideways.
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setTextElideMode(Qt::ElideRight);
         layout->addWidget(list);
         return list;
     };
@@ -309,7 +311,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     if (!closed_) {
         closed_ = true;
-        if (context_.connection().AnyOpen()) portPane_->CloseAll();
+        // The pages were asked above: closing the ports must not ask them again.
+        if (context_.connection().AnyOpen()) portPane_->CloseAllAsked();
         saveSettings();
     }
     event->accept();
@@ -360,6 +363,15 @@ bool MainWindow::askBeforeClosing() {
 }
 
 void MainWindow::ShowPage(MainPage* page) {
+    if (mayLeaveShownPageFor(page)) bringToFront(page);
+}
+
+bool MainWindow::mayLeaveShownPageFor(const MainPage* page) {
+    auto* shown = qobject_cast<MainPage*>(pageControl_->currentWidget());
+    return !shown || shown == page || shown->MayLeave();
+}
+
+void MainWindow::bringToFront(MainPage* page) {
     ShowPortPane(page->ShowsPortPane());
     pageControl_->setCurrentWidget(page);
 }

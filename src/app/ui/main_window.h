@@ -30,6 +30,7 @@ public:
     ~MainWindow() override;
 
     // MainWindowServices
+    // Asks the page in front whether it may be left first, as every route to a page does.
     void ShowPage(MainPage* page) override;
     void ShowPortPane(bool visible) override;
     void ClearAdvancedSelection() override;
@@ -48,6 +49,10 @@ protected:
 
 private:
     void fitStackToShownPage();
+    // The page in front agrees to give way to `page` (its leave question, when it has one).
+    bool mayLeaveShownPageFor(const MainPage* page);
+    // Shows `page` without asking: for a caller that asked already.
+    void bringToFront(MainPage* page);
     void buildMenus();
     void buildGroupBar();
     void buildActions();

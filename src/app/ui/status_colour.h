@@ -11,4 +11,8 @@ enum class StatusKind { Good, Bad };
 
 QColor StatusColour(StatusKind kind, const QPalette& palette);
 
+// The background of the row at work (the macro line being sent): a tint of the selection
+// colour over the cells, under which the cells' text stays readable.
+QColor ActiveRowColour(const QPalette& palette);
+
 } // namespace kt::ui

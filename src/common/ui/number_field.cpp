@@ -183,7 +183,8 @@ void NumberField::showState() {
         addTip(problem_);
         break;
     case State::Edited:
-        style = "font-weight: bold; background: #fff4c8;";
+        // The text colour goes with the light mark: a dark theme's light text vanished on it.
+        style = "font-weight: bold; background: #fff4c8; color: #202020;";
         addTip("Edited: not written to the controller yet.");
         break;
     case State::Controller:

@@ -3,6 +3,7 @@
 #include "app/firmware_wizard.h"
 #include "app/ui/app_context.h"
 #include "app/ui/main_page.h"
+#include "common/ui/tick_cell_delegate.h"
 #include "connection/ui/connection_recovery_action.h"
 #include "connection/ui/connection_tools_menu.h"
 #include "connection/ui/port_table_model.h"
@@ -115,7 +116,9 @@ PortPane::PortPane(AppContext& context, MainWindowServices& window, QWidget* par
             [this](bool shown) { grid_->setColumnHidden(PortTableModel::Description, !shown); });
     connect(&scan_, &QFutureWatcher<connection::ConnectionModel::ScanResult>::finished, this,
             &PortPane::scanFinished);
+    // Runs only while a port is open.
     lossCheck_ = new QTimer(this);
+    lossCheck_->setObjectName("LossCheck");
     lossCheck_->setInterval(kLossCheckMs);
     connect(lossCheck_, &QTimer::timeout, this, &PortPane::closeLostConnection);
 }
@@ -246,7 +249,10 @@ void PortPane::StartFirmwareWizard() {
 }
 
 void PortPane::CloseAll() {
-    if (!context_.mayClose()) return;
+    if (context_.mayClose()) CloseAllAsked();
+}
+
+void PortPane::CloseAllAsked() {
     showErrors(closeConnection());
 }
 

@@ -33,7 +33,10 @@ public:
 
     void Rescan();   // btRescanClick; the scan runs on a worker thread
     void Open();     // btOpenCOMClick
-    void CloseAll(); // btCloseCOMClick
+    void CloseAll(); // btCloseCOMClick: pages holding unwritten work are asked first
+    // Closes without asking the pages: for a caller that asked them already (the program
+    // closing), so that no question is put twice.
+    void CloseAllAsked();
     bool Scanning() const;
 
     // What follows a new command connection (status, unit, the grid and buttons); also

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QBrush>
-#include <QMouseEvent>
 
 namespace kt::ui {
 
@@ -112,29 +111,6 @@ bool PortTableModel::setData(const QModelIndex& index, const QVariant&, int role
 void PortTableModel::Refresh() {
     beginResetModel();
     endResetModel();
-}
-
-bool TickCellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
-                                   const QStyleOptionViewItem& option, const QModelIndex& index) {
-    const bool tick = (index.flags() & Qt::ItemIsUserCheckable) &&
-                      (index.flags() & Qt::ItemIsEnabled) &&
-                      index.data(Qt::CheckStateRole).isValid();
-    const auto* mouse = dynamic_cast<const QMouseEvent*>(event);
-    if (!tick || !mouse || mouse->button() != Qt::LeftButton)
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        return false; // the view makes the row current
-    case QEvent::MouseButtonDblClick:
-        return true; // taken, as the box itself takes it
-    case QEvent::MouseButtonRelease: {
-        if (!option.rect.contains(mouse->position().toPoint())) return false;
-        const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-        return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
-    }
-    default:
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
-    }
 }
 
 } // namespace kt::ui

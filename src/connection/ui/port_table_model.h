@@ -5,7 +5,6 @@
 #include "connection/port_table.h"
 
 #include <QAbstractTableModel>
-#include <QStyledItemDelegate>
 
 namespace kt::ui {
 
@@ -38,18 +37,6 @@ public:
 
 private:
     connection::TPortTable& table_;
-};
-
-// A tick cell of the grid toggles on a click anywhere in it, not only on its box: the
-// box is small and the cells are wide. The row of the cell becomes current first.
-class TickCellDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
 };
 
 } // namespace kt::ui

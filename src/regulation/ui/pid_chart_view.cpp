@@ -4,6 +4,7 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPen>
+#include <QTimer>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -37,11 +38,33 @@ PidChartView::PidChartView(QWidget* parent) : QChartView(new QChart, parent) {
     chart->addAxis(left_, Qt::AlignLeft);
     chart->addAxis(bottom_, Qt::AlignBottom);
     ApplySettings(settings_);
-    repaint_.setInterval(kDisplayIntervalMs);
-    connect(&repaint_, &QTimer::timeout, this, [this] {
+    repaint_ = new QTimer(this);
+    repaint_->setObjectName("ChartRepaint");
+    repaint_->setSingleShot(true);
+    connect(repaint_, &QTimer::timeout, this, [this] {
         if (stale_) Redraw();
     });
-    repaint_.start();
+}
+
+void PidChartView::Refresh() {
+    stale_ = true;
+    armRepaint();
+}
+
+void PidChartView::armRepaint() {
+    if (!stale_ || !isVisible() || repaint_->isActive()) return;
+    const qint64 since = lastRedraw_.isValid() ? lastRedraw_.elapsed() : kDisplayIntervalMs;
+    repaint_->start(int(std::clamp<qint64>(kDisplayIntervalMs - since, 0, kDisplayIntervalMs)));
+}
+
+void PidChartView::showEvent(QShowEvent* event) {
+    QChartView::showEvent(event);
+    armRepaint();
+}
+
+void PidChartView::hideEvent(QHideEvent* event) {
+    repaint_->stop();
+    QChartView::hideEvent(event);
 }
 
 void PidChartView::SetRuns(const std::vector<regulation::PidRun>* runs, double offset,
@@ -81,7 +104,8 @@ void PidChartView::syncSeries() {
     }
     while (series_.size() < wanted) {
         auto* added = new QLineSeries(chart());
-        added->setPen(QPen(fromBgr(regulation::RunColourBgr(series_.size() + 1)), settings_.lineWidth));
+        added->setPen(
+            QPen(fromBgr(regulation::RunColourBgr(series_.size() + 1)), settings_.lineWidth));
         chart()->addSeries(added);
         added->attachAxis(left_);
         added->attachAxis(bottom_);
@@ -90,7 +114,9 @@ void PidChartView::syncSeries() {
 }
 
 void PidChartView::Redraw() {
+    repaint_->stop();
     stale_ = false;
+    lastRedraw_.start();
     syncSeries();
     if (!runs_) return;
     const std::string unit = unit_.toStdString();
@@ -119,7 +145,8 @@ void PidChartView::Redraw() {
                                                regulation::MetricsText(run.Metrics(), unit) + ")"));
         series->setVisible(run.active);
         const auto legend = chart()->legend()->markers(series);
-        for (QLegendMarker* marker : legend) marker->setVisible(run.active);
+        for (QLegendMarker* marker : legend)
+            marker->setVisible(run.active);
         QList<QPointF> points;
         for (const regulation::PidSample& s :
              regulation::ReducedSamples(run, bottom_->min(), bottom_->max(), std::size_t(columns)))

@@ -6,6 +6,7 @@
 #include "common/atomic_file.h"
 #include "common/temperature_unit.h"
 #include "common/ui/number_field.h"
+#include "common/ui/tick_cell_delegate.h"
 #include "protocol/exchange_failure.h"
 #include "regulation/ui/pid_chart_view.h"
 
@@ -273,6 +274,7 @@ QWidget* PidPage::buildChart() {
     chart_ = new PidChartView(body);
     seriesList_ = new QListWidget(body);
     seriesList_->setObjectName("lbPidSeries");
+    seriesList_->setItemDelegate(new TickBoxDelegate(seriesList_));
     seriesList_->setToolTip("Runs: untick to disable, then \"Clear disabled series\"");
     body->addWidget(chart_);
     body->addWidget(seriesList_);

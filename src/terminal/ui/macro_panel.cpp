@@ -1,6 +1,7 @@
 #include "terminal/ui/macro_panel.h"
 
 #include "app/ui/app_context.h"
+#include "common/ui/tick_cell_delegate.h"
 #include "journal/write_source.h"
 #include "terminal/macro_file.h"
 #include "terminal/ui/macro_table_model.h"
@@ -123,6 +124,7 @@ MacroPanel::MacroPanel(AppContext& context, std::function<void(const QString&)> 
     grid_->setModel(model_);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setItemDelegateForColumn(MacroTableModel::CheckedColumn, new TickCellDelegate(grid_));
     grid_->setItemDelegateForColumn(MacroTableModel::ParamColumn,
                                     new ChoiceDelegate({"Chart 1", "Chart 2"}, grid_));
     grid_->setItemDelegateForColumn(MacroTableModel::ConditionColumn,

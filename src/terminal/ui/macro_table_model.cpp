@@ -1,9 +1,10 @@
 #include "terminal/ui/macro_table_model.h"
 
+#include "app/ui/status_colour.h"
 #include "common/typed_number.h"
 
+#include <QApplication>
 #include <QBrush>
-#include <QColor>
 
 #include <QLocale>
 
@@ -87,7 +88,7 @@ QVariant MacroTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const terminal::MacroRow& row = rows_[std::size_t(index.row())];
     if (role == Qt::BackgroundRole && index.row() == activeRow_)
-        return QBrush(QColor(255, 236, 160));
+        return QBrush(ActiveRowColour(QApplication::palette()));
     if (role == Qt::CheckStateRole && index.column() == CheckedColumn)
         return row.checked ? Qt::Checked : Qt::Unchecked;
     if (role == Qt::TextAlignmentRole && index.column() == SendColumn) return Qt::AlignCenter;
