@@ -1,5 +1,6 @@
 // The walk of an RS-485 line and the probe of one address, against virtual controllers on
-// one line over real pseudo-terminals.
+// one line over real pseudo-terminals, and against scripted ones on an in-memory line where
+// only the frames count.
 
 #include "connection/bus_walk.h"
 #include "connection/walk_timeout.h"
@@ -56,7 +57,7 @@ TEST(BusWalkTest, FindsExactlyTheControllersOfTheLineWithTheirIdentities) {
 }
 
 TEST(BusWalkTest, TheDefaultRangeAsksEveryNetworkAddress) {
-    testing::ScriptedPeer silentLine([](const wake::Frame&) { return std::nullopt; });
+    testing::ScriptedLine silentLine([](const wake::Frame&) { return std::nullopt; });
     serial::OwnedPort port = openAt19200(silentLine.portPath());
     ASSERT_TRUE(port);
     connection::BusWalkOptions options;
@@ -160,7 +161,7 @@ TEST(BusWalkTest, AHangUpEndsTheWalkThereAndMarksItCutShort) {
 // A controller that answers its probe but never its identity request is still listed, and
 // marked: an empty identity would read as a controller that has none.
 TEST(BusWalkTest, AControllerWhoseIdentificationFailedIsMarked) {
-    testing::ScriptedPeer controller([](const wake::Frame& request) {
+    testing::ScriptedLine controller([](const wake::Frame& request) {
         std::optional<testing::ScriptedReply> reply;
         if (request.address == 3 && request.command == 0x4B)
             reply = testing::ScriptedReply{.data = {1, 0, 1}, .status = 0, .command = {}};
