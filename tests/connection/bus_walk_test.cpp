@@ -204,5 +204,29 @@ TEST(BusWalkTest, TheDerivedTimeOutHearsEverySlowButValidController) {
     }
 }
 
+TEST(WalkRangeTest, TheSettingsNarrowTheNetworkOrLeaveItWhole) {
+    struct Case {
+        const char* first;
+        const char* last;
+        unsigned from, to;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, 1, 127}, {"1", "4", 1, 4},           {"3", "3", 3, 3},
+        {nullptr, "9", 1, 9},       {"120", nullptr, 120, 127}, {"0", "9", 1, 127},
+        {"3", "128", 1, 127},       {"9", "3", 1, 127},         {"x", "9", 1, 127},
+        {"2,5", "9", 1, 127},
+    };
+    for (const Case& c : cases) {
+        common::IniFile settings;
+        if (c.first) settings.Set("RS485", "WalkFirstAddress", c.first);
+        if (c.last) settings.Set("RS485", "WalkLastAddress", c.last);
+        const connection::BusWalkOptions walk = connection::ReadWalkRange(settings);
+        const std::string range =
+            std::string(c.first ? c.first : "-") + ".." + (c.last ? c.last : "-");
+        EXPECT_EQ(walk.from, c.from) << range;
+        EXPECT_EQ(walk.to, c.to) << range;
+    }
+}
+
 } // namespace
 } // namespace kt

@@ -150,7 +150,7 @@ std::vector<QString> foundAddresses(ui::BusWalkDialog& dialog) {
 TEST_F(ConnectionToolsTest, TheWalkListsTheLinesControllersAndConnectsToThePickedOne) {
     replaceController({.firmware = 340, .interface = 1}, {1, 3, 4});
     context->settings().walkTimeoutMs = testing::kAnsweringProbeTimeoutMs;
-    find<ui::ConnectionToolsMenu>("Popup1")->SetWalkRange(1, 4);
+    context->settingsFile().Set("RS485", "WalkLastAddress", "4");
     std::set<int> shown;
     std::vector<QString> listed;
     std::string busyWhenDone;
