@@ -25,14 +25,6 @@ constexpr std::string_view kAdvText = "0200";
 static_assert(protocol::kDefaultAdvAddress == 0x0200, "kAdvText spells the extended address");
 constexpr std::uint8_t kCommSettingsCode = protocol::Code(Cmd::WriteCommSettings);
 
-// [ms] the pauses of one speed's round.
-constexpr int kAfterSpeedMs = 200;
-constexpr int kAfterFrameMs = 200;
-constexpr int kBeforeResetMs = 400;
-// [ms] per-byte wait of one probe afterwards: a restarting controller hears nothing, so a
-// probe sent meanwhile is lost and the next one is due soon.
-constexpr DWORD kAnswerProbeMs = 1000;
-
 std::vector<std::uint8_t> textBytes(std::string_view text) {
     return {text.begin(), text.end()};
 }
@@ -101,7 +93,8 @@ std::string RecoveryNoAnswerReport(std::uint32_t targetBaud) {
            " afterwards: check the cable, the port and the controller's power, then try again.";
 }
 
-ThreadConnection::ThreadConnection() : cancel_(std::make_unique<protocol::ManualResetEvent>()) {}
+ThreadConnection::ThreadConnection(RecoveryTimings timings)
+    : timings_(timings), cancel_(std::make_unique<protocol::ManualResetEvent>()) {}
 
 ThreadConnection::~ThreadConnection() {
     Cancel();
@@ -160,17 +153,17 @@ int ThreadConnection::run(const std::string& portPath, std::uint32_t targetBaud,
     for (std::uint32_t speed : kRecoverySpeeds) {
         speed_ = speed;
         serial::setState(port, RecoveryLineSettings(speed));
-        if (!pause(kAfterSpeedMs)) return kRecoveryCancelled;
+        if (!pause(timings_.afterSpeedMs)) return kRecoveryCancelled;
         const bool symbolicAccessSent = write(port, symbolicAccess);
-        if (!pause(kAfterFrameMs)) return kRecoveryCancelled;
+        if (!pause(timings_.afterFrameMs)) return kRecoveryCancelled;
         if (symbolicAccessSent) write(port, symbolicSettings);
-        if (!pause(kAfterFrameMs)) return kRecoveryCancelled;
+        if (!pause(timings_.afterFrameMs)) return kRecoveryCancelled;
         const bool binaryAccessSent = write(port, binaryAccess);
-        if (!pause(kAfterFrameMs)) return kRecoveryCancelled;
+        if (!pause(timings_.afterFrameMs)) return kRecoveryCancelled;
         const bool binarySettingsSent = binaryAccessSent && write(port, binarySettings);
-        if (!pause(kBeforeResetMs)) return kRecoveryCancelled;
+        if (!pause(timings_.beforeResetMs)) return kRecoveryCancelled;
         if (binarySettingsSent) write(port, closing);
-        if (!pause(kAfterFrameMs)) return kRecoveryCancelled;
+        if (!pause(timings_.afterFrameMs)) return kRecoveryCancelled;
     }
     return probeAfterwards(port, targetBaud);
 }
@@ -181,16 +174,16 @@ int ThreadConnection::probeAfterwards(HANDLE port, std::uint32_t targetBaud) {
     probing_ = true;
     serial::setState(port, RecoveryLineSettings(speed));
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kRecoveryAnswerWaitMs);
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(timings_.answerWaitMs);
     do {
-        const auto answer = connection::ProbeAddress(port, kRecoveryAddress,
-                                                     protocol::kDefaultAdvAddress, kAnswerProbeMs);
+        const auto answer = connection::ProbeAddress(
+            port, kRecoveryAddress, protocol::kDefaultAdvAddress, timings_.answerProbeMs);
         if (answer && answer->interfaceName == connection::kInterfaceRs232) return kRecoveryDone;
         if (!pause(0)) return kRecoveryCancelled;
         if (serial::hungUp(port)) return kRecoveryNoAnswer;
         // An answer that is not the one asked for (a refusal, a half-restarted controller)
         // comes at once: a short pause keeps the loop from hammering the line.
-        if (answer && !pause(kAfterFrameMs)) return kRecoveryCancelled;
+        if (answer && !pause(timings_.afterFrameMs)) return kRecoveryCancelled;
     } while (std::chrono::steady_clock::now() < deadline);
     return kRecoveryNoAnswer;
 }

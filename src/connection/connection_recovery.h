@@ -49,8 +49,18 @@ constexpr int kRecoveryPortNotOpened = -99;
 constexpr int kRecoveryNoAnswer = -3; // every frame written, but nobody answered afterwards
 constexpr int kRecoveryDone = 0;      // a controller answered on RS-232 at the new speed
 
-// [ms] how long a controller that restarts with the new settings may stay silent.
-constexpr int kRecoveryAnswerWaitMs = 6000;
+// [ms] The worker's pauses and waits: what a controller needs to take each frame, to
+// restart and to answer afterwards. Tests against a virtual controller pass shorter ones.
+struct RecoveryTimings {
+    int afterSpeedMs = 200;  // once the port runs at the next speed
+    int afterFrameMs = 200;  // after each frame
+    int beforeResetMs = 400; // between the new settings and the reset that applies them
+    // Per-byte wait of one probe afterwards: a restarting controller hears nothing, so a
+    // probe sent meanwhile is lost and the next one is due soon.
+    DWORD answerProbeMs = 1000;
+    // How long a controller that restarts with the new settings may stay silent.
+    int answerWaitMs = 6000;
+};
 
 struct RecoveryFrame {
     std::uint8_t command = 0;
@@ -72,7 +82,7 @@ std::string RecoveryNoAnswerReport(std::uint32_t targetBaud);
 
 class ThreadConnection {
 public:
-    ThreadConnection();
+    explicit ThreadConnection(RecoveryTimings timings = {});
     ~ThreadConnection(); // cancels a running worker and waits for it
     ThreadConnection(const ThreadConnection&) = delete;
     ThreadConnection& operator=(const ThreadConnection&) = delete;
@@ -101,6 +111,7 @@ private:
     // False when cancelled meanwhile.
     bool pause(int milliseconds);
 
+    const RecoveryTimings timings_;
     std::thread thread_;
     std::unique_ptr<protocol::ManualResetEvent> cancel_;
     std::atomic<bool> running_{false};

@@ -1,5 +1,7 @@
 #include "connection/walk_timeout.h"
 
+#include "common/typed_number.h"
+
 #include <cmath>
 
 namespace kt::connection {
@@ -28,6 +30,20 @@ DWORD WalkProbeTimeoutMs(DWORD baud, bool lowLatency) {
     const double wireMs = kBytesBeforeFirstReplyByte * kBitsPerByte * 1000.0 / baud;
     const double adapterMs = lowLatency ? kLowLatencyAdapterMs : kAdapterLatencyMs;
     return static_cast<DWORD>(std::ceil(adapterMs + kSafetyFactor * (wireMs + kWalkAnswerBoundMs)));
+}
+
+BusWalkOptions ReadWalkRange(const common::IniFile& settings) {
+    BusWalkOptions walk;
+    auto read = [&settings](const char* key, long long missing) {
+        const auto text = settings.Value("RS485", key);
+        return text ? common::ParseTypedInteger(*text) : std::optional<long long>(missing);
+    };
+    const auto first = read("WalkFirstAddress", walk.from);
+    const auto last = read("WalkLastAddress", walk.to);
+    if (!first || !last || *first < walk.from || *last > walk.to || *first > *last) return walk;
+    walk.from = static_cast<std::uint8_t>(*first);
+    walk.to = static_cast<std::uint8_t>(*last);
+    return walk;
 }
 
 } // namespace kt::connection

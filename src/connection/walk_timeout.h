@@ -3,6 +3,8 @@
 // in use rather than one figure for every speed: at 115200 a fixed wait sized for 9600
 // makes the whole walk nothing but waiting.
 
+#include "common/ini_file.h"
+#include "connection/bus_walk.h"
 #include "serial/win32_types.h"
 
 namespace kt::connection {
@@ -15,5 +17,11 @@ constexpr DWORD kWalkAnswerBoundMs = 4;
 // The wait for each byte of a probe's reply [ms] at `baud`, with the adapter passing
 // received bytes on at once (`lowLatency`) or holding them for its latency timer.
 DWORD WalkProbeTimeoutMs(DWORD baud, bool lowLatency);
+
+// The addresses the walk asks, from the settings' "RS485" section: "WalkFirstAddress" and
+// "WalkLastAddress" narrow the whole network for a line known to use only a few addresses,
+// so that the walk does not wait at the others. A range that does not read as whole
+// numbers, reaches outside the network or runs backwards leaves the whole network.
+BusWalkOptions ReadWalkRange(const common::IniFile& settings);
 
 } // namespace kt::connection

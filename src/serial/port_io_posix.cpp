@@ -1,14 +1,18 @@
 // POSIX back end of the serial module: termios for line settings, poll() for the Win32
-// time-out rules, flock + TIOCEXCL for exclusive access.
+// time-out rules, flock + TIOCEXCL for exclusive access; a line attached with attachLine
+// (port_io_line.h) stands in for the driver where a path names one.
 #ifndef _WIN32
 
 #include "serial/port_io.h"
+#include "serial/port_io_line.h"
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -39,7 +43,8 @@ using Clock = std::chrono::steady_clock;
 // here and merged with what the driver reports.
 struct PosixPort {
     int fd = -1;
-    termios found{}; // the whole line state at open, given back at close
+    LineDriver* line = nullptr; // instead of fd, for a line no driver serves
+    termios found{};            // the whole line state at open, given back at close
     bool foundKnown = false;
     DCB dcb{};
     COMMTIMEOUTS timeouts{};
@@ -108,6 +113,36 @@ void applyModemLines(int fd, const DCB& dcb) {
         setLine(TIOCM_RTS, dcb.fRtsControl == RTS_CONTROL_ENABLE);
 }
 
+struct AttachedLines {
+    std::mutex mutex;
+    std::map<std::string, LineDriver*> byPath;
+};
+
+AttachedLines& attachedLines() {
+    static AttachedLines lines;
+    return lines;
+}
+
+LineDriver* attachedLine(const char* path) {
+    std::lock_guard lock(attachedLines().mutex);
+    auto found = attachedLines().byPath.find(path);
+    return found == attachedLines().byPath.end() ? nullptr : found->second;
+}
+
+HANDLE openLine(LineDriver& line) {
+    if (!line.claim()) {
+        fail(EBUSY);
+        return nullptr;
+    }
+    auto* port = new PosixPort;
+    port->line = &line;
+    port->dcb = initialDcb();
+    // What a freshly opened tty reports.
+    port->dcb.BaudRate = 9600;
+    port->dcb.ByteSize = 8;
+    return port;
+}
+
 // Milliseconds left until the deadline, for poll(); -1 waits without limit.
 int remainingMs(const Clock::time_point* deadline) {
     if (!deadline) return -1;
@@ -132,6 +167,12 @@ enum class Wait { Readable, TimedOut, Failed };
 // Waits until the port has input or the deadline passes. A hang-up or a driver error ends
 // the wait at once as Failed, with the error recorded.
 Wait waitReadable(PosixPort& port, const Clock::time_point* deadline) {
+    if (port.line) {
+        if (port.line->queued() > 0) return Wait::Readable;
+        if (!port.line->hungUp()) return Wait::TimedOut; // nothing arrives during a wait
+        fail(EIO);
+        return Wait::Failed;
+    }
     for (;;) {
         pollfd entry{port.fd, POLLIN, 0};
         int ready = poll(&entry, 1, remainingMs(deadline));
@@ -156,15 +197,19 @@ Wait waitReadable(PosixPort& port, const Clock::time_point* deadline) {
 long takeQueued(PosixPort& port, std::uint8_t* out, std::size_t wanted) {
     if (port.aheadStart == port.aheadEnd) {
         ssize_t got;
-        do {
-            got = ::read(port.fd, port.ahead, sizeof port.ahead);
-        } while (got < 0 && errno == EINTR);
+        if (port.line) {
+            got = static_cast<ssize_t>(port.line->take(port.ahead, sizeof port.ahead));
+        } else {
+            do {
+                got = ::read(port.fd, port.ahead, sizeof port.ahead);
+            } while (got < 0 && errno == EINTR);
+        }
         if (got < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
             failWithErrno();
             return -1;
         }
-        if (got == 0 && lineHungUp(port.fd)) {
+        if (got == 0 && (port.line ? port.line->hungUp() : lineHungUp(port.fd))) {
             fail(EIO);
             return -1;
         }
@@ -188,6 +233,7 @@ HANDLE openPort(const char* path) {
         fail(EINVAL);
         return nullptr;
     }
+    if (LineDriver* line = attachedLine(path)) return openLine(*line);
     int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         failWithErrno();
@@ -217,6 +263,11 @@ HANDLE openPort(const char* path) {
 bool closePort(HANDLE handle) {
     PosixPort* port = portOf(handle);
     if (!port) return fail(EBADF);
+    if (port->line) {
+        port->line->release();
+        delete port;
+        return true;
+    }
     // The next program to open the port finds it as we found it, not in our raw mode.
     if (port->foundKnown) tcsetattr(port->fd, TCSANOW, &port->found);
     ioctl(port->fd, TIOCNXCL);
@@ -229,6 +280,10 @@ bool closePort(HANDLE handle) {
 bool getState(HANDLE handle, DCB& dcb) {
     PosixPort* port = portOf(handle);
     if (!port) return fail(EBADF);
+    if (port->line) {
+        dcb = port->dcb;
+        return true;
+    }
     termios tio{};
     if (tcgetattr(port->fd, &tio) != 0) return failWithErrno();
     dcb = port->dcb;
@@ -280,6 +335,11 @@ bool setState(HANDLE handle, const DCB& dcb) {
     if (!speedCodeOf(dcb.BaudRate, speed) || dcb.ByteSize < 5 || dcb.ByteSize > 8 ||
         dcb.Parity > SPACEPARITY || dcb.StopBits > TWOSTOPBITS)
         return fail(EINVAL);
+    if (port->line) {
+        port->line->configure(dcb);
+        port->dcb = dcb;
+        return true;
+    }
     termios tio{};
     if (tcgetattr(port->fd, &tio) != 0) return failWithErrno();
 
@@ -406,6 +466,11 @@ bool writePort(HANDLE handle, const void* data, DWORD length, DWORD& written) {
     written = 0;
     PosixPort* port = portOf(handle);
     if (!port) return fail(EBADF);
+    if (port->line) {
+        if (!port->line->transmit(static_cast<const std::uint8_t*>(data), length)) return fail(EIO);
+        written = length;
+        return true;
+    }
     const COMMTIMEOUTS& t = port->timeouts;
     const std::uint64_t totalMs =
         std::uint64_t(t.WriteTotalTimeoutMultiplier) * length + t.WriteTotalTimeoutConstant;
@@ -432,7 +497,10 @@ bool queuedInput(HANDLE handle, DWORD& bytes) {
     PosixPort* port = portOf(handle);
     if (!port) return fail(EBADF);
     int queued = 0;
-    if (ioctl(port->fd, FIONREAD, &queued) != 0) return failWithErrno();
+    if (port->line)
+        queued = static_cast<int>(port->line->queued());
+    else if (ioctl(port->fd, FIONREAD, &queued) != 0)
+        return failWithErrno();
     bytes = static_cast<DWORD>(queued) + static_cast<DWORD>(port->aheadEnd - port->aheadStart);
     return true;
 }
@@ -443,6 +511,10 @@ bool purgePort(HANDLE handle, DWORD flags) {
     bool input = flags & (PURGE_RXABORT | PURGE_RXCLEAR);
     bool output = flags & (PURGE_TXABORT | PURGE_TXCLEAR);
     if (input) port->aheadStart = port->aheadEnd = 0;
+    if (port->line) {
+        if (input) port->line->clearInput();
+        return true; // a line's output is gone as soon as it is written
+    }
     int queue = input && output ? TCIOFLUSH : input ? TCIFLUSH : output ? TCOFLUSH : -1;
     if (queue >= 0 && tcflush(port->fd, queue) != 0) return failWithErrno();
     return true;
@@ -451,12 +523,14 @@ bool purgePort(HANDLE handle, DWORD flags) {
 bool flushPort(HANDLE handle) {
     PosixPort* port = portOf(handle);
     if (!port) return fail(EBADF);
+    if (port->line) return true;
     return tcdrain(port->fd) == 0 ? true : failWithErrno();
 }
 
 bool escapeFunction(HANDLE handle, DWORD function) {
     PosixPort* port = portOf(handle);
     if (!port) return fail(EBADF);
+    if (port->line) return function >= SETXOFF && function <= CLRBREAK ? true : fail(EINVAL);
     int line = 0;
     int result = 0;
     switch (function) {
@@ -500,6 +574,10 @@ bool modemStatus(HANDLE handle, DWORD& status) {
     PosixPort* port = portOf(handle);
     if (!port) return fail(EBADF);
     int lines = 0;
+    if (port->line) {
+        status = 0; // no modem lines
+        return true;
+    }
     if (ioctl(port->fd, TIOCMGET, &lines) != 0) return failWithErrno();
     status = ((lines & TIOCM_CTS) ? MS_CTS_ON : 0) | ((lines & TIOCM_DSR) ? MS_DSR_ON : 0) |
              ((lines & TIOCM_RI) ? MS_RING_ON : 0) | ((lines & TIOCM_CD) ? MS_RLSD_ON : 0);
@@ -528,6 +606,13 @@ bool waitEvent(HANDLE handle, DWORD& events) {
     const unsigned generation = port->maskGeneration.load();
     DWORD mask = port->eventMask.load();
     if (mask == 0) return fail(EINVAL);
+    if (port->line) {
+        // Nothing happens on such a line during a wait: only what is there now counts.
+        if ((mask & EV_RXCHAR) && (port->aheadStart != port->aheadEnd || port->line->queued()))
+            events = EV_RXCHAR;
+        if (events) return true;
+        return fail(port->line->hungUp() ? EIO : ETIMEDOUT);
+    }
 
     DWORD modem = 0;
     const bool watchModem = mask & (EV_CTS | EV_DSR | EV_RLSD | EV_RING);
@@ -571,7 +656,7 @@ bool waitEvent(HANDLE handle, DWORD& events) {
 
 bool hungUp(HANDLE handle) {
     PosixPort* port = portOf(handle);
-    return port && lineHungUp(port->fd);
+    return port && (port->line ? port->line->hungUp() : lineHungUp(port->fd));
 }
 
 bool requestLowLatency(HANDLE handle) {
@@ -589,6 +674,14 @@ bool requestLowLatency(HANDLE handle) {
     (void)handle;
     return false;
 #endif
+}
+
+void attachLine(const std::string& path, LineDriver* driver) {
+    std::lock_guard lock(attachedLines().mutex);
+    if (driver)
+        attachedLines().byPath[path] = driver;
+    else
+        attachedLines().byPath.erase(path);
 }
 
 } // namespace kt::serial

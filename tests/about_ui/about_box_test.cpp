@@ -1,5 +1,6 @@
 #include "local_update_host.h"
 #include "message_box_log.h"
+#include "modal_hand.h"
 #include "ui_fixture.h"
 
 #include "about/installer_signature.h"
@@ -272,9 +273,7 @@ TEST_F(AboutBoxTest, CancelStopsTheDownloadAndLeavesNothingWhileClosingIsRefused
 
 TEST_F(AboutBoxTest, HelpAboutShowsTheBoxAndItsHelp) {
     bool shown = false;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<ui::TAboutBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+    testing::OnNextModal<ui::TAboutBox>([&](ui::TAboutBox* box) {
         shown = box->windowTitle() == "About";
         box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help)->click();
         box->accept();

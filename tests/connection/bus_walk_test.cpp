@@ -1,5 +1,6 @@
 // The walk of an RS-485 line and the probe of one address, against virtual controllers on
-// one line over real pseudo-terminals.
+// one line over real pseudo-terminals, and against scripted ones on an in-memory line where
+// only the frames count.
 
 #include "connection/bus_walk.h"
 #include "connection/walk_timeout.h"
@@ -56,7 +57,7 @@ TEST(BusWalkTest, FindsExactlyTheControllersOfTheLineWithTheirIdentities) {
 }
 
 TEST(BusWalkTest, TheDefaultRangeAsksEveryNetworkAddress) {
-    testing::ScriptedPeer silentLine([](const wake::Frame&) { return std::nullopt; });
+    testing::ScriptedLine silentLine([](const wake::Frame&) { return std::nullopt; });
     serial::OwnedPort port = openAt19200(silentLine.portPath());
     ASSERT_TRUE(port);
     connection::BusWalkOptions options;
@@ -160,7 +161,7 @@ TEST(BusWalkTest, AHangUpEndsTheWalkThereAndMarksItCutShort) {
 // A controller that answers its probe but never its identity request is still listed, and
 // marked: an empty identity would read as a controller that has none.
 TEST(BusWalkTest, AControllerWhoseIdentificationFailedIsMarked) {
-    testing::ScriptedPeer controller([](const wake::Frame& request) {
+    testing::ScriptedLine controller([](const wake::Frame& request) {
         std::optional<testing::ScriptedReply> reply;
         if (request.address == 3 && request.command == 0x4B)
             reply = testing::ScriptedReply{.data = {1, 0, 1}, .status = 0, .command = {}};
@@ -200,6 +201,30 @@ TEST(BusWalkTest, TheDerivedTimeOutHearsEverySlowButValidController) {
         ASSERT_TRUE(result.Complete()) << "walk " << walk;
         ASSERT_TRUE(result.lowLatencyRefused);
         ASSERT_EQ(result.byteTimeoutMs, connection::WalkProbeTimeoutMs(115200, false));
+    }
+}
+
+TEST(WalkRangeTest, TheSettingsNarrowTheNetworkOrLeaveItWhole) {
+    struct Case {
+        const char* first;
+        const char* last;
+        unsigned from, to;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, 1, 127}, {"1", "4", 1, 4},           {"3", "3", 3, 3},
+        {nullptr, "9", 1, 9},       {"120", nullptr, 120, 127}, {"0", "9", 1, 127},
+        {"3", "128", 1, 127},       {"9", "3", 1, 127},         {"x", "9", 1, 127},
+        {"2,5", "9", 1, 127},
+    };
+    for (const Case& c : cases) {
+        common::IniFile settings;
+        if (c.first) settings.Set("RS485", "WalkFirstAddress", c.first);
+        if (c.last) settings.Set("RS485", "WalkLastAddress", c.last);
+        const connection::BusWalkOptions walk = connection::ReadWalkRange(settings);
+        const std::string range =
+            std::string(c.first ? c.first : "-") + ".." + (c.last ? c.last : "-");
+        EXPECT_EQ(walk.from, c.from) << range;
+        EXPECT_EQ(walk.to, c.to) << range;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "connection/ui/port_table_model.h"
 #include "message_box_log.h"
+#include "modal_hand.h"
 #include "protocol/kt7200_adv.h"
 #include "ui_fixture.h"
 
@@ -14,7 +15,6 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTimer>
 
 namespace kt {
 namespace {
@@ -73,13 +73,11 @@ TEST_F(ConnectionRecoveryActionTest, BringsAControllerAt57600SymbolicBackTo19200
     QPointer<QProgressDialog> progress = window->findChild<QProgressDialog*>("ConnectionProgress");
     ASSERT_NE(progress, nullptr);
     bool progressBehindResult = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box && box->windowTitle() == "Result" && progress && progress->isVisible())
+    testing::ModalHand<QMessageBox> watch([&](QMessageBox* box) {
+        if (box->windowTitle() == "Result" && progress && progress->isVisible())
             progressBehindResult = true;
+        return false;
     });
-    watch.start(5);
     EXPECT_TRUE(pump([&] { return progress->labelText().startsWith("Trying 9600 baud"); }))
         << progress->labelText().toStdString();
     ASSERT_TRUE(waitForBoxes(yes, 2));

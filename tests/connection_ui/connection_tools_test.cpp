@@ -4,6 +4,7 @@
 #include "connection/ui/bus_walk_dialog.h"
 #include "connection/ui/connection_tools_menu.h"
 #include "message_box_log.h"
+#include "modal_hand.h"
 #include "probe_timeouts.h"
 #include "ui_fixture.h"
 
@@ -22,21 +23,6 @@ namespace kt {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Runs `step` on the event loop every few milliseconds until it returns true: a test's hand
-// on a modal dialog that a menu item runs.
-class WhileModal {
-public:
-    explicit WhileModal(std::function<bool()> step) {
-        QObject::connect(&timer_, &QTimer::timeout, [this, step] {
-            if (step()) timer_.stop();
-        });
-        timer_.start(5);
-    }
-
-private:
-    QTimer timer_;
-};
 
 class ConnectionToolsTest : public testing::UiFixture {
 protected:
@@ -94,9 +80,7 @@ TEST_F(ConnectionToolsTest, AddressInputIsCheckedProbedAndStored) {
     for (const Case& c : cases) {
         const std::uint16_t before = row().DevAddress;
         QString prefilled;
-        WhileModal answer([&] {
-            auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-            if (!input) return false;
+        testing::ModalHand<QInputDialog> answer([&](QInputDialog* input) {
             EXPECT_EQ(input->windowTitle(), "Select device address");
             EXPECT_EQ(input->labelText(), "Input number (1-127):");
             prefilled = input->textValue();
@@ -121,20 +105,19 @@ TEST_F(ConnectionToolsTest, AddressInputIsCheckedProbedAndStored) {
 
 // Waits for the walk dialog of the menu item, notes the addresses its progress showed, and
 // hands it to `done` once the walk ended.
-std::unique_ptr<WhileModal> onWalkDialog(std::set<int>& shown,
-                                         std::function<void(ui::BusWalkDialog&)> whileWalking,
-                                         std::function<void(ui::BusWalkDialog&)> done) {
-    return std::make_unique<WhileModal>([&shown, whileWalking, done] {
-        auto* dialog = qobject_cast<ui::BusWalkDialog*>(QApplication::activeModalWidget());
-        if (!dialog) return false;
-        shown.insert(dialog->findChild<QProgressBar*>("pbBusWalk")->value());
-        if (dialog->Walking()) {
-            if (whileWalking) whileWalking(*dialog);
-            return false;
-        }
-        done(*dialog);
-        return true;
-    });
+std::unique_ptr<testing::ModalHand<ui::BusWalkDialog>>
+onWalkDialog(std::set<int>& shown, std::function<void(ui::BusWalkDialog&)> whileWalking,
+             std::function<void(ui::BusWalkDialog&)> done) {
+    return std::make_unique<testing::ModalHand<ui::BusWalkDialog>>(
+        [&shown, whileWalking, done](ui::BusWalkDialog* dialog) {
+            shown.insert(dialog->findChild<QProgressBar*>("pbBusWalk")->value());
+            if (dialog->Walking()) {
+                if (whileWalking) whileWalking(*dialog);
+                return false;
+            }
+            done(*dialog);
+            return true;
+        });
 }
 
 std::vector<QString> foundAddresses(ui::BusWalkDialog& dialog) {
@@ -150,7 +133,7 @@ std::vector<QString> foundAddresses(ui::BusWalkDialog& dialog) {
 TEST_F(ConnectionToolsTest, TheWalkListsTheLinesControllersAndConnectsToThePickedOne) {
     replaceController({.firmware = 340, .interface = 1}, {1, 3, 4});
     context->settings().walkTimeoutMs = testing::kAnsweringProbeTimeoutMs;
-    find<ui::ConnectionToolsMenu>("Popup1")->SetWalkRange(1, 4);
+    context->settingsFile().Set("RS485", "WalkLastAddress", "4");
     std::set<int> shown;
     std::vector<QString> listed;
     std::string busyWhenDone;

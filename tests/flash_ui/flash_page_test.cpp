@@ -4,6 +4,7 @@
 
 #include "file_dialog_answer.h"
 #include "message_box_log.h"
+#include "modal_hand.h"
 #include "ui_fixture.h"
 
 #include "common/atomic_file.h"
@@ -112,18 +113,15 @@ TEST_F(FlashPageTest, AnotherControllersIdentityIsCopiedOnlyWhenTheUserChoosesIt
     // Yes to going on with the file; the identity question as Enter answers it, or Yes.
     const auto restore = [&](bool copy) {
         QStringList asked;
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible()) return;
+        testing::ModalHand<QMessageBox> answer([&](QMessageBox* box) {
             const bool identity = box->objectName() == "dlgCopyIdentity";
             if (identity) asked << box->text();
             QAbstractButton* button =
                 identity && !copy ? box->defaultButton() : box->button(QMessageBox::Yes);
             if (!button) button = box->button(QMessageBox::Ok);
             button ? button->click() : box->reject();
+            return false;
         });
-        answer.start(5);
         testing::FileDialogAnswer choose(QString::fromStdString(file("other.txt")));
         find<QAction>("actRestoreFLASH")->trigger();
         return asked;
@@ -165,18 +163,16 @@ TEST_F(FlashPageTest, TheComparisonMarksExactlyTheChangedFields) {
     find<QAction>("actShowFlash")->trigger();
     QStringList marked;
     QString summary;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        auto* view = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!view || view->objectName() != "dlgFlashCompare") return;
+    testing::ModalHand<QDialog> look([&](QDialog* view) {
+        if (view->objectName() != "dlgFlashCompare") return false;
         summary = view->findChild<QLabel*>("lblCompareSummary")->text();
         auto* table = view->findChild<QTableWidget*>("tblFlashCompare");
         for (int row = 0; row < table->rowCount(); ++row)
             if (table->item(row, 0)->data(Qt::UserRole).toBool())
                 marked << table->item(row, 0)->text();
         view->reject();
+        return true;
     });
-    look.start(5);
     testing::FileDialogAnswer choose(QString::fromStdString(file("before.txt")));
     press("btnCompareFlash");
     EXPECT_EQ(marked, (QStringList{"edPID1334", "edChecksum334"}));

@@ -5,6 +5,7 @@
 #include "common/atomic_file.h"
 #include "common/csv.h"
 #include "common/ui/number_field.h"
+#include "modal_hand.h"
 #include "monitor/ui/monitor_chart_view.h"
 #include "monitor/ui/monitor_exporter.h"
 #include "monitor/ui/monitor_window.h"
@@ -33,22 +34,11 @@
 namespace kt {
 namespace {
 
-// Runs `answer` on the next modal dialog of type `Dialog` as soon as it shows.
-template <typename Dialog> void onNextModal(std::function<void(Dialog*)> answer) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        timer->stop();
-        timer->deleteLater();
-        answer(dialog);
-    });
-    timer->start(5);
-}
+using testing::OnNextModal;
 
 // Types `text` into the next input dialog and presses OK; `title` receives its title.
 void typeIntoNextInput(const QString& text, QString* title = nullptr) {
-    onNextModal<QInputDialog>([text, title](QInputDialog* dialog) {
+    OnNextModal<QInputDialog>([text, title](QInputDialog* dialog) {
         if (title) *title = dialog->windowTitle() + " | " + dialog->labelText();
         dialog->setTextValue(text);
         dialog->accept();
@@ -57,7 +47,7 @@ void typeIntoNextInput(const QString& text, QString* title = nullptr) {
 
 // Presses `button` in the next message box; `text` receives its title and text.
 void answerNextMessage(QMessageBox::StandardButton button, QString* text) {
-    onNextModal<QMessageBox>([button, text](QMessageBox* box) {
+    OnNextModal<QMessageBox>([button, text](QMessageBox* box) {
         *text = box->windowTitle() + " | " + box->text();
         box->button(button)->click();
     });
@@ -353,14 +343,11 @@ TEST_F(MonitorFixture, SavesSayWhereTheFileWentAndNeverWarnAfterSuccess) {
     // Any message box is noted and closed, so a wrong one fails the test instead of
     // waiting for a user.
     QStringList boxes;
-    QTimer boxCloser;
-    QObject::connect(&boxCloser, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            boxes << box->windowTitle() + " | " + box->text();
-            box->done(QMessageBox::Ok);
-        }
+    testing::ModalHand<QMessageBox> boxCloser([&](QMessageBox* box) {
+        boxes << box->windowTitle() + " | " + box->text();
+        box->done(QMessageBox::Ok);
+        return false;
     });
-    boxCloser.start(5);
 
     // The workbook goes where the user says: the dialog proposes a dated name in the
     // documents folder, never the program's hidden data folder.
@@ -369,7 +356,7 @@ TEST_F(MonitorFixture, SavesSayWhereTheFileWentAndNeverWarnAfterSuccess) {
         handed.clear();
         const QString typed = QString::fromStdString(dataFolder) + (opens ? "opened" : "book");
         QString proposed;
-        onNextModal<QFileDialog>([typed, &proposed](QFileDialog* dialog) {
+        OnNextModal<QFileDialog>([typed, &proposed](QFileDialog* dialog) {
             proposed = dialog->selectedFiles().value(0);
             dialog->selectFile(typed);
             QMetaObject::invokeMethod(dialog, "accept");
@@ -395,7 +382,7 @@ TEST_F(MonitorFixture, SavesSayWhereTheFileWentAndNeverWarnAfterSuccess) {
 
     // A name typed without a suffix gets ".csv" before the file is written.
     const QString typed = QString::fromStdString(dataFolder) + "series";
-    onNextModal<QFileDialog>([typed](QFileDialog* dialog) {
+    OnNextModal<QFileDialog>([typed](QFileDialog* dialog) {
         dialog->selectFile(typed);
         QMetaObject::invokeMethod(dialog, "accept"); // as the Save button does
     });

@@ -1,6 +1,8 @@
-// The link: request layout, attempts, status word, flags and the reply rule, over real
-// pseudo-terminals against crafted replies and against the virtual controller.
+// The link: request layout, attempts, status word, flags and the reply rule, against crafted
+// replies on an in-memory line, and over real pseudo-terminals against a far end that hangs
+// up and against the virtual controller.
 
+#include "memory_line.h"
 #include "protocol/kt7200_adv.h"
 #include "pty_peer.h"
 #include "serial/serial_port.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 namespace kt {
@@ -20,8 +23,12 @@ using Bytes = std::vector<std::uint8_t>;
 using protocol::CommandFrame;
 using namespace std::chrono_literals;
 
-// A controller object whose command port is a pty the test plays the controller on.
-class LinkTest : public ::testing::Test {
+Bytes frame(std::uint8_t address, std::uint8_t command, const Bytes& data) {
+    return wake::encodeFrame(address, command, data.data(), data.size());
+}
+
+// A controller object whose command port is a line the test plays the controller on.
+template <typename Line> class LinkOn : public ::testing::Test {
 protected:
     void SetUp() override {
         protocol::PortSlot slot = protocol::OpenPortSlot(peer.portPath(), 115200, false);
@@ -29,24 +36,26 @@ protected:
         device.SetPortSlots(&slot, nullptr);
     }
 
-    static Bytes frame(std::uint8_t address, std::uint8_t command, const Bytes& data) {
-        return wake::encodeFrame(address, command, data.data(), data.size());
-    }
-
-    // Runs `exchange` on a thread while the test answers its first request with `reply`.
-    template <typename Exchange> Bytes exchangeWith(const Bytes& reply, Exchange exchange) {
-        std::thread client(exchange);
-        Bytes request = peer.receiveExactly(1, 2s);
-        Bytes rest = peer.receive(20ms);
-        request.insert(request.end(), rest.begin(), rest.end());
-        peer.send(reply);
-        client.join();
-        return request;
-    }
-
-    testing::PtyPeer peer;
+    Line peer;
     protocol::TKT7200Adv device;
 };
+
+class LinkTest : public LinkOn<testing::MemoryLine> {
+protected:
+    // Runs `exchange` while the line answers its first request with `reply`; returns what
+    // the exchange sent.
+    template <typename Exchange> Bytes exchangeWith(const Bytes& reply, Exchange exchange) {
+        bool answered = false;
+        peer.setListener([&](const Bytes&) {
+            return std::exchange(answered, true) ? std::vector<Bytes>{} : std::vector<Bytes>{reply};
+        });
+        exchange();
+        peer.setListener({});
+        return peer.received();
+    }
+};
+
+using PtyLinkTest = LinkOn<testing::PtyPeer>;
 
 TEST_F(LinkTest, RequestsCarryTheAddressAndTheExtendedAddress) {
     device.SetAddress(0, 0x0200);
@@ -101,14 +110,12 @@ TEST_F(LinkTest, SilenceFailsAfterEveryAttemptWithOnlyTheNoReplyFlag) {
     device.SetAddress(1, 0x0200);
     CommandFrame request(0x45); // three attempts
     device.BeginRequest(request);
-    std::thread client([&] { EXPECT_FALSE(device.Transact(request, 3)); });
+    EXPECT_FALSE(device.Transact(request, 3));
     const Bytes one = frame(1, 0x45, {0x02, 0x00});
-    Bytes sent = peer.receiveExactly(one.size() * 3, 10s);
-    client.join();
     Bytes expected;
     for (int i = 0; i < 3; ++i)
         expected.insert(expected.end(), one.begin(), one.end());
-    EXPECT_EQ(sent, expected);
+    EXPECT_EQ(peer.received(), expected);
     EXPECT_EQ(device.GetFlags(), protocol::kFlagNoReply);
     EXPECT_FALSE(device.ReplyReadable(request, false));
 }
@@ -142,14 +149,24 @@ TEST_F(LinkTest, AReplyTooShortForAStatusWordIsNoReply) {
 
 TEST_F(LinkTest, ACommandDuringAnotherExchangeFailsAtOnce) {
     device.SetAddress(0, 0);
+    // The first exchange stays on the line, holding the link, until the second has tried.
+    std::promise<void> onTheLine, secondTried;
+    std::shared_future<void> tried = secondTried.get_future().share();
+    peer.setListener([&, heard = false](const Bytes&) mutable {
+        if (!std::exchange(heard, true)) {
+            onTheLine.set_value();
+            tried.wait();
+        }
+        return std::vector<Bytes>{};
+    });
     std::atomic<bool> firstDone{false};
     std::thread first([&] {
         CommandFrame slow(0x03);
         device.BeginRequest(slow);
-        device.Transact(slow, 1); // nobody answers: holds the lock for 800 ms
+        device.Transact(slow, 1);
         firstDone = true;
     });
-    ASSERT_FALSE(peer.receiveExactly(1, 2s).empty()) << "first exchange is on the line";
+    onTheLine.get_future().wait();
 
     CommandFrame second(0x04);
     device.BeginRequest(second);
@@ -158,8 +175,9 @@ TEST_F(LinkTest, ACommandDuringAnotherExchangeFailsAtOnce) {
     EXPECT_FALSE(firstDone.load()) << "refused while the first still held the link, not queued";
     EXPECT_FALSE(device.ReplyReadable(second, false)) << "a refused exchange decodes nothing";
     EXPECT_EQ(second.reply[0], 0x5A);
+    secondTried.set_value();
     first.join();
-    EXPECT_TRUE(peer.receive(20ms).size() <= 4u) << "the refused command sent nothing";
+    EXPECT_EQ(peer.received(), frame(0, 0x03, {})) << "the refused command sent nothing";
 }
 
 TEST(StatusTextTest, ListsEveryBitAndJudgesTheSeriousOnes) {
@@ -243,7 +261,7 @@ TEST(SimLinkTest, WrongAddressIsNotAnsweredAndCloseReleasesThePorts) {
     EXPECT_EQ(AccessCOM(sim.server.commandPortPath().c_str()), 1) << "the port is free again";
 }
 
-TEST_F(LinkTest, AHungUpPortEndsTheExchangeAndIsReportedLost) {
+TEST_F(PtyLinkTest, AHungUpPortEndsTheExchangeAndIsReportedLost) {
     EXPECT_FALSE(device.PortLost());
     // The controller takes the request and vanishes before answering.
     std::thread vanish([this] {

@@ -1,5 +1,5 @@
 #pragma once
-// The controller object connected to a ScriptedPeer, for byte-exact request and reply tests.
+// The controller object connected to a ScriptedLine, for byte-exact request and reply tests.
 
 #include "protocol/kt7200_adv.h"
 #include "scripted_peer.h"
@@ -18,7 +18,7 @@ struct ScriptedDevice {
         device.SetAddress(address, advAddress);
     }
 
-    ScriptedPeer peer;
+    ScriptedLine peer;
     protocol::TKT7200Adv device;
 };
 

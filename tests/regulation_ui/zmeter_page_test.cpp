@@ -2,14 +2,15 @@
 // stored as reference, other talk refused while it runs, and the page, the connection or
 // the program closed mid-measurement.
 
+#include "modal_hand.h"
 #include "regulation/ui/zmeter_page.h"
 #include "regulation_fixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextEdit>
 
 namespace kt::testing {
 namespace {
@@ -20,7 +21,8 @@ TEST_F(ZMeterPageTest, MeasurementToResultAndReference) {
     connectSilentFor(1);
     showPage("actZMeter");
     auto* result = find<QLabel>("lbResult_Z");
-    EXPECT_EQ(result->text(), "Z-meter has not worked or TEC voltage too big (isn't thermal equilibrium)");
+    EXPECT_EQ(result->text(),
+              "Z-meter has not worked or TEC voltage too big (isn't thermal equilibrium)");
     EXPECT_TRUE(find<QPushButton>("btStartZ_1")->isEnabled());
     click("btStartZ_0");
     EXPECT_FALSE(find<QProgressBar>("progress_Z0")->isHidden());
@@ -128,13 +130,10 @@ protected:
 
 TEST_F(ZMeterStorageSlowYesTest, ALostConnectionEndsTheQuestionAndStoresNothing) {
     measureOverReference();
-    QTimer loss;
-    QObject::connect(&loss, &QTimer::timeout, [&] {
-        if (!QApplication::activeModalWidget()) return;
-        loss.stop();
+    testing::ModalHand<QWidget> loss([&](QWidget*) {
         emit context->connectionLost("Connection lost");
+        return true;
     });
-    loss.start(5);
     click("btStorageZ");
     EXPECT_TRUE(boxes.texts.isEmpty()) << "no message of its own\n" << boxes.Joined();
     EXPECT_EQ(storedOhms(), 1.5f);

@@ -47,7 +47,7 @@ protected:
         device.SetAddress(1, 0x0200);
     }
 
-    testing::ScriptedPeer peer;
+    testing::ScriptedLine peer;
     protocol::TKT7200Adv device;
 };
 

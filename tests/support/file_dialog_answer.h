@@ -1,28 +1,25 @@
 #pragma once
 // Answers every file dialog that shows while it lives with one file, as a user picks it.
 
-#include <QApplication>
+#include "modal_hand.h"
+
 #include <QFileDialog>
-#include <QTimer>
 
 namespace kt::testing {
 
 class FileDialogAnswer {
 public:
-    explicit FileDialogAnswer(QString file) {
-        QObject::connect(&timer_, &QTimer::timeout, [this, file] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible()) return;
-            titles << dialog->windowTitle();
-            dialog->selectFile(file);
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
-        timer_.start(5);
-    }
+    explicit FileDialogAnswer(QString file)
+        : hand_([this, file](QFileDialog* dialog) {
+              titles << dialog->windowTitle();
+              dialog->selectFile(file);
+              QMetaObject::invokeMethod(dialog, "accept");
+              return false;
+          }) {}
     QStringList titles;
 
 private:
-    QTimer timer_;
+    ModalHand<QFileDialog> hand_;
 };
 
 } // namespace kt::testing

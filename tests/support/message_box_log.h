@@ -4,13 +4,12 @@
 // Questions are answered as they are asked, without a box.
 
 #include "app/ui/ask_user.h"
+#include "modal_hand.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QStringList>
-#include <QTimer>
 
 #include <chrono>
 #include <string>
@@ -26,24 +25,21 @@ public:
         : replaced_(ui::SetQuestionAnswerer([this, answer](const ui::Question& question) {
               texts << question.title + " | " + question.text;
               return Answer(question.buttons, answer);
-          })) {
-        QObject::connect(&timer_, &QTimer::timeout, [this, answer, readFor] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible()) return;
-            if (box != reading_) {
-                reading_ = box;
-                shownFor_.start();
-            }
-            if (shownFor_.elapsed() < readFor.count()) return;
-            reading_ = nullptr;
-            texts << box->windowTitle() + " | " + box->text();
-            if (QAbstractButton* button = box->button(answer))
-                button->click();
-            else
-                box->reject();
-        });
-        timer_.start(5);
-    }
+          })),
+          hand_([this, answer, readFor](QMessageBox* box) {
+              if (box != reading_) {
+                  reading_ = box;
+                  shownFor_.start();
+              }
+              if (shownFor_.elapsed() < readFor.count()) return false;
+              reading_ = nullptr;
+              texts << box->windowTitle() + " | " + box->text();
+              if (QAbstractButton* button = box->button(answer))
+                  button->click();
+              else
+                  box->reject();
+              return false;
+          }) {}
 
     ~MessageBoxLog() { ui::SetQuestionAnswerer(std::move(replaced_)); }
     MessageBoxLog(const MessageBoxLog&) = delete;
@@ -64,9 +60,9 @@ private:
     }
 
     ui::QuestionAnswerer replaced_;
-    QTimer timer_;
     QMessageBox* reading_ = nullptr;
     QElapsedTimer shownFor_;
+    ModalHand<QMessageBox> hand_;
 };
 
 } // namespace kt::testing

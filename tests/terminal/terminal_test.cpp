@@ -1,16 +1,15 @@
-// The terminal's send operation on real pseudo-terminals: against the virtual controller
-// in both WAKE modes, and byte for byte against a scripted peer.
+// The terminal's send operation: against the virtual controller in both WAKE modes on real
+// pseudo-terminals, and byte for byte against a scripted far end on an in-memory line.
 
 #include "terminal/terminal.h"
 
-#include "pty_peer.h"
+#include "memory_line.h"
 #include "serial/serial_port.h"
 #include "serial/wake.h"
 #include "sim_controller.h"
 
 #include <gtest/gtest.h>
 
-#include <future>
 #include <memory>
 
 namespace kt::terminal {
@@ -82,19 +81,18 @@ protected:
         ASSERT_NE(port, nullptr);
     }
 
-    // Runs the send operation while the peer checks the request frame and answers `reply`.
+    // Runs the send operation while the far end checks the request frame and answers `reply`.
     Lines exchange(const TerminalTarget& target, const char* line, const Bytes& expectedRequest,
                    const wake::Frame& reply) {
-        auto log =
-            std::async(std::launch::async, [&] { return TerminalSend(catalogue, target, line); });
-        const Bytes request = peer.receiveExactly(expectedRequest.size());
-        EXPECT_EQ(request, expectedRequest) << line;
-        peer.send(
-            wake::encodeFrame(reply.address, reply.command, reply.data.data(), reply.data.size()));
-        return log.get();
+        peer.setListener([&](const Bytes& request) {
+            EXPECT_EQ(request, expectedRequest) << line;
+            return std::vector<Bytes>{wake::encodeFrame(reply.address, reply.command,
+                                                        reply.data.data(), reply.data.size())};
+        });
+        return TerminalSend(catalogue, target, line);
     }
 
-    testing::PtyPeer peer;
+    testing::MemoryLine peer;
     serial::OwnedPort port;
     TCommands catalogue = shippedCatalogue();
 };
@@ -102,11 +100,9 @@ protected:
 TEST_F(TerminalPeerTest, SendsTheEncodedFrameAndReportsASilentLine) {
     const Bytes data = {0x02, 0x00};
     const Bytes frame = wake::encodeFrame(1, 0x4B, data.data(), data.size());
-    auto log = std::async(std::launch::async, [&] {
-        return TerminalSend(catalogue, TerminalTarget{port, "01-0200", false}, "4B");
-    });
-    EXPECT_EQ(peer.receiveExactly(frame.size()), frame);
-    EXPECT_EQ(log.get(), (Lines{"014B> ", " --- RX failed"}));
+    EXPECT_EQ(TerminalSend(catalogue, TerminalTarget{port, "01-0200", false}, "4B"),
+              (Lines{"014B> ", " --- RX failed"}));
+    EXPECT_EQ(peer.received(), frame);
 }
 
 TEST_F(TerminalPeerTest, SymbolicRequestIsTheTextAndTheReplyIsShownAsText) {

@@ -4,6 +4,7 @@
 
 #include "file_dialog_answer.h"
 #include "message_box_log.h"
+#include "modal_hand.h"
 #include "ui_fixture.h"
 
 #include "common/atomic_file.h"
@@ -195,15 +196,12 @@ TEST_F(MacroPanelTest, AFileIsDeletedOnlyAfterYes) {
 
 TEST_F(MacroPanelTest, NewFilesAndConvertedIniFilesLandInTheMacroFolder) {
     showFile("first.csv", "CAPTION,COMMAND,CHECKED,TIME,PARAM,CONDITION,VALUE\n,4B,0,0,0,0,0\n");
-    QTimer typeName;
-    QObject::connect(&typeName, &QTimer::timeout, [&] {
-        auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-        if (!input) return;
+    testing::ModalHand<QInputDialog> typeName([&](QInputDialog* input) {
         EXPECT_EQ(input->windowTitle(), "Create a new file");
         input->setTextValue("fresh");
         QMetaObject::invokeMethod(input, "accept");
+        return false;
     });
-    typeName.start(5);
     find<QAction>("Createemptyfile1")->trigger();
     typeName.stop();
     EXPECT_EQ(find<QListWidget>("FileListCSV")->currentItem()->text(), "fresh.csv");

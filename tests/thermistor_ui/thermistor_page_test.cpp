@@ -5,6 +5,7 @@
 #include "charts/ui/curve_chart_view.h"
 #include "common/ui/number_field.h"
 #include "message_box_log.h"
+#include "modal_hand.h"
 #include "thermistor/ui/calibration_wizard_dialog.h"
 #include "thermistor/ui/thermistor_page.h"
 #include "thermistor/ui/thermistor_table_window.h"
@@ -43,17 +44,12 @@ struct Press {
 // title it saw (and what was wrong, if the dialog went elsewhere).
 class WizardDriver {
 public:
-    explicit WizardDriver(std::vector<Press> script) : script_(std::move(script)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { step(); });
-        timer_.start(5);
-    }
+    explicit WizardDriver(std::vector<Press> script) : script_(std::move(script)) {}
     QStringList seen;
 
 private:
-    void step() {
-        auto* dialog =
-            qobject_cast<ui::CalibrationWizardDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog->busy() || next_ >= script_.size()) return;
+    void step(ui::CalibrationWizardDialog* dialog) {
+        if (dialog->busy() || next_ >= script_.size()) return;
         const Press& press = script_[next_++];
         seen << dialog->windowTitle();
         if (auto* problem = dialog->findChild<QLabel*>("lbWizardProblem"); problem->isVisible())
@@ -78,7 +74,11 @@ private:
 
     std::vector<Press> script_;
     std::size_t next_ = 0;
-    QTimer timer_;
+    testing::ModalHand<ui::CalibrationWizardDialog> hand_{
+        [this](ui::CalibrationWizardDialog* dialog) {
+            step(dialog);
+            return false;
+        }};
 };
 
 class ThermistorPageTest : public testing::UiFixture {
@@ -321,16 +321,13 @@ TEST_F(ThermistorPageTest, ALostLineEndsTheWizardWithTheConnectionLossAlone) {
     testing::MessageBoxLog messages;
     WizardDriver driver({{"Start the calibration procedure", "btWizardOk", {}},
                          {"Calibration mode", "btWizardLeft", {}}});
-    QTimer unplug;
-    QObject::connect(&unplug, &QTimer::timeout, [&] {
-        auto* dialog =
-            qobject_cast<ui::CalibrationWizardDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog->busy() || dialog->windowTitle() != "Short circuit") return;
-        unplug.stop();
-        plugInController(); // the one in use is gone
-        dialog->findChild<QPushButton*>("btWizardOk")->click();
-    });
-    unplug.start(5);
+    testing::ModalHand<ui::CalibrationWizardDialog> unplug(
+        [&](ui::CalibrationWizardDialog* dialog) {
+            if (dialog->busy() || dialog->windowTitle() != "Short circuit") return false;
+            plugInController(); // the one in use is gone
+            dialog->findChild<QPushButton*>("btWizardOk")->click();
+            return true;
+        });
     clickModal("RzBitBtn7");
     ASSERT_TRUE(pump([&] { return !messages.texts.isEmpty(); }));
     EXPECT_TRUE(messages.texts.front().startsWith("Connection lost | ")) << messages.Joined();
@@ -374,16 +371,13 @@ TEST_F(ThermistorPageTest, ClosingThePortDuringTheWizardLeavesCalibrationFirst) 
     chooseType(4);
     WizardDriver driver({{"Start the calibration procedure", "btWizardOk", {}},
                          {"Calibration mode", "btWizardLeft", {}}});
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        auto* dialog =
-            qobject_cast<ui::CalibrationWizardDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog->busy() || dialog->windowTitle() != "Short circuit") return;
-        closer.stop();
-        ASSERT_TRUE(channel(0, [](ChannelState& ch) { return ch.calibrating; }));
-        find<QPushButton>("btCloseCOM")->click();
-    });
-    closer.start(5);
+    testing::ModalHand<ui::CalibrationWizardDialog> closer(
+        [&](ui::CalibrationWizardDialog* dialog) {
+            if (dialog->busy() || dialog->windowTitle() != "Short circuit") return false;
+            EXPECT_TRUE(channel(0, [](ChannelState& ch) { return ch.calibrating; }));
+            find<QPushButton>("btCloseCOM")->click();
+            return true;
+        });
     clickModal("RzBitBtn7");
     EXPECT_FALSE(context->connected());
     EXPECT_FALSE(channel(0, [](ChannelState& ch) { return ch.calibrating; }));

@@ -5,6 +5,7 @@
 #include "connection/device_address.h"
 #include "connection/ui/bus_walk_dialog.h"
 #include "connection/ui/port_pane.h"
+#include "connection/walk_timeout.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -84,7 +85,7 @@ void ConnectionToolsMenu::ScanDevice485() {
         QMessageBox::critical(window_.Window(), "Error", kCannotOpenPort);
         return;
     }
-    connection::BusWalkOptions walk = walk_;
+    connection::BusWalkOptions walk = connection::ReadWalkRange(context_.settingsFile());
     walk.byteTimeoutMs = static_cast<DWORD>(context_.settings().walkTimeoutMs);
     BusWalkDialog dialog(port, context_.device(), walk, window_.Window());
     dialog.SetPortIsTheConnections(!opened.get());
@@ -95,11 +96,6 @@ void ConnectionToolsMenu::ScanDevice485() {
     if (!picked || !found) return;
     pane_.ShowOpenOutcome(connection.ConnectFound(*found, baud));
     emit context_.addressChanged();
-}
-
-void ConnectionToolsMenu::SetWalkRange(std::uint8_t from, std::uint8_t to) {
-    walk_.from = from;
-    walk_.to = to;
 }
 
 } // namespace kt::ui

@@ -2,11 +2,7 @@
 // The grid menu "Popup1" of the port list (right click on the list, or the menu button
 // mnBt1): tools for a controller that does not simply answer.
 
-#include "connection/bus_walk.h"
-
 #include <QMenu>
-
-#include <cstdint>
 
 namespace kt::ui {
 
@@ -23,11 +19,9 @@ public:
     void Popup1Popup();
     // SelectdeviceAddressonlyforRS485commandinterface1Click
     void SelectDeviceAddress();
-    // miScanDevice485Click: the walk of the line on the current row's port.
+    // miScanDevice485Click: the walk of the line on the current row's port, over the
+    // addresses and with the time-out the settings give.
     void ScanDevice485();
-    // Narrows the addresses the walk asks (the whole network range unless narrowed): a line
-    // known to use only its first addresses is walked without waiting at the rest.
-    void SetWalkRange(std::uint8_t from, std::uint8_t to);
 
 private:
     AppContext& context_;
@@ -35,7 +29,6 @@ private:
     PortPane& pane_;
     QAction* selectAddress_ = nullptr;
     QAction* scan485_ = nullptr;
-    connection::BusWalkOptions walk_;
     // The connection worker's item "set baudrate && command interface" (miTryConnection)
     // follows the scan item.
 };
