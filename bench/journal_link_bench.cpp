@@ -1,11 +1,13 @@
 // What recording the journal costs the line: settings writes, each followed by its read-back,
 // against the virtual controller over a pty, in rounds that alternate between no journal
-// and the tracker with a queueing sink, so both see the same line and the same load. The
+// and the journal as the programs record it (tracker, recorder, store in a temporary
+// folder), so both see the same line and the same load. The
 // goal is at least 95 % of the exchanges per second with the journal on ("on_vs_off").
 
 #include "bench_support.h"
 
 #include "journal/journal_attachment.h"
+#include "journal/journal_recorder.h"
 #include "protocol/kt7200_adv.h"
 #include "sim/sim_server.h"
 
@@ -15,11 +17,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -94,7 +99,13 @@ void BM_JournalOnAndOff(benchmark::State& state) {
     kt::protocol::PortSlot slot = line.open(sim.commandPortPath(), true);
     device.SetPortSlots(&slot, nullptr);
     device.SetAddress(1, kt::protocol::kDefaultAdvAddress);
-    auto sink = std::make_unique<QueueingSink>(); // the journal's recorder goes here
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("kt7200-journal-bench-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::string error;
+    auto sink = kt::journal::OpenJournal(folder.string() + "/", error);
+    if (!kt::bench::Require(state, sink != nullptr, error)) return;
 
     std::vector<double> off, on; // [s] per round
     bool fine = true;
@@ -118,8 +129,17 @@ void BM_JournalOnAndOff(benchmark::State& state) {
     state.counters["on_vs_off"] = onRate / offRate;
     device.CloseAllPorts();
     const std::int64_t written = kPairsPerRound * static_cast<std::int64_t>(state.iterations());
-    const std::int64_t recorded = sink->Finish();
-    if (kt::bench::Require(state, fine, "an exchange failed: no figure"))
+    sink->Flush();
+    const bool kept = sink->on() && sink->dropped() == 0;
+    sink.reset();
+    const auto store = kt::journal::JournalStore::Open(folder.string() + "/", error);
+    kt::journal::TimelineQuery writes;
+    writes.kind = kt::journal::EntryKind::Write;
+    writes.limit = 0;
+    const auto recorded = store ? static_cast<std::int64_t>(store->Timeline(writes).size()) : 0;
+    std::filesystem::remove_all(folder);
+    if (kt::bench::Require(state, fine, "an exchange failed: no figure") &&
+        kt::bench::Require(state, kept, "the journal went off or dropped entries: no figure"))
         kt::bench::Require(state, recorded == written,
                            std::to_string(recorded) + " of " + std::to_string(written) +
                                " writes were recorded: no figure");

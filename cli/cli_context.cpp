@@ -13,8 +13,8 @@
 namespace kt::cli {
 
 CliContext::CliContext(GlobalOptions options, std::ostream& out, std::ostream& err,
-                       journal::JournalSink* journal)
-    : options_(std::move(options)), out_(out), err_(err), journalSink_(journal) {}
+                       JournalOpener openJournal)
+    : options_(std::move(options)), out_(out), err_(err), openJournal_(std::move(openJournal)) {}
 
 CliContext::~CliContext() = default;
 
@@ -58,6 +58,15 @@ terminal::TerminalTarget CliContext::terminalTarget() {
     return target;
 }
 
+// The journal keeps writes under the controller they went to: it learns which one from the
+// identification replies it sees. A controller that does not answer is not asked twice.
+void CliContext::introduceToJournal(protocol::TKT7200Adv& device) {
+    protocol::ReplyBuffer text;
+    std::int16_t serial = 0;
+    if (device.ReadDeviceInfo(text) && device.ReadFirmwareVersion(text))
+        device.ReadSerialNumber(serial);
+}
+
 protocol::TKT7200Adv* CliContext::controller() {
     if (controller_) return controller_.get();
     if (options_.port.empty()) {
@@ -76,7 +85,8 @@ protocol::TKT7200Adv* CliContext::controller() {
     controller->SetPortSlots(&slot, nullptr);
     controller->SetAddress(static_cast<std::uint8_t>(options_.address), options_.advAddress);
     controller_ = std::move(controller);
-    journal_ = journal::AttachJournal(*controller_, journalSink_);
+    if (openJournal_) journal_ = journal::AttachJournal(*controller_, openJournal_());
+    if (journal_) introduceToJournal(*controller_);
     return controller_.get();
 }
 

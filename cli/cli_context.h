@@ -5,6 +5,7 @@
 #include "terminal/command_catalogue.h"
 #include "terminal/terminal.h"
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -25,9 +26,12 @@ struct GlobalOptions {
 // controller on the command port.
 class CliContext {
 public:
-    // The writes sent to the controller go to `journal` when there is one.
+    // Gives the journal the writes sent to the controller go to, asked once the controller
+    // is first needed; null records nothing.
+    using JournalOpener = std::function<journal::JournalSink*()>;
+
     CliContext(GlobalOptions options, std::ostream& out, std::ostream& err,
-               journal::JournalSink* journal = nullptr);
+               JournalOpener openJournal = {});
     ~CliContext();
 
     const GlobalOptions& options() const { return options_; }
@@ -54,10 +58,12 @@ public:
     int usageError(const std::string& message);
 
 private:
+    void introduceToJournal(protocol::TKT7200Adv& device);
+
     GlobalOptions options_;
     std::ostream& out_;
     std::ostream& err_;
-    journal::JournalSink* journalSink_;
+    JournalOpener openJournal_;
     std::unique_ptr<protocol::TKT7200Adv> controller_;
     std::unique_ptr<journal::JournalAttachment> journal_; // goes before the controller
     std::unique_ptr<terminal::TCommands> catalogue_;

@@ -2,9 +2,10 @@
 
 #include "cli_command.h"
 #include "flash_link.h"
+#include "journal_cli.h"
 
-#include "flash/flash_backup.h"
 #include "common/json_text.h"
+#include "flash/flash_backup.h"
 
 #include <ostream>
 
@@ -20,6 +21,8 @@ int runBackup(CliContext& context, const std::vector<std::string>& args) {
         context.err() << "kt7200: " << result.message << "\n";
         return kExitFailed;
     }
+    if (const auto dump = result.dumps.Get(result.generation))
+        KeepCliSnapshot(context, journal::ImageOf(*device, result.generation, *dump), "backup");
     if (context.options().json)
         context.out() << "{\"file\":" << common::JsonString(args[0])
                       << ",\"generation\":" << result.generation

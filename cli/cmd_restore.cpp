@@ -4,9 +4,10 @@
 #include "cli_command.h"
 #include "cli_values.h"
 #include "flash_link.h"
+#include "journal_cli.h"
 
-#include "flash/flash_backup.h"
 #include "common/json_text.h"
+#include "flash/flash_backup.h"
 
 #include <cstdio>
 #include <ostream>
@@ -33,6 +34,8 @@ int runRestore(CliContext& context, const std::vector<std::string>& args) {
     protocol::TKT7200Adv* device = FlashController(context);
     if (!device) return kExitFailed;
 
+    // What the controller held before, so the journal can bring it back.
+    KeepCliSnapshot(context, journal::ReadControllerImage(*device), "before restore");
     bool asked = false;
     const flash::FlashResult result = flash::RestoreFlash(
         *device, files[0],

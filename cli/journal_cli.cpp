@@ -4,6 +4,7 @@
 
 #include "app/app_settings.h"
 #include "journal/controller_snapshot.h"
+#include "journal/write_source.h"
 
 #include <cstdio>
 #include <ctime>
@@ -31,14 +32,26 @@ std::string TimeText(std::int64_t timeMs, bool utc, const char* format) {
 
 } // namespace
 
-std::unique_ptr<journal::JournalStore> OpenCliJournal(CliContext& context) {
+std::string JournalFolder() {
     const std::string folder = app::AppDataFolder(app::kDefaultCompanyName);
     std::error_code ignored; // a folder that cannot be made is named by the store's message
     std::filesystem::create_directories(folder, ignored);
+    return folder;
+}
+
+std::unique_ptr<journal::JournalStore> OpenCliJournal(CliContext& context) {
     std::string error;
-    auto store = journal::JournalStore::Open(folder, error);
+    auto store = journal::JournalStore::Open(JournalFolder(), error);
     if (!store) context.err() << "kt7200: " << error << "\n";
     return store;
+}
+
+void KeepCliSnapshot(CliContext& context, const journal::ControllerImage& image,
+                     const std::string& reason) {
+    std::string error;
+    if (journal::KeepSnapshot(JournalFolder(), image, journal::CurrentWriteSource(), reason,
+                              error) == 0)
+        context.err() << "kt7200: no " << reason << " snapshot in the journal: " << error << "\n";
 }
 
 std::string LocalTimeText(std::int64_t timeMs) {

@@ -4,6 +4,7 @@
 
 #include "cli_context.h"
 
+#include "journal/controller_snapshot.h"
 #include "journal/journal_store.h"
 
 #include <cstdint>
@@ -13,9 +14,17 @@
 
 namespace kt::cli {
 
+// The desktop program's data folder, made when missing, where the journal lives.
+std::string JournalFolder();
+
 // The journal of the desktop program's data folder, made when missing; null after a
 // message when it cannot be used.
 std::unique_ptr<journal::JournalStore> OpenCliJournal(CliContext& context);
+
+// Keeps the controller's image in the journal for `reason` ("backup", "before restore"); a
+// journal that would not take it is named on the error stream and the command goes on.
+void KeepCliSnapshot(CliContext& context, const journal::ControllerImage& image,
+                     const std::string& reason);
 
 // "2026-12-16 07:05:03.123", local time.
 std::string LocalTimeText(std::int64_t timeMs);

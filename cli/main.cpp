@@ -5,7 +5,9 @@
 #include "cli_context.h"
 #include "cli_parser.h"
 #include "diagnostics/fatal_signal.h"
+#include "journal/journal_recorder.h"
 #include "journal/write_source.h"
+#include "journal_cli.h"
 
 #include <iostream>
 
@@ -38,6 +40,17 @@ int main(int argc, char** argv) {
         ParseCommandLine({argv + 1, argv + argc}, std::cout, std::cerr, exitCode);
     if (!invocation) return exitCode;
     kt::journal::SetWriteSource("kt7200 " + invocation->command->name);
-    CliContext context(invocation->options, std::cout, std::cerr, nullptr);
+    // Declared before the context, so it takes the last writes when the context closes.
+    std::unique_ptr<kt::journal::Recorder> journal;
+    const auto openJournal = [&journal]() -> kt::journal::JournalSink* {
+        const auto say = [](const std::string& message) {
+            std::cerr << "kt7200: " << message << "\n";
+        };
+        std::string error;
+        journal = kt::journal::OpenJournal(JournalFolder(), error, say);
+        if (!journal) say(error);
+        return journal.get();
+    };
+    CliContext context(invocation->options, std::cout, std::cerr, openJournal);
     return context.finish(invocation->command->run(context, invocation->args));
 }

@@ -66,7 +66,10 @@ endfunction()
 function(kt_add_test name)
     add_executable(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE kt7200core kt_test_support GTest::gtest_main GTest::gmock)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+    # The programs a test runs keep their journal and settings in the build tree, not in the
+    # home folder of whoever runs the tests.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
+        ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data-home")
 endfunction()
 
 # Adds every direct child folder of the current source folder that has a CMakeLists.txt.

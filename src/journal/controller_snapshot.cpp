@@ -1,6 +1,8 @@
 #include "journal/controller_snapshot.h"
 
+#include "diagnostics/system_state.h"
 #include "flash/flash_backup.h"
+#include "journal/journal_recorder.h"
 
 namespace kt::journal {
 
@@ -19,7 +21,13 @@ ControllerImage ReadControllerImage(protocol::TKT7200Adv& device) {
                       std::to_string(read.received) + " characters arrived)";
         return image;
     }
-    image.dump = read.dump;
+    return ImageOf(device, image.generation, read.dump);
+}
+
+ControllerImage ImageOf(const protocol::TKT7200Adv& device, int generation, std::string dump) {
+    ControllerImage image;
+    image.generation = generation;
+    image.dump = std::move(dump);
     image.controller = {device.SerialNumber(), device.deviceInfo, device.firmwareText};
     image.ok = true;
     return image;
@@ -31,6 +39,21 @@ std::int64_t RecordControllerImage(JournalStore& store, const ControllerImage& i
     SnapshotEvent own = event;
     own.serialNumber = image.controller.serialNumber;
     return store.RecordSnapshot(own, {image.dump.begin(), image.dump.end()});
+}
+
+std::int64_t KeepSnapshot(const std::string& folder, const ControllerImage& image,
+                          const std::string& source, const std::string& reason,
+                          std::string& error) {
+    if (!image.ok) {
+        error = image.error;
+        return 0;
+    }
+    const std::unique_ptr<JournalStore> store = JournalStore::Open(folder, error);
+    if (!store) return 0;
+    const SnapshotEvent event{NowMs(), diagnostics::UserName(), source, 0, reason};
+    const std::int64_t id = RecordControllerImage(*store, image, event);
+    if (id == 0) error = store->error();
+    return id;
 }
 
 } // namespace kt::journal

@@ -26,4 +26,13 @@ ControllerImage ReadControllerImage(protocol::TKT7200Adv& device);
 std::int64_t RecordControllerImage(JournalStore& store, const ControllerImage& image,
                                    const SnapshotEvent& event);
 
+// The image `dump` of the identified controller, as a backup or a restore got it.
+ControllerImage ImageOf(const protocol::TKT7200Adv& device, int generation, std::string dump);
+
+// Keeps `image` in the journal of `folder` as a snapshot taken now by the running user, for
+// `reason` ("backup", "before restore"); its id, or 0 with `error` when the journal would
+// not take it. The work it was taken for goes on either way.
+std::int64_t KeepSnapshot(const std::string& folder, const ControllerImage& image,
+                          const std::string& source, const std::string& reason, std::string& error);
+
 } // namespace kt::journal

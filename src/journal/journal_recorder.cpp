@@ -7,6 +7,11 @@ namespace {
 
 constexpr const char* kJournalOff = "; the journal is off";
 
+// How long the writer lets a burst gather before it writes: one transaction for many
+// writes instead of one each, so the writer takes little from the line's share of the
+// processor. A crash loses at most this much of what was not yet committed.
+constexpr std::chrono::milliseconds kGather{250};
+
 } // namespace
 
 std::int64_t NowMs() {
@@ -61,7 +66,10 @@ void Recorder::WriteMade(const WriteEntry& entry) {
 void Recorder::Flush() {
     std::unique_lock lock(mutex_);
     const std::uint64_t target = admitted_;
+    ++flushing_;
+    wake_.notify_one();
     written_.wait(lock, [&] { return handled_ >= target; });
+    --flushing_;
 }
 
 std::string Recorder::problem() const {
@@ -78,6 +86,10 @@ void Recorder::writeLoop() {
     while (true) {
         wake_.wait(lock, [&] { return stop_ || !controllers_.empty() || !writes_.empty(); });
         if (controllers_.empty() && writes_.empty()) break; // stopping, all written
+        wake_.wait_for(lock, kGather, [&] {
+            return stop_ || flushing_ > 0 ||
+                   controllers_.size() + writes_.size() >= queueLimit_ / 2;
+        });
         std::vector<ControllerRecord> controllers = std::move(controllers_);
         std::vector<WriteEntry> writes = std::move(writes_);
         controllers_.clear();

@@ -69,6 +69,7 @@ private:
     std::uint64_t admitted_ = 0; // entries queued so far
     std::uint64_t handled_ = 0;  // of those, stored or given up
     bool stop_ = false;
+    int flushing_ = 0; // callers waiting in Flush: the writer writes at once
     std::string problem_;
     bool droppedSaid_ = false; // the writer thread's own
 

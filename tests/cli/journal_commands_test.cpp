@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -95,6 +96,34 @@ TEST_F(JournalCommandsTest, SnapshotsAreKeptListedAndCompared) {
     EXPECT_EQ(RunProgram(tool, {"journal", "--serial", "1235"}).out, "");
     ASSERT_EQ(store()->Controllers().size(), 1u);
     EXPECT_EQ(store()->Controllers()[0].controller.serialNumber, 1234);
+}
+
+TEST_F(JournalCommandsTest, TheToolJournalsItsWritesBackupsAndWhatARestoreReplaced) {
+    sim::SimServer sim({});
+    const std::string port = sim.commandPortPath();
+    const char* tool = KT7200_CLI_PATH;
+    const std::string file = dataHome_ + "image.txt";
+
+    const auto set = RunProgram(tool, {"--port", port, "pid", "set", "1", "11", "0.5", "2.5"});
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+    ASSERT_EQ(RunProgram(tool, {"--port", port, "backup", file}).exitCode, 0);
+    const auto restore = RunProgram(tool, {"--port", port, "restore", file, "--yes"});
+    ASSERT_EQ(restore.exitCode, 0) << restore.err;
+    EXPECT_EQ(restore.err, "") << "the journal adds no message of its own";
+
+    auto timeline = store()->Timeline({});
+    std::vector<std::string> seen;
+    for (auto it = timeline.rbegin(); it != timeline.rend(); ++it)
+        seen.push_back(it->kind == journal::EntryKind::Snapshot
+                           ? "snapshot " + it->reason + " by " + it->write.source
+                           : it->write.command + " by " + it->write.source);
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen[0], "WritePidCoefficients by kt7200 pid");
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "snapshot backup by kt7200 backup"), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "snapshot before restore by kt7200 restore"),
+              seen.end());
+    for (const auto& entry : timeline)
+        EXPECT_EQ(entry.write.serialNumber, 1234);
 }
 
 TEST_F(JournalCommandsTest, WritesAreListedAndExportedAsRecorded) {

@@ -2,6 +2,7 @@
 
 #include "common/program_data.h"
 #include "common/temperature_unit.h"
+#include "diagnostics/logger.h"
 #include "serial/virtual_ports.h"
 #include "sim/sim_server.h"
 
@@ -21,6 +22,20 @@ AppContext::AppContext(std::string dataFolder, std::string programFolder,
 AppContext::~AppContext() {
     device_.CloseAllPorts();
     device_.SetTelemetryReadyEvent(nullptr);
+}
+
+void AppContext::startJournal() {
+    const auto say = [this](const std::string& reason) {
+        diagnostics::Log(diagnostics::LogLevel::Warning, reason);
+        // The recorder gives its messages on its own thread.
+        QMetaObject::invokeMethod(
+            this, [this, text = QString::fromStdString(reason)] { emit journalOff(text); },
+            Qt::QueuedConnection);
+    };
+    std::string error;
+    journal_ = journal::OpenJournal(dataFolder_, error, say);
+    if (!journal_) say(error);
+    connection_.RecordJournal(journal_.get());
 }
 
 std::string AppContext::settingsPath() const {

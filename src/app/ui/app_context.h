@@ -7,6 +7,7 @@
 #include "common/ini_file.h"
 #include "common/settings_store.h"
 #include "connection/connection_model.h"
+#include "journal/journal_recorder.h"
 #include "protocol/kt7200_adv.h"
 #include "protocol/manual_reset_event.h"
 #include "protocol/telemetry_output.h"
@@ -58,6 +59,13 @@ public:
     QString temperatureUnitText() const;
     void setTemperatureOffset(double offset);
 
+    // Starts recording every controller's writes in the journal of the data folder. A store
+    // that cannot be used leaves the program working without a journal: `journalOff` says
+    // why, once, and so does the diagnostic log.
+    void startJournal();
+    // The recording journal; null when none records.
+    journal::Recorder* journal() { return journal_.get(); }
+
     bool connected() const { return connected_; }
     void setConnected(bool connected);
 
@@ -104,12 +112,16 @@ signals:
     void baudRateChosen(int index);
     // Help is asked for at a topic of the help file ("monitor"); empty: no topic.
     void helpRequested(const QString& topic);
+    // The journal records nothing more, for the reason given.
+    void journalOff(const QString& reason);
 
 private:
     std::string dataFolder_;
     std::string programFolder_;
     std::unique_ptr<serial::PortEnumerator> enumerator_;
     protocol::TKT7200Adv device_;
+    // Outlives the connection, whose attachments hand it what they see.
+    std::unique_ptr<journal::Recorder> journal_;
     terminal::TCommands catalogue_;
     common::IniSettingsStore portStore_;
     connection::ConnectionModel connection_;

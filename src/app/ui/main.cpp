@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
         dataFolder, programFolder,
         kt::serial::WithRunningVirtualControllers(kt::serial::SystemPortEnumerator()));
     context.catalogue().Load(context.catalogueFile());
+    context.startJournal();
     if (simulate)
         context.startSimulator(std::make_unique<kt::sim::SimServer>(
             simulation.options, simulation.faults, simulation.bus));

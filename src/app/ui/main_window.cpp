@@ -111,6 +111,9 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
         if (MainPage* page = pages_.value(name)) ShowPage(page);
     });
     connect(&context_, &AppContext::helpRequested, this, &MainWindow::showHelpTopic);
+    // Stays until another message replaces it: the program goes on without its journal.
+    connect(&context_, &AppContext::journalOff, this,
+            [this](const QString& reason) { statusBar()->showMessage(reason); });
 
     EnableDeviceActions(false);
     portPane_->Rescan();

@@ -4,10 +4,12 @@
 #include "app/ui/main_actions.h"
 #include "app/ui/worker_progress.h"
 #include "common/atomic_file.h"
+#include "diagnostics/logger.h"
 #include "flash/flash_backup.h"
 #include "flash/image_compare.h"
 #include "flash/ui/flash_compare_view.h"
 #include "flash/ui/image_field_view.h"
+#include "journal/write_source.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -238,6 +240,19 @@ void FlashPage::showState(const QString& message, bool problem) {
     state_->setStyleSheet(problem ? "color: #b00000;" : QString());
 }
 
+bool FlashPage::journalOn() {
+    return context().journal() && context().journal()->on();
+}
+
+void FlashPage::keepSnapshot(const journal::ControllerImage& image, const std::string& reason) {
+    if (!journalOn()) return;
+    std::string error;
+    if (journal::KeepSnapshot(context().dataFolder(), image, journal::CurrentWriteSource(), reason,
+                              error) == 0)
+        diagnostics::Log(diagnostics::LogLevel::Warning,
+                         "no " + reason + " snapshot in the journal: " + error);
+}
+
 void FlashPage::actBacupFLASHExecute() {
     window_.ClearAdvancedSelection();
     if (busy_ || !context().connected()) return;
@@ -250,6 +265,8 @@ void FlashPage::actBacupFLASHExecute() {
     dumps_.Update(result.dumps);
     refresh();
     if (result.ok()) {
+        if (const auto dump = result.dumps.Get(result.generation))
+            keepSnapshot(journal::ImageOf(context().device(), result.generation, *dump), "backup");
         showState("Backup written to " + file);
         message(flash::kBackupCaption, flash::kBackupDone, false);
     } else {
@@ -271,6 +288,9 @@ void FlashPage::actRestoreFLASHExecute() {
 flash::FlashResult FlashPage::RestoreFromFile(const QString& file, const QString& shownName) {
     flash::FlashResult result;
     runTransfer("Writing the parameter image into the controller and reading it back…", [&] {
+        // What the controller held before, so the journal can bring it back.
+        if (journalOn())
+            keepSnapshot(journal::ReadControllerImage(context().device()), "before restore");
         result = flash::RestoreFlash(
             context().device(), file.toStdString(), [this] { return confirmForeignDevice(); },
             [this](const flash::DumpIdentity& fromFile, const flash::DumpIdentity& own) {

@@ -7,6 +7,7 @@
 
 #include "app/ui/main_page.h"
 #include "flash/flash_backup.h"
+#include "journal/controller_snapshot.h"
 
 #include <QFileDialog>
 
@@ -39,6 +40,10 @@ public:
     flash::FlashResult RestoreFromFile(const QString& file, const QString& shownName);
 
 private:
+    // Whether the journal records, so that a snapshot is worth its read.
+    bool journalOn();
+    // Keeps the controller's image in the journal; a journal that refuses is only logged.
+    void keepSnapshot(const journal::ControllerImage& image, const std::string& reason);
     // Runs `job` on a worker thread; the window repaints and shows `what` meanwhile.
     void runTransfer(const QString& what, std::function<void()> job);
     // The device identification question, asked on the window's thread from the worker.
