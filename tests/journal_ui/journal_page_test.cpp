@@ -245,7 +245,7 @@ TEST_F(JournalPageTest, AStoredImageThatIsNoParameterImageIsNamedAndNotCompared)
         ASSERT_TRUE(filled->RecordController({1001, "KT7200", "v2.340"}, kStart));
         for (std::int64_t at : {kStart, kStart + 1000})
             ASSERT_NE(filled->RecordSnapshot({at, "ana", "Flash page", 1001, "backup"},
-                                             {'0', '1', char(at % 7)}),
+                                             {'0', '1', static_cast<std::uint8_t>(at % 7)}),
                       0);
     }
     openPage();
