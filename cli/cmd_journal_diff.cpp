@@ -63,7 +63,7 @@ int JournalDiff(CliContext& context, const std::vector<std::string>& args) {
         const auto dump = ReadControllerDump(context);
         if (!dump) return kExitFailed;
         second = Side{"the controller (#" + std::to_string(dump->controller.serialNumber) + ")",
-                      dump->text, dump->generation};
+                      dump->dump, dump->generation};
     } else {
         second = StoredSide(context, *store, args[1]);
         if (!second) return kExitFailed;

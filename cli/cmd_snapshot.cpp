@@ -21,12 +21,9 @@ int runSnapshot(CliContext& context, const std::vector<std::string>& args) {
     if (!store) return kExitFailed;
     const auto dump = ReadControllerDump(context);
     if (!dump) return kExitFailed;
-    const std::int64_t now = journal::NowMs();
-    const journal::SnapshotEvent event{now, diagnostics::UserName(), kSnapshotSource,
-                                       dump->controller.serialNumber, kSnapshotSource};
-    std::int64_t id = 0;
-    if (store->RecordController(dump->controller, now))
-        id = store->RecordSnapshot(event, {dump->text.begin(), dump->text.end()});
+    const journal::SnapshotEvent event{journal::NowMs(), diagnostics::UserName(), kSnapshotSource,
+                                       0, kSnapshotSource};
+    const std::int64_t id = journal::RecordControllerImage(*store, *dump, event);
     if (id == 0) {
         context.err() << "kt7200: " << store->error() << "\n";
         return kExitFailed;

@@ -145,7 +145,7 @@ const char* OutcomeText(journal::WriteOutcome outcome) {
     return "no answer";
 }
 
-std::optional<ControllerDump> ReadControllerDump(CliContext& context) {
+std::optional<journal::ControllerImage> ReadControllerDump(CliContext& context) {
     protocol::TKT7200Adv* device = FlashController(context);
     if (!device) return std::nullopt;
     const journal::ControllerImage image = journal::ReadControllerImage(*device);
@@ -153,7 +153,7 @@ std::optional<ControllerDump> ReadControllerDump(CliContext& context) {
         context.err() << "kt7200: " << image.error << "\n";
         return std::nullopt;
     }
-    return ControllerDump{image.dump, image.generation, image.controller};
+    return image;
 }
 
 } // namespace kt::cli

@@ -50,14 +50,9 @@ ReadJournalEntries(CliContext& context, const JournalFilters& filters);
 // "accepted", "refused", "no answer".
 const char* OutcomeText(journal::WriteOutcome outcome);
 
-// The controller's parameter image as backup reads it, as dump text.
-struct ControllerDump {
-    std::string text;
-    int generation = 0;
-    journal::ControllerIdentity controller;
-};
-// Null after a message when the controller could not be read.
-std::optional<ControllerDump> ReadControllerDump(CliContext& context);
+// The controller's parameter image as backup reads it; null after a message when the
+// controller could not be read.
+std::optional<journal::ControllerImage> ReadControllerDump(CliContext& context);
 
 int JournalDiff(CliContext& context, const std::vector<std::string>& args);
 int JournalExport(CliContext& context, const std::vector<std::string>& args,
