@@ -2,6 +2,7 @@
 
 #include "app/app_settings.h"
 #include "app/install_check.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,11 @@ namespace fs = std::filesystem;
 class DataFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = ::testing::TempDir() + "kt7200-data-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+        folder =
+            ::kt::testing::TempPath(std::string("data-") +
+                                    ::testing::UnitTest::GetInstance()->current_test_info()->name())
+                .string() +
+            "/";
         fs::remove_all(folder);
     }
     void TearDown() override { fs::remove_all(folder); }

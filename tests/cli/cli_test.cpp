@@ -3,6 +3,7 @@
 #include "run_program.h"
 #include "scripted_peer.h"
 #include "sim/sim_server.h"
+#include "test_files.h"
 #include "wait_until.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +121,7 @@ TEST(CliTest, TelemetryRecordsReachAPipeAsTheyArrive) {
 }
 
 TEST(CliTest, AControllerThatVanishesEndsTheCommandWithExitOne) {
-    const std::string backupFile = ::testing::TempDir() + "kt7200-vanished-backup.txt";
+    const std::string backupFile = ::kt::testing::TempPath("vanished-backup.txt").string();
     struct Case {
         std::vector<std::string> args;
         bool waitForOutput; // else for the first request to reach the controller
@@ -256,8 +257,7 @@ TEST(CliTest, ProgramCheckFindsACycleAndAJumpToAnEmptyLineThenMarkAndClear) {
     options.speed = 0;
     sim::SimServer server(options);
     const std::string port = server.commandPortPath();
-    const std::string file =
-        ::testing::TempDir() + "kt7200-cli-check-" + std::to_string(::getpid()) + ".csv";
+    const std::string file = ::kt::testing::TempPath("cli-check.csv").string();
     {
         std::ofstream csv(file);
         csv << "PROGRAMNUM,LINENUM,VAL,TIME,MODE,NEXTPROGNUM,NEXTPROGLINE,STATEIMAGE,ISCHANGED\n"

@@ -2,6 +2,7 @@
 // share/kt7200-ostra/ when installed with the program in bin/.
 
 #include "common/program_data.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +22,10 @@ TEST(ProgramData, BesideTheProgramFirstThenTheInstalledFolder) {
     const Case cases[] = {
         {true, false, "bin/CmdFormat.ini"},
         {false, true, "share/kt7200-ostra/CmdFormat.ini"},
-        {true, true, "bin/CmdFormat.ini"}, // a build tree wins over an older installation
+        {true, true, "bin/CmdFormat.ini"},   // a build tree wins over an older installation
         {false, false, "bin/CmdFormat.ini"}, // the message names the program's folder
     };
-    const fs::path prefix = fs::path(::testing::TempDir()) / "kt7200-program-data";
+    const fs::path prefix = ::kt::testing::TempPath("program-data");
     for (const Case& c : cases) {
         fs::remove_all(prefix);
         fs::create_directories(prefix / "bin");

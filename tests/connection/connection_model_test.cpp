@@ -4,6 +4,7 @@
 #include "connection/connection_model.h"
 #include "serial/virtual_ports.h"
 #include "sim/sim_server.h"
+#include "test_files.h"
 #include "wait_until.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ protected:
         std::filesystem::remove(settingsPath());
     }
     static std::string settingsPath() {
-        return ::testing::TempDir() + "kt7200-connection-" +
+        return ::kt::testing::TempPath("connection-").string() +
                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini";
     }
     const connection::PortRow& row(int i) { return model.table().rows()[i]; }
@@ -124,7 +125,7 @@ TEST_F(ConnectionModelTest, WithoutStoredSettingsTheDefaultsApplyAt19200) {
 }
 
 TEST(ConnectionModelLossTest, AVanishedControllerIsNoticedClosedAndCanBeOpenedAgain) {
-    const std::string settings = ::testing::TempDir() + "kt7200-connection-loss.ini";
+    const std::string settings = ::kt::testing::TempPath("connection-loss.ini").string();
     protocol::TKT7200Adv device;
     NoSystemPorts noPorts;
     common::IniSettingsStore store(settings);

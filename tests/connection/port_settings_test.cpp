@@ -2,6 +2,7 @@
 
 #include "common/ini_file.h"
 #include "connection/port_settings.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,10 @@ namespace {
 class PortSettingsTest : public ::testing::Test {
 protected:
     // One file per test: ctest runs the tests of this suite side by side.
-    std::string path = ::testing::TempDir() + "kt7200-port-settings-" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini";
+    std::string path = ::kt::testing::TempPath(
+                           std::string("port-settings-") +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini")
+                           .string();
     void SetUp() override { std::filesystem::remove(path); }
     void TearDown() override { std::filesystem::remove(path); }
 };

@@ -3,6 +3,7 @@
 #include "connection/connection_model.h"
 #include "serial/virtual_ports.h"
 #include "sim/sim_server.h"
+#include "test_files.h"
 #include "tracker_recording_sink.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ TEST(ConnectionJournal, ACommandConnectionRecordsItsControllerAndWritesUntilItCl
     sim::SimServer sim({.firmware = 340, .address = 1, .serialNumber = 777});
     protocol::TKT7200Adv device;
     NoSystemPorts noPorts;
-    const std::string settings = ::testing::TempDir() + "kt7200-connection-journal.ini";
+    const std::string settings = ::kt::testing::TempPath("connection-journal.ini").string();
     common::IniSettingsStore store(settings);
     connection::ConnectionModel model(device, store, noPorts);
     model.setExtraPorts(serial::VirtualControllerPorts(sim.commandPortPath(), sim.freeRunPortPath(),

@@ -6,6 +6,7 @@
 #include "monitor/monitor_export.h"
 #include "monitor/telemetry_log.h"
 #include "run_program.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,9 @@ namespace fs = std::filesystem;
 
 struct ExportFixture : ::testing::Test {
     void SetUp() override {
-        folder = fs::path(::testing::TempDir()) /
-                 ("kt7200-export-" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder = ::kt::testing::TempPath(
+            std::string("export-") +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
         data.header[0] = ExportHeader(3, -273.15);

@@ -2,6 +2,7 @@
 // it left; a file of another kind is refused.
 
 #include "regulation/pid_chart_settings.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ namespace kt::regulation {
 namespace {
 
 TEST(PidChartSettingsTest, SettingsGoRoundAFile) {
-    const std::string path = ::testing::TempDir() + "PID.tee";
+    const std::string path = ::kt::testing::TempPath("PID.tee").string();
     PidChartSettings settings;
     settings.title = "Bench 3";
     settings.titleVisible = true;
@@ -48,11 +49,11 @@ TEST(PidChartSettingsTest, OtherFilesAreRefused) {
         EXPECT_FALSE(r.ok) << text;
         EXPECT_FALSE(r.error.empty());
     }
-    EXPECT_FALSE(LoadPidChartSettings(::testing::TempDir() + "no-such-PID.tee").ok);
+    EXPECT_FALSE(LoadPidChartSettings(::kt::testing::TempPath("no-such-PID.tee").string()).ok);
 }
 
 TEST(PidChartSettingsTest, AHugeFileIsRefusedAsTooLargeBeforeItIsRead) {
-    const std::string path = ::testing::TempDir() + "huge-PID.tee";
+    const std::string path = ::kt::testing::TempPath("huge-PID.tee").string();
     {
         std::ofstream out(path, std::ios::binary);
         out << FormatPidChartSettings({});

@@ -3,6 +3,7 @@
 
 #include "regulation/program_editor.h"
 #include "regulation/program_file.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ TEST(ProgramFileTest, ASavedProgramLoadsIntoAnotherSlotWithItsOwnJumpsFollowing)
     saved[10].NextProgLine = 0;
     saved[20].NextProgNum = 5;
     saved[30].Val = std::nan(""); // a cleared line is saved as NAN...
-    const std::string path = ::testing::TempDir() + "prg3.csv";
+    const std::string path = ::kt::testing::TempPath("prg3.csv").string();
     std::string error;
     ASSERT_TRUE(SaveProgramFile(path, saved, error)) << error;
     const ProgramFileResult file = LoadProgramFile(path);
@@ -152,7 +153,7 @@ TEST(ProgramFileTest, TheShippedExampleLoadsWithOrWithoutAByteOrderMark) {
     ASSERT_EQ(plain.rows.size(), kProgramLines);
     EXPECT_EQ(plain.rows[0].Val, 300);
     EXPECT_EQ(plain.rows[3].Mode, 7) << "the program stops at its fourth line";
-    const std::string path = ::testing::TempDir() + "program-bom.csv";
+    const std::string path = ::kt::testing::TempPath("program-bom.csv").string();
     std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBF" << FormatProgramCsv(plain.rows);
     const ProgramFileResult marked = LoadProgramFile(path);
     ASSERT_TRUE(marked.ok) << marked.error;
@@ -173,7 +174,7 @@ TEST(ProgramFileTest, MoreRowsThanAProgramHasLinesAreRefused) {
 }
 
 TEST(ProgramFileTest, AHugeFileIsRefusedAsTooLargeBeforeItIsRead) {
-    const std::string path = ::testing::TempDir() + "huge-prg.csv";
+    const std::string path = ::kt::testing::TempPath("huge-prg.csv").string();
     {
         std::ofstream out(path, std::ios::binary);
         out << kHeader;

@@ -6,6 +6,7 @@
 #include "app/ui/main_window.h"
 #include "message_box_log.h"
 #include "sim/sim_server.h"
+#include "test_files.h"
 #include "wait_until.h"
 
 #include <QAbstractItemModel>
@@ -27,8 +28,11 @@ public:
 class UiFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        dataFolder = ::testing::TempDir() + "kt7200-ui-" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+        dataFolder =
+            ::kt::testing::TempPath(std::string("ui-") +
+                                    ::testing::UnitTest::GetInstance()->current_test_info()->name())
+                .string() +
+            "/";
         std::filesystem::remove_all(dataFolder);
         std::filesystem::create_directories(dataFolder);
         createWindow();

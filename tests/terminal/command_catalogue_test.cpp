@@ -1,6 +1,7 @@
 // The command catalogue: loading "CmdFormat.ini", the lookups, and the file we ship.
 
 #include "terminal/command_catalogue.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -82,8 +83,7 @@ TEST(CommandCatalogue, MissingFileGivesAnEmptyCatalogueThatEncodesNothing) {
 }
 
 TEST(CommandCatalogue, AFileLargerThanAnyCatalogueIsRefusedBeforeItIsRead) {
-    const std::filesystem::path path =
-        std::filesystem::path(::testing::TempDir()) / "kt-huge-CmdFormat.ini";
+    const std::filesystem::path path = ::kt::testing::TempPath("huge-CmdFormat.ini");
     std::string text;
     while (text.size() < 5 * 1024 * 1024)
         text += kSample;
