@@ -78,15 +78,6 @@ TelemetryRecord TKT7200Adv::FreeRunRecord() const {
     return freeRunRecord_;
 }
 
-bool TKT7200Adv::TakeNewestFreeRunRecord(TelemetryRecord& record) {
-    std::lock_guard lock(recordMutex_);
-    if (freeRunBacklog_.empty()) return false;
-    record = freeRunBacklog_.back();
-    freeRunBacklog_.clear();
-    dataReady_.Reset();
-    return true;
-}
-
 bool TKT7200Adv::PeekFreeRunRecordAfter(std::uint64_t& after, TelemetryRecord& record,
                                         std::chrono::milliseconds wait) {
     std::unique_lock lock(recordMutex_);

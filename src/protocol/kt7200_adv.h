@@ -97,9 +97,8 @@ public:
     // Keeps `mask` as the link's telemetry mask before sending. True also when the
     // controller answered with an error other than unknown command.
     bool SetTelemetryOutput(std::uint8_t period, std::uint16_t mask);
-    // In free-running mode: the reader's newest record if one is waiting or arrives within
-    // 10 ms (older waiting ones are dropped). Otherwise by command; the record's flag word
-    // receives the status word. Takers that share the reader use TelemetryTaker.
+    // By command, whether the free-running reader runs or not; the record's flag word
+    // receives the status word. TelemetryTaker takes from the reader while it runs.
     bool ReadTelemetry(TelemetryRecord& record);
     // True whenever the three bytes were decoded.
     bool ReadDeviceStatus(BusStatus& bus, ChannelStatus& ch1, ChannelStatus& ch2);
@@ -124,16 +123,14 @@ public:
     bool FreeRunMode() const { return freeRunMode_.load(); }
     bool ReaderActive() const { return readerActive_.load(); }
     // The last line the reader parsed, whether taken or not, and the data-ready event: set
-    // while records wait, reset once none is left to take (ReadTelemetry takes the newest
-    // and drops the older, TakeFreeRunRecord drains oldest first).
+    // while records wait, reset once none is left to take (TakeFreeRunRecord drains oldest
+    // first).
     TelemetryRecord FreeRunRecord() const;
     ManualResetEvent& FreeRunDataReady() { return dataReady_; }
     // Every record the reader parsed and nobody took yet, oldest first, so that a taker
     // ticking slower than the lines arrive loses none (at most kFreeRunBacklog are kept).
     // False when none is waiting; taking the last one resets the data-ready event.
     bool TakeFreeRunRecord(TelemetryRecord& record);
-    // The newest waiting record; the older ones are dropped with it.
-    bool TakeNewestFreeRunRecord(TelemetryRecord& record);
     // Lines are numbered from 1 as the reader parses them. The newest line parsed after line
     // `after`, left waiting for the takers of every record; lines of an output reconfigured
     // or stopped since do not count. Waits up to `wait` for one; `after` becomes its number.

@@ -1,5 +1,4 @@
-// Telemetry output configuration (0x40) and telemetry records (0x46 or the free-running
-// reader's latest line).
+// Telemetry output configuration (0x40) and telemetry records by command (0x46).
 
 #include "protocol/command_call.h"
 #include "protocol/kt7200_adv.h"
@@ -19,15 +18,6 @@ bool TKT7200Adv::SetTelemetryOutput(std::uint8_t period, std::uint16_t mask) {
 }
 
 bool TKT7200Adv::ReadTelemetry(TelemetryRecord& record) {
-    if (FreeRunMode()) {
-        // A caller asking now wants the controller's state now; a caller that must chart
-        // every line drains them with TakeFreeRunRecord instead.
-        if (!dataReady_.WaitFor(std::chrono::milliseconds(10)) || !TakeNewestFreeRunRecord(record))
-            return false;
-        if (telemetryReady_) telemetryReady_->Set();
-        return true;
-    }
-
     const std::uint16_t mask = GetTelemetryMask();
     // The reply's fields follow the mask in force, so the table cannot spell them out.
     constexpr const CommandLayout& layout = Layout(Cmd::ReadTelemetry);

@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <string>
 
 namespace kt {
 namespace {
@@ -132,6 +133,21 @@ TEST(TickCells, AnUntickedBoxAndTheActiveRowStayVisibleOnALightAndADarkTheme) {
 
         EXPECT_GE(contrast(palette.color(QPalette::Text), ui::ActiveRowColour(palette)), 4.5);
     }
+}
+
+// Every state colour, and the text over every state tint, on the window and the cells of a
+// light and a dark theme: 4.5:1 is the contrast of readable text.
+TEST(StatusColours, ReadOnALightAndADarkTheme) {
+    for (const QPalette& palette : {QApplication::palette(), darkPalette()})
+        for (const ui::StatusKind kind :
+             {ui::StatusKind::Good, ui::StatusKind::Bad, ui::StatusKind::Muted}) {
+            SCOPED_TRACE(palette.color(QPalette::Base).name().toStdString() + " kind " +
+                         std::to_string(int(kind)));
+            const QColor text = ui::StatusColour(kind, palette);
+            EXPECT_GE(contrast(text, palette.color(QPalette::Window)), 4.5);
+            EXPECT_GE(contrast(text, palette.color(QPalette::Base)), 4.5);
+            EXPECT_GE(contrast(palette.color(QPalette::Text), ui::StatusTint(kind, palette)), 4.5);
+        }
 }
 
 TEST_F(UiFixture, HelpOpensTheDataFolderOnTheDesktop) {

@@ -16,12 +16,31 @@
 #include <QTableView>
 #include <QTextEdit>
 
+#include <utility>
+
 namespace kt {
 namespace {
 
 using testing::UiFixture;
 
+// Drags the splitter's first handle `by` pixels to the right, as the mouse does.
+void dragHandle(QSplitter* splitter, int by) {
+    QWidget* handle = splitter->handle(1);
+    const QPoint from(handle->width() / 2, handle->height() / 2);
+    const QPoint to = from + QPoint(by, 0);
+    for (const auto& [type, at] :
+         {std::pair{QEvent::MouseButtonPress, from}, std::pair{QEvent::MouseMove, to},
+          std::pair{QEvent::MouseButtonRelease, to}}) {
+        QMouseEvent event(type, at, handle->mapToGlobal(at),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(handle, &event);
+    }
+}
+
 TEST_F(UiFixture, FirstStartUsesTheDefaultsAndKeepsWhatTheUserChanged) {
+    window->show();
     EXPECT_EQ(find<QComboBox>("cbSerialBaud")->currentText(), "19200");
     EXPECT_EQ(find<QWidget>("pnlGroupBar")->width(), 200);
     EXPECT_EQ(find<QLabel>("RzLabel39")->text(),
@@ -29,10 +48,21 @@ TEST_F(UiFixture, FirstStartUsesTheDefaultsAndKeepsWhatTheUserChanged) {
     EXPECT_FALSE(find<QAction>("actCommunication")->isEnabled()) << "no device yet";
 
     find<QComboBox>("cbSerialBaud")->setCurrentIndex(4);
-    find<QWidget>("pnlGroupBar")->setFixedWidth(260);
+    dragHandle(find<QSplitter>("GroupBarSplitter"), 60);
+    EXPECT_EQ(find<QWidget>("pnlGroupBar")->width(), 260);
     closeWindow();
     createWindow();
+    window->show();
     EXPECT_EQ(find<QComboBox>("cbSerialBaud")->currentText(), "115200");
+    EXPECT_EQ(find<QWidget>("pnlGroupBar")->width(), 260);
+
+    // Hidden and shown again, the bar comes back as wide as the user left it.
+    find<QAction>("Leftgroupbar1")->trigger();
+    closeWindow();
+    createWindow();
+    window->show();
+    EXPECT_FALSE(find<QWidget>("pnlGroupBar")->isVisible());
+    find<QAction>("Leftgroupbar1")->trigger();
     EXPECT_EQ(find<QWidget>("pnlGroupBar")->width(), 260);
 }
 

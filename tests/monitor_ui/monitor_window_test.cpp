@@ -2,6 +2,7 @@
 // telemetry with state lines, the run menu's checks and commands, the close query, the
 // persisted settings, the exports of both series and its help.
 
+#include "app/ui/status_colour.h"
 #include "common/atomic_file.h"
 #include "common/csv.h"
 #include "common/ui/number_field.h"
@@ -104,7 +105,7 @@ TEST_F(MonitorFixture, OpeningGreysAnAbsentChannelAndRestoresTheChartsChoice) {
     EXPECT_EQ(list->currentIndex(), 1);
     for (int entry : {4, 5, 6})
         EXPECT_EQ(list->itemData(entry, Qt::ForegroundRole).value<QColor>(),
-                  QColor(0x80, 0x80, 0x80));
+                  ui::StatusColour(ui::StatusKind::Muted, list->palette()));
     EXPECT_FALSE(list->itemData(3, Qt::ForegroundRole).isValid());
     EXPECT_TRUE(find<QToolButton>("btRun1")->isEnabled());
     EXPECT_FALSE(find<QToolButton>("btRun2")->isEnabled());

@@ -92,6 +92,7 @@ struct FreeRunLine {
 
 TEST(TelemetryTest, FreeRunningReaderHandsOverEachLine) {
     FreeRunLine line;
+    TelemetryTaker every(line.device, RecordRule::Every);
     ASSERT_TRUE(line.device.StartFreeRunReader());
     EXPECT_TRUE(line.device.GetPortSlot(1).open);
     EXPECT_TRUE(line.device.FreeRunMode());
@@ -99,16 +100,16 @@ TEST(TelemetryTest, FreeRunningReaderHandsOverEachLine) {
     line.peer.send(Bytes(text.begin(), text.end()));
 
     TelemetryRecord record = markedRecord();
-    ASSERT_TRUE(WaitUntil([&] { return line.device.ReadTelemetry(record); }));
+    ASSERT_TRUE(WaitUntil([&] { return every.Take(record); }));
     EXPECT_EQ(record.counter, 1234);
     EXPECT_EQ(record.supplyVoltage, 27.5f);
     EXPECT_FLOAT_EQ(record.tec1Temperature, 300.10f);
     EXPECT_EQ(record.setpoint1, 0.0f); // the reader's whole record replaces the caller's
     EXPECT_FALSE(line.device.FreeRunDataReady().IsSet());
 
-    // Nothing new within 10 ms: false, and the record stays as it was.
+    // Nothing new: false, and the record stays as it was.
     record.counter = 99;
-    EXPECT_FALSE(line.device.ReadTelemetry(record));
+    EXPECT_FALSE(every.Take(record));
     EXPECT_EQ(record.counter, 99);
 }
 
@@ -154,31 +155,17 @@ TEST(TelemetryTest, ARestartHandsOutNothingOld) {
     ASSERT_TRUE(WaitUntil([&] { return line.device.FreeRunRecord().counter == 2; }));
     line.device.StopFreeRunReader(false);
     EXPECT_TRUE(line.device.StartFreeRunReader()) << "the running thread is taken again";
+    TelemetryTaker every(line.device, RecordRule::Every);
+    TelemetryTaker newest(line.device, RecordRule::Newest);
     TelemetryRecord record;
-    EXPECT_FALSE(line.device.ReadTelemetry(record));
+    EXPECT_FALSE(every.Take(record));
+    EXPECT_FALSE(newest.Take(record));
     const std::string fresh = "\n56 24.5 291.0;";
     line.peer.send(Bytes(fresh.begin(), fresh.end()));
-    ASSERT_TRUE(WaitUntil([&] { return line.device.ReadTelemetry(record); }));
+    ASSERT_TRUE(WaitUntil([&] { return every.Take(record); }));
     EXPECT_EQ(record.counter, 56);
-}
-
-TEST(TelemetryTest, ReadTelemetryGivesTheNewestAndReconfiguringDropsTheBacklog) {
-    FreeRunLine line;
-    ASSERT_TRUE(line.device.StartFreeRunReader());
-    const std::string three = "\n1 1.0;\n2 2.0;\n3 3.0;";
-    line.peer.send(Bytes(three.begin(), three.end()));
-    ASSERT_TRUE(WaitUntil([&] { return line.device.FreeRunRecord().counter == 3; }));
-    TelemetryRecord record;
-    ASSERT_TRUE(line.device.ReadTelemetry(record));
-    EXPECT_EQ(record.counter, 3) << "the controller's state now, not seconds ago";
-    EXPECT_FALSE(line.device.TakeFreeRunRecord(record)) << "the older ones went with it";
-
-    const std::string more = "\n4 4.0;\n5 5.0;";
-    line.peer.send(Bytes(more.begin(), more.end()));
-    ASSERT_TRUE(WaitUntil([&] { return line.device.FreeRunRecord().counter == 5; }));
-    line.device.SetTelemetryOutput(1, 0x0001);
-    EXPECT_FALSE(line.device.FreeRunDataReady().IsSet());
-    EXPECT_FALSE(line.device.TakeFreeRunRecord(record)) << "lines of the old output are gone";
+    ASSERT_TRUE(newest.Take(record));
+    EXPECT_EQ(record.counter, 56);
 }
 
 TEST(TelemetryTest, ATakerOfTheNewestLeavesEveryLineToTheTakerOfEveryLine) {
@@ -283,8 +270,9 @@ TEST(TelemetryTest, VirtualControllerServesBothInterfaces) {
     device.SetPortSlots(nullptr, &slot);
     ASSERT_TRUE(device.StartFreeRunReader());
     ASSERT_TRUE(device.SetTelemetryOutput(2, 0xB700 | 0x0021));
+    TelemetryTaker newest(device, RecordRule::Newest);
     TelemetryRecord line;
-    ASSERT_TRUE(WaitUntil([&] { return device.ReadTelemetry(line) && line.setpoint1 == 300.0f; }));
+    ASSERT_TRUE(WaitUntil([&] { return newest.Take(line) && line.setpoint1 == 300.0f; }));
     EXPECT_EQ(line.status1 >> kChModeShift, kModePid);
     EXPECT_NEAR(line.tec1Temperature, second.tec1Temperature, 3.0);
     EXPECT_GT(line.supplyVoltage, 20.0f);

@@ -40,7 +40,8 @@ namespace kt::ui {
 
 namespace {
 constexpr const char* kNotConnected = "Select and open port to which the device is connected";
-constexpr int kPortPaneHeight = 260; // [px] at the first start
+constexpr int kPortPaneHeight = 260;  // [px] at the first start
+constexpr int kGroupBarMinWidth = 80; // [px]
 constexpr const char* kIconFile = "kt7200-ostra.svg";
 } // namespace
 
@@ -54,14 +55,20 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
         QIcon(QString::fromStdString(
             common::ProgramDataPath(context_.programFolder(), kIconFile).string()))));
 
-    auto* dock = new QWidget(this);
-    auto* row = new QHBoxLayout(dock);
-    row->setContentsMargins(0, 0, 0, 0);
-    groupBarPanel_ = new QWidget(dock);
+    // The group bar's width is the user's: a long entry needs more than the first 200 px.
+    groupBarSplitter_ = new QSplitter(Qt::Horizontal, this);
+    groupBarSplitter_->setObjectName("GroupBarSplitter");
+    groupBarSplitter_->setChildrenCollapsible(false);
+    groupBarPanel_ = new QWidget(groupBarSplitter_);
     groupBarPanel_->setObjectName("pnlGroupBar");
-    row->addWidget(groupBarPanel_);
-    auto* central = new QWidget(dock);
-    row->addWidget(central, 1);
+    groupBarPanel_->setMinimumWidth(kGroupBarMinWidth);
+    auto* central = new QWidget(groupBarSplitter_);
+    groupBarSplitter_->addWidget(groupBarPanel_);
+    groupBarSplitter_->addWidget(central);
+    groupBarSplitter_->setStretchFactor(0, 0);
+    groupBarSplitter_->setStretchFactor(1, 1);
+    connect(groupBarSplitter_, &QSplitter::splitterMoved, this,
+            [this] { groupBarWidth_ = groupBarPanel_->width(); });
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(4, 4, 4, 4);
 
@@ -92,7 +99,7 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
     splitter_->addWidget(pageScroll);
     splitter_->setStretchFactor(1, 1);
     layout->addWidget(splitter_, 1);
-    setCentralWidget(dock);
+    setCentralWidget(groupBarSplitter_);
 
     fieldKelvin_ = new QLabel("T - [K]", this);
     fieldKelvin_->setObjectName("FieldKelvin");
@@ -253,7 +260,10 @@ void MainWindow::buildGroupBar() {
     for (QListWidget* list : {grpOptions_, grpAdmin_})
         connect(list, &QListWidget::itemClicked, this,
                 [this](QListWidgetItem* item) { RunAction(item->data(Qt::UserRole).toString()); });
-    connect(groupBarVisible_, &QAction::toggled, groupBarPanel_, &QWidget::setVisible);
+    connect(groupBarVisible_, &QAction::toggled, this, [this](bool visible) {
+        groupBarPanel_->setVisible(visible);
+        if (visible) showGroupBarWidth();
+    });
 }
 
 void MainWindow::restoreSettings() {
@@ -263,7 +273,6 @@ void MainWindow::restoreSettings() {
 
     context_.settings() = app::AppSettings::Read(ini, context_.dataFolder());
     const app::AppSettings& s = context_.settings();
-    groupBarPanel_->setFixedWidth(std::max(80, s.groupBarWidth));
     toolBarVisible_->setChecked(s.toolBarVisible);
     toolBar_->setVisible(s.toolBarVisible);
     groupBarVisible_->setChecked(s.groupBarVisible);
@@ -272,9 +281,15 @@ void MainWindow::restoreSettings() {
     resize(1180, 780);
     portPaneHeight_ = s.portPaneHeight > 0 ? s.portPaneHeight : kPortPaneHeight;
     splitter_->setSizes({portPaneHeight_, 500});
+    groupBarWidth_ = std::max(kGroupBarMinWidth, s.groupBarWidth);
+    showGroupBarWidth();
     if (auto geometry = ini.Value("frmMainOstra", "Geometry"))
         restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*geometry)));
     keepOnScreen();
+}
+
+void MainWindow::showGroupBarWidth() {
+    groupBarSplitter_->setSizes({groupBarWidth_, std::max(1, width() - groupBarWidth_)});
 }
 
 void MainWindow::keepOnScreen() {
@@ -294,7 +309,7 @@ void MainWindow::keepOnScreen() {
 
 void MainWindow::saveSettings() {
     app::AppSettings& s = context_.settings();
-    s.groupBarWidth = groupBarPanel_->width();
+    s.groupBarWidth = groupBarWidth_;
     s.toolBarVisible = toolBarVisible_->isChecked();
     s.groupBarVisible = groupBarVisible_->isChecked();
     s.serialBaudIndex = portPane_->BaudIndex();
@@ -480,8 +495,7 @@ void MainWindow::showConnectionState(bool connected) {
         const connection::PortRow* row = context_.connection().commandRow();
         connectionLabel_->setText(QString::fromStdString(
             device.connectionDescription + " (" + (row ? row->PortName : std::string()) + ")"));
-        connectionLabel_->setStyleSheet(
-            "color: " + StatusColour(StatusKind::Good, palette()).name() + ";");
+        connectionLabel_->setStyleSheet(StatusStyle(StatusKind::Good, palette()));
     } else {
         statusLabel_->setText(kNotConnected);
         connectionLabel_->clear();

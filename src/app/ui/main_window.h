@@ -61,6 +61,7 @@ private:
     bool askBeforeClosing();
     void saveSettings();
     void keepOnScreen();
+    void showGroupBarWidth();
     void miKelvinClick();
     void miCelsiusClick();
     void showConnectionState(bool connected);
@@ -74,6 +75,7 @@ private:
     QMap<QString, MainPage*> pages_;
     QMap<QString, QPointer<QWidget>> ownedWindows_;
     QToolBar* toolBar_ = nullptr;
+    QSplitter* groupBarSplitter_ = nullptr;
     QWidget* groupBarPanel_ = nullptr;
     QListWidget* grpOptions_ = nullptr;
     QListWidget* grpAdmin_ = nullptr;
@@ -91,6 +93,7 @@ private:
     QLabel* connectionLabel_ = nullptr; // RzLabel40
     HelpWindow* help_ = nullptr;
     int portPaneHeight_ = 0; // [px] while the pane is hidden
+    int groupBarWidth_ = 0;  // [px] as the user left it, hidden or not
     bool closed_ = false;
 };
 

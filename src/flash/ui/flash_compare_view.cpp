@@ -1,5 +1,7 @@
 #include "flash/ui/flash_compare_view.h"
 
+#include "app/ui/status_colour.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -50,7 +52,7 @@ FlashCompareView::FlashCompareView(const flash::ImageComparison& comparison,
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->setVisible(false);
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    const QColor changed(255, 214, 170);
+    const QColor changed = StatusTint(StatusKind::Bad, palette());
     for (int row = 0; row < table->rowCount(); ++row) {
         const flash::ComparedField& field = comparison.fields[std::size_t(row)];
         const QString cells[] = {

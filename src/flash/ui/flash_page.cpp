@@ -2,6 +2,7 @@
 
 #include "app/ui/app_context.h"
 #include "app/ui/main_actions.h"
+#include "app/ui/status_colour.h"
 #include "app/ui/worker_progress.h"
 #include "common/atomic_file.h"
 #include "diagnostics/logger.h"
@@ -237,7 +238,7 @@ void FlashPage::message(const QString& caption, const QString& body, bool warnin
 
 void FlashPage::showState(const QString& message, bool problem) {
     state_->setText(message);
-    state_->setStyleSheet(problem ? "color: #b00000;" : QString());
+    state_->setStyleSheet(problem ? StatusStyle(StatusKind::Bad, palette()) : QString());
 }
 
 bool FlashPage::journalOn() {

@@ -3,6 +3,7 @@
 #include "app/ui/app_context.h"
 #include "app/ui/ask_user.h"
 #include "app/ui/main_actions.h"
+#include "app/ui/status_colour.h"
 #include "common/atomic_file.h"
 #include "diagnostics/system_state.h"
 #include "flash/ui/flash_compare_view.h"
@@ -83,7 +84,7 @@ JournalPage::JournalPage(AppContext& context, MainWindowServices& window)
     storeProblem_ = new QLabel(group);
     storeProblem_->setObjectName("lblJournalStore");
     storeProblem_->setWordWrap(true);
-    storeProblem_->setStyleSheet("color: #b00000;");
+    storeProblem_->setStyleSheet(StatusStyle(StatusKind::Bad, palette()));
     storeProblem_->hide();
     inner->addWidget(storeProblem_);
 
@@ -307,7 +308,7 @@ void JournalPage::enableActions() {
 
 void JournalPage::showState(const QString& message, bool problem) {
     state_->setText(message);
-    state_->setStyleSheet(problem ? "color: #b00000;" : QString());
+    state_->setStyleSheet(problem ? StatusStyle(StatusKind::Bad, palette()) : QString());
 }
 
 void JournalPage::btnJournalSnapshotClick() {

@@ -1,5 +1,9 @@
 #include "journal/ui/timeline_model.h"
 
+#include "app/ui/status_colour.h"
+#include "common/ui/colour_mix.h"
+
+#include <QApplication>
 #include <QBrush>
 #include <QColor>
 
@@ -35,11 +39,16 @@ QVariant TimelineModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         return cells_[std::size_t(index.row())][std::size_t(index.column())];
-    case Qt::BackgroundRole:
-        if (snapshot) return QBrush(QColor(220, 235, 250));
+    case Qt::BackgroundRole: {
+        // Tints of the theme's own colours, so the rows' text reads on a dark theme too.
+        const QPalette palette = QApplication::palette();
+        if (snapshot)
+            return QBrush(MixedColour(palette.color(QPalette::Highlight),
+                                      palette.color(QPalette::Base), 0.15f));
         if (entry.write.outcome != journal::WriteOutcome::Accepted)
-            return QBrush(QColor(255, 225, 215));
+            return QBrush(StatusTint(StatusKind::Bad, palette));
         return {};
+    }
     case kKindRole:
         return snapshot ? "snapshot" : "write";
     case kIdRole:

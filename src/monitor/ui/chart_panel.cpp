@@ -1,5 +1,6 @@
 #include "monitor/ui/chart_panel.h"
 
+#include "app/ui/status_colour.h"
 #include "monitor/ui/monitor_chart_view.h"
 
 #include <QComboBox>
@@ -139,7 +140,8 @@ void MonitorChartPanel::FillParameterList(bool channel1Present, bool channel2Pre
         parameters_->addItem(parameter.name);
         const bool present = parameter.channel == 0 ? channel1Present : channel2Present;
         if (parameter.needsChannel && !present)
-            parameters_->setItemData(entry, QColor(0x80, 0x80, 0x80), Qt::ForegroundRole);
+            parameters_->setItemData(entry, StatusColour(StatusKind::Muted, palette()),
+                                     Qt::ForegroundRole);
         if (!parameter.needsChannel) {
             QFont bold = parameters_->font();
             bold.setBold(true);

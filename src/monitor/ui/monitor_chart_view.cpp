@@ -7,6 +7,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPen>
 #include <QValueAxis>
 
@@ -70,10 +71,12 @@ MonitorChartView::MonitorChartView(int index, QWidget* parent) : QChartView(new 
     bold.setBold(true);
     unitLabel_->setFont(bold);
     annotationBox_ = new QGraphicsRectItem(chart);
-    annotationBox_->setBrush(QColor(255, 255, 225));
+    // The tooltip pair of the palette: the note reads the same on a light or a dark theme.
+    annotationBox_->setBrush(palette().color(QPalette::ToolTipBase));
     annotationBox_->setZValue(10);
     annotation_ = new QGraphicsSimpleTextItem("Please start ", annotationBox_);
     annotation_->setPos(4, 2);
+    annotation_->setBrush(palette().color(QPalette::ToolTipText));
     annotationBox_->setRect(annotation_->boundingRect().adjusted(0, 0, 8, 4));
     annotationBox_->hide();
 }

@@ -1,5 +1,6 @@
 #include "regulation/ui/program_grid_model.h"
 
+#include "app/ui/status_colour.h"
 #include "common/typed_number.h"
 
 #include <QApplication>
@@ -13,9 +14,8 @@ namespace {
 
 using regulation::ProgramColumn;
 
-const char* const kHeaders[] = {"ProgramNum", "LineNum",      "Val",      "Time", "Mode",
+const char* const kHeaders[] = {"ProgramNum",  "LineNum",      "Val",    "Time", "Mode",
                                 "NextProgNum", "NextProgLine", "Target", "State"};
-const QColor kTargetColour(0xCB, 0xFE, 0xD6);
 
 } // namespace
 
@@ -38,20 +38,26 @@ QVariant ProgramGridModel::data(const QModelIndex& index, int role) const {
     const auto column = ProgramColumn(index.column());
     if (role == Qt::BackgroundRole) {
         if (row.IsChanged) return QApplication::palette().color(QPalette::ToolTipBase);
-        if (row.StateImage > 0) return kTargetColour;
+        if (row.StateImage > 0) return StatusTint(StatusKind::Good, QApplication::palette());
         return {};
     }
     if (role == Qt::ForegroundRole && index.column() == kStateColumn && !failure.empty())
-        return QColor(Qt::red);
+        return StatusColour(StatusKind::Bad, QApplication::palette());
     if (role == Qt::ToolTipRole && !failure.empty()) return QString::fromStdString(failure);
     if (role == Qt::EditRole && !isUnread(index.row())) {
         switch (column) {
-        case ProgramColumn::Val: return row.Val;
-        case ProgramColumn::Time: return row.Time;
-        case ProgramColumn::Mode: return row.Mode;
-        case ProgramColumn::NextProgNum: return row.NextProgNum;
-        case ProgramColumn::NextProgLine: return row.NextProgLine;
-        default: break;
+        case ProgramColumn::Val:
+            return row.Val;
+        case ProgramColumn::Time:
+            return row.Time;
+        case ProgramColumn::Mode:
+            return row.Mode;
+        case ProgramColumn::NextProgNum:
+            return row.NextProgNum;
+        case ProgramColumn::NextProgLine:
+            return row.NextProgLine;
+        default:
+            break;
         }
     }
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
@@ -59,22 +65,29 @@ QVariant ProgramGridModel::data(const QModelIndex& index, int role) const {
     if (unread && index.column() > int(ProgramColumn::LineNum) && index.column() < kStateColumn)
         return {}; // placeholders, not what the controller holds
     switch (index.column()) {
-    case int(ProgramColumn::ProgramNum): return row.ProgramNum;
-    case int(ProgramColumn::LineNum): return row.LineNum;
+    case int(ProgramColumn::ProgramNum):
+        return row.ProgramNum;
+    case int(ProgramColumn::LineNum):
+        return row.LineNum;
     case int(ProgramColumn::Val):
         return std::isnan(row.Val) ? QString("NAN") : QString::number(row.Val, 'f', 2);
-    case int(ProgramColumn::Time): return row.Time;
+    case int(ProgramColumn::Time):
+        return row.Time;
     case int(ProgramColumn::Mode):
-        return regulation::IsEmptyLine(row) ? QString("(empty)")
-                                            : QString::fromStdString(
-                                                  regulation::ProgramModeText(row.Mode));
-    case int(ProgramColumn::NextProgNum): return row.NextProgNum;
-    case int(ProgramColumn::NextProgLine): return row.NextProgLine;
-    case kMarkColumn: return row.StateImage > 0 ? QString::fromUtf8("\u2714") : QString();
+        return regulation::IsEmptyLine(row)
+                   ? QString("(empty)")
+                   : QString::fromStdString(regulation::ProgramModeText(row.Mode));
+    case int(ProgramColumn::NextProgNum):
+        return row.NextProgNum;
+    case int(ProgramColumn::NextProgLine):
+        return row.NextProgLine;
+    case kMarkColumn:
+        return row.StateImage > 0 ? QString::fromUtf8("\u2714") : QString();
     case kStateColumn:
         if (!failure.empty()) return QString::fromStdString(failure);
         return row.IsChanged ? QString("not written") : QString();
-    default: return {};
+    default:
+        return {};
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/ui/app_context.h"
 #include "app/ui/ask_user.h"
 #include "app/ui/main_actions.h"
+#include "app/ui/status_colour.h"
 #include "protocol/exchange_failure.h"
 #include "regulation/program_device.h"
 #include "regulation/program_profile.h"
@@ -492,9 +493,10 @@ void ProgramPage::lineEdited() {
 
 void ProgramPage::showMark(int program) {
     const std::optional<bool> valid = editor_.Slot(program).valid;
-    static const QIcon validIcon = markIcon(QColor(0, 160, 0));
-    static const QIcon notValidIcon = markIcon(QColor(200, 0, 0));
-    pages_->setTabIcon(program, !valid ? QIcon() : *valid ? validIcon : notValidIcon);
+    pages_->setTabIcon(
+        program,
+        !valid ? QIcon()
+               : markIcon(StatusColour(*valid ? StatusKind::Good : StatusKind::Bad, palette())));
     pages_->setTabToolTip(program, !valid   ? QString()
                                    : *valid ? QString("Program %1: valid").arg(program)
                                             : QString("Program %1: not valid").arg(program));
@@ -563,7 +565,7 @@ void ProgramPage::runJob(const QString& what, std::vector<std::function<bool()>>
 
 void ProgramPage::setState(const QString& text, bool fault) {
     state_->setText(text);
-    state_->setStyleSheet(fault ? "color: #b00000;" : QString());
+    state_->setStyleSheet(fault ? StatusStyle(StatusKind::Bad, palette()) : QString());
 }
 
 bool ProgramPage::mayClose() {

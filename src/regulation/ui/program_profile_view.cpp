@@ -1,5 +1,6 @@
 #include "regulation/ui/program_profile_view.h"
 
+#include "app/ui/status_colour.h"
 #include "charts/ui/step_chart_view.h"
 
 #include <QLabel>
@@ -82,8 +83,9 @@ void ProgramProfileView::Show(const regulation::ProgramProfile& profile, double 
     for (const std::string& line : regulation::ProfileSummary(profile))
         lines << QString::fromStdString(line).toHtmlEscaped();
     const bool fault = !profile.broken.empty() || profile.end == regulation::ProfileEnd::Broken;
-    summary_->setText((fault ? "<span style='color:#b00000'>" : "<span>") + lines.join("<br>") +
-                      "</span>");
+    summary_->setText(
+        (fault ? "<span style='" + StatusStyle(StatusKind::Bad, palette()) + "'>" : "<span>") +
+        lines.join("<br>") + "</span>");
 }
 
 QString ProgramProfileView::Summary() const {

@@ -3,6 +3,7 @@
 #include "app/ui/app_context.h"
 #include "app/ui/long_operation_guard.h"
 #include "app/ui/main_actions.h"
+#include "app/ui/status_colour.h"
 #include "protocol/exchange_failure.h"
 
 #include <QGridLayout>
@@ -25,9 +26,9 @@ const char* const kDescription =
     "resistance R alone) on the channel; <b>Get Result of Z-meter</b> reads the last result; "
     "<b>Storage</b> stores it as the channel's reference; <b>Get Reference</b> reads the "
     "reference.<br><br>"
-    "<font color=\"#a00000\"><b>Warning:</b> switch the object off long enough before a "
+    "<font color=\"%1\"><b>Warning:</b> switch the object off long enough before a "
     "measurement for it to reach thermal equilibrium.</font><br>"
-    "<font color=\"#a00000\"><b>Warning:</b> while it measures the controller accepts no "
+    "<font color=\"%1\"><b>Warning:</b> while it measures the controller accepts no "
     "commands and sends no telemetry; its LEDs stop until the end.</font><br><br>"
     "See the <a href=\"zmeter\">command manual</a> for the commands of the Z-meter.";
 
@@ -117,7 +118,8 @@ ZMeterPage::ZMeterPage(AppContext& context, MainWindowServices& window)
     connect(stopWaiting_, &QPushButton::clicked, this, &ZMeterPage::StopWaiting);
     layout->addWidget(title);
 
-    auto* description = new QLabel(kDescription, this);
+    auto* description = new QLabel(
+        QString(kDescription).arg(StatusColour(StatusKind::Bad, palette()).name()), this);
     description->setObjectName("HTMLStaticTextZ");
     description->setWordWrap(true);
     connect(description, &QLabel::linkActivated, this,

@@ -2,6 +2,7 @@
 
 #include "app/ui/app_context.h"
 #include "app/ui/main_actions.h"
+#include "app/ui/status_colour.h"
 #include "common/number_format.h"
 #include "common/temperature_unit.h"
 #include "common/ui/number_field.h"
@@ -88,7 +89,7 @@ BootPage::BootPage(AppContext& context, MainWindowServices& window)
     generalNote_ = new QLabel(general_);
     generalNote_->setObjectName("lbGeneralOptionsNote");
     generalNote_->setWordWrap(true);
-    generalNote_->setStyleSheet("color: gray;");
+    generalNote_->setStyleSheet(StatusStyle(StatusKind::Muted, palette()));
     generalNote_->hide();
     grid->addWidget(general_, 1, 0, 1, 2);
     grid->addWidget(generalNote_, 2, 0, 1, 2);

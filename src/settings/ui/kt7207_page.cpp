@@ -2,6 +2,7 @@
 
 #include "app/ui/app_context.h"
 #include "app/ui/main_actions.h"
+#include "app/ui/status_colour.h"
 #include "common/ui/number_field.h"
 #include "regulation/ui/program_page.h"
 #include "settings/ui/setting_field.h"
@@ -213,7 +214,7 @@ void Kt7207Page::RzBitBtn9Click() {
         state_->setText("Nothing was sent: nothing on the page holds a value read from the board "
                         "or set.\n" +
                         lines.join("\n"));
-        state_->setStyleSheet("color: #b00000;");
+        state_->setStyleSheet(StatusStyle(StatusKind::Bad, palette()));
         return;
     }
     bool outputNow = settings.digitalOutput;
@@ -236,7 +237,7 @@ void Kt7207Page::showFailures(const std::vector<std::string>& failures, const QS
     for (const std::string& failure : failures)
         lines << QString::fromStdString(failure);
     state_->setText("The board did not take everything:\n" + lines.join("\n"));
-    state_->setStyleSheet("color: #b00000;");
+    state_->setStyleSheet(StatusStyle(StatusKind::Bad, palette()));
 }
 
 void Kt7207Page::connectionChanged(bool connected) {

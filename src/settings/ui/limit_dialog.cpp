@@ -3,6 +3,7 @@
 #include "app/ui/app_context.h"
 #include "app/ui/main_actions.h"
 #include "app/ui/main_page.h"
+#include "app/ui/status_colour.h"
 #include "common/number_format.h"
 #include "common/ui/number_field.h"
 #include "protocol/dac_tuning.h"
@@ -94,7 +95,7 @@ LimitDialog::LimitDialog(AppContext& context, QWidget* parent)
     layout->addWidget(result_);
     lbHint_ = new QLabel(this);
     lbHint_->setObjectName("lbHint");
-    lbHint_->setStyleSheet("color: gray;");
+    lbHint_->setStyleSheet(StatusStyle(StatusKind::Muted, palette()));
     layout->addWidget(lbHint_);
 
     auto* buttons = new QHBoxLayout;

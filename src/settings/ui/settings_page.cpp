@@ -2,6 +2,7 @@
 
 #include "app/ui/app_context.h"
 #include "app/ui/ask_user.h"
+#include "app/ui/status_colour.h"
 #include "common/ui/number_field.h"
 
 #include <QGroupBox>
@@ -44,7 +45,7 @@ SettingsPage::SettingsPage(AppContext& context, MainWindowServices& window, cons
     apply_->setToolTip("Apply changes");
     state_ = new QLabel("not connected", group);
     state_->setObjectName("lbNotConnected");
-    state_->setStyleSheet("color: gray;");
+    state_->setStyleSheet(StatusStyle(StatusKind::Muted, palette()));
     row->addWidget(apply_);
     row->addWidget(state_);
     row->addStretch(1);

@@ -1,6 +1,7 @@
 #include "terminal/ui/macro_panel.h"
 
 #include "app/ui/app_context.h"
+#include "app/ui/status_colour.h"
 #include "common/ui/tick_cell_delegate.h"
 #include "journal/write_source.h"
 #include "terminal/macro_file.h"
@@ -444,7 +445,7 @@ void MacroPanel::showWait(std::chrono::milliseconds left) {
 
 void MacroPanel::showState(const QString& message, bool problem) {
     state_->setText(message);
-    state_->setStyleSheet(problem ? "color: #b00000;" : QString());
+    state_->setStyleSheet(problem ? StatusStyle(StatusKind::Bad, palette()) : QString());
 }
 
 void MacroPanel::connectionChanged(bool connected) {

@@ -1,6 +1,7 @@
 #include "thermistor/ui/calibration_wizard_dialog.h"
 
 #include "app/ui/app_context.h"
+#include "app/ui/status_colour.h"
 #include "connection/connection_model.h"
 
 #include <QCloseEvent>
@@ -42,7 +43,7 @@ CalibrationWizardDialog::CalibrationWizardDialog(AppContext& context,
     resistance_->setPlaceholderText("Ohm");
     problem_ = new QLabel(this);
     problem_->setObjectName("lbWizardProblem");
-    problem_->setStyleSheet("color: #c00000;");
+    problem_->setStyleSheet(StatusStyle(StatusKind::Bad, palette()));
     auto* busyRow = new QHBoxLayout;
     waiting_ = new QLabel("Waiting for the controller...", this);
     waiting_->setObjectName("lbWizardWaiting");

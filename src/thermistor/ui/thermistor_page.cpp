@@ -2,6 +2,7 @@
 
 #include "app/ui/app_context.h"
 #include "app/ui/main_actions.h"
+#include "app/ui/status_colour.h"
 #include "charts/ui/curve_chart_view.h"
 #include "common/number_format.h"
 #include "common/temperature_unit.h"
@@ -493,7 +494,7 @@ void TabThermistor::renderCurve() {
 }
 
 void TabThermistor::showOutcome(bool ok, const QString& text) {
-    state_->setStyleSheet(ok ? "color: #1a6b1a;" : "color: #c00000;");
+    state_->setStyleSheet(StatusStyle(ok ? StatusKind::Good : StatusKind::Bad, palette()));
     state_->setText(text);
 }
 

@@ -1,9 +1,11 @@
 #include "thermistor/ui/thermistor_table_window.h"
 
 #include "app/ui/app_context.h"
+#include "app/ui/status_colour.h"
 #include "common/number_format.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHideEvent>
@@ -63,8 +65,9 @@ public:
         const bool separator = row.CMD1D.empty();
         if (role == Qt::BackgroundRole) {
             // The grey of a line without calibration wins over the mark.
-            if (!row.Valid) return QColor(0xE9, 0xE4, 0xE2);
-            if (row.check == 1) return QColor(0xC0, 0xDC, 0xC0);
+            const QPalette palette = QApplication::palette();
+            if (!row.Valid) return StatusTint(StatusKind::Muted, palette);
+            if (row.check == 1) return StatusTint(StatusKind::Good, palette);
             return {};
         }
         if (role == Qt::TextAlignmentRole && index.column() >= 4 && index.column() <= 6)
