@@ -29,6 +29,17 @@ TelemetryRun MonitorRunHeader(const std::vector<int>& entries, std::int32_t seri
     return run;
 }
 
+std::int64_t RunClock::TimeOf(std::int32_t counter) {
+    if (!last_) {
+        lastMs_ = startMs_;
+    } else {
+        if (counter >= *last_) stepMs_ = std::int64_t(counter - *last_) * 10;
+        lastMs_ += stepMs_;
+    }
+    last_ = counter;
+    return lastMs_;
+}
+
 TelemetrySample MonitorRunSample(const std::vector<int>& entries,
                                  const protocol::TelemetryRecord& record,
                                  const std::array<bool, 2>& presentNow, std::int64_t timeMs) {

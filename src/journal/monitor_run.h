@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,22 @@ std::vector<int> MonitorRunEntries(const std::array<int, 2>& chartEntries);
 
 TelemetryRun MonitorRunHeader(const std::vector<int>& entries, std::int32_t serialNumber,
                               std::int64_t startMs, const std::string& user);
+
+// The time of each record of a run from the controller's own counter [0.01 s], counted from
+// the run's start: records that reach the window together (the free-running reader hands
+// them over at display rate) keep the spacing at which they were measured. The counter
+// starting afresh continues the run's time by the step before it.
+class RunClock {
+public:
+    explicit RunClock(std::int64_t startMs = 0) : startMs_(startMs) {}
+    std::int64_t TimeOf(std::int32_t counter);
+
+private:
+    std::int64_t startMs_;
+    std::optional<std::int32_t> last_;
+    std::int64_t lastMs_ = 0;
+    std::int64_t stepMs_ = 0;
+};
 
 // One sample of `record`: NaN for a quantity of a channel not present now (`presentNow`
 // per channel), which the monitor does not plot either.

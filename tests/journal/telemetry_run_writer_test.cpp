@@ -160,6 +160,14 @@ TEST(MonitorRun, ColumnsAreTheChartedQuantitiesOnceAndSamplesHoldKelvin) {
     EXPECT_EQ(sample.values[2], 12.0) << "the supply needs no channel";
 }
 
+TEST(MonitorRun, TheClockFollowsTheControllersCounterAcrossItsRestart) {
+    RunClock clock(50000);
+    std::vector<std::int64_t> times;
+    for (std::int32_t counter : {700, 701, 703, 704, 2, 3})
+        times.push_back(clock.TimeOf(counter));
+    EXPECT_EQ(times, (std::vector<std::int64_t>{50000, 50010, 50030, 50040, 50050, 50060}));
+}
+
 TEST(MonitorRun, OverlayPointsCountIntervalsFromTheRunsStartInTheDisplayUnit) {
     const TelemetryRun run = Header(5000);
     const std::vector<TelemetrySample> samples = {

@@ -4,13 +4,14 @@
 #include "app/ui/long_operation_guard.h"
 #include "common/ui/number_field.h"
 #include "monitor/clock_text.h"
-#include "settings/run_control.h"
 #include "monitor/ui/chart_panel.h"
 #include "monitor/ui/chart_settings_dialog.h"
-#include "terminal/ui/macro_wait_link.h"
 #include "monitor/ui/monitor_chart_view.h"
 #include "monitor/ui/monitor_exporter.h"
+#include "monitor/ui/run_journal.h"
 #include "monitor/ui/run_menu.h"
+#include "settings/run_control.h"
+#include "terminal/ui/macro_wait_link.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -83,6 +84,9 @@ MonitorWindow::MonitorWindow(AppContext& context, QWidget* parent)
     exporter_ = new MonitorExporter(context_, model_, this);
     connect(exporter_, &MonitorExporter::reported, status,
             [status](const QString& text) { status->showMessage(text); });
+    connect(runJournal_, &MonitorRunJournal::message, status,
+            [status](const QString& text) { status->showMessage(text); });
+    connect(runJournal_, &MonitorRunJournal::overlayChanged, this, &MonitorWindow::refreshOverlay);
     connect(runMenu_, &MonitorRunMenu::modeSent, this,
             [this](const QString& caption) { runStatus_->setText(caption); });
 
@@ -194,6 +198,15 @@ void MonitorWindow::buildToolbar() {
                 [this, i] { runMenu_->PopUp(i, btRun_[i]); });
         bar->addWidget(btRun_[i]);
     }
+    runJournal_ = new MonitorRunJournal(context_, this);
+    auto* journal = new QToolButton(toolbar);
+    journal->setObjectName("btJournal");
+    journal->setText("Journal");
+    journal->setToolTip("Record runs, open a recorded run beside the live one");
+    journal->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    journal->setPopupMode(QToolButton::InstantPopup);
+    journal->setMenu(runJournal_->Menu());
+    bar->addWidget(journal);
     bar->addStretch(1);
     auto button = [&](const char* name, const char* text, const char* hint) {
         auto* b = new QPushButton(text, toolbar);
@@ -306,6 +319,7 @@ void MonitorWindow::cbChartTypeChange(int chart) {
     const int entry = panels_[chart]->Entry();
     model_.SetParameter(chart, entry);
     acquisition_.SetChartEntry(chart, entry);
+    refreshOverlay();
     if (wasRunning) {
         acquisition_.SendOutput();
         btStartClick();
@@ -333,12 +347,15 @@ void MonitorWindow::btStartClick() {
     acquisition_.SetPeriod(int(*telemetryTime_->Value()));
     acquisition_.Start();
     showPeriod();
+    refreshOverlay();
+    if (acquisition_.Running()) runJournal_->RunStarted({panels_[0]->Entry(), panels_[1]->Entry()});
     telemetryTimer_->start(0);
 }
 
 void MonitorWindow::btStopClick() {
     telemetryTimer_->stop();
     acquisition_.Stop();
+    runJournal_->RunStopped();
 }
 
 void MonitorWindow::TelemetryTimerTimer() {
@@ -390,6 +407,22 @@ void MonitorWindow::UpdateCharts() {
     for (int i = 0; i < 2; ++i) {
         panels_[i]->AddStateLines(update.stateLines[i]);
         if (update.plotted[i] || update.unitApplied) dirty_[i] = true;
+    }
+    if (update.unitApplied) return refreshOverlay();
+    runJournal_->RecordUpdate(acquisition_.Record(),
+                              {model_.States().PresentNow(0), model_.States().PresentNow(1)});
+}
+
+void MonitorWindow::refreshOverlay() {
+    // Live points come one per output period, so the run's times map onto the same steps.
+    const double intervalMs = acquisition_.Period() * 10.0;
+    const std::string name = runJournal_->OverlayName();
+    for (int i = 0; i < 2; ++i) {
+        model_.SetOverlay(i,
+                          runJournal_->OverlayPoints(model_.Chart(i).entry, intervalMs,
+                                                     model_.TemperatureOffset()),
+                          name);
+        markDirty(i);
     }
 }
 
@@ -485,6 +518,7 @@ void MonitorWindow::closeEvent(QCloseEvent* event) {
     } else {
         acquisition_.Abandon();
     }
+    runJournal_->RunStopped();
     exporter_->StopLog();
     model_.ClearForStart();
     for (MonitorChartPanel* panel : panels_)
@@ -497,7 +531,8 @@ void MonitorWindow::closeEvent(QCloseEvent* event) {
 void MonitorWindow::askToTerminateRegulation() {
     settings::MainWindowStatus& status = context_.status();
     settings::ReadAllDevicesStatus(context_.device(), status, true);
-    const std::string lines = settings::RegulatingChannelLines(status, context_.temperatureOffset());
+    const std::string lines =
+        settings::RegulatingChannelLines(status, context_.temperatureOffset());
     if (lines.empty()) return;
     QMessageBox box(QMessageBox::Warning, "Warning",
                     QString::fromStdString(settings::TerminateRegulationQuestion(lines)),

@@ -25,6 +25,7 @@ namespace kt::ui {
 class AppContext;
 class MonitorChartPanel;
 class MonitorExporter;
+class MonitorRunJournal;
 class MonitorRunMenu;
 class NumberField;
 
@@ -46,6 +47,7 @@ public:
     const monitor::TelemetryAcquisition& Acquisition() const { return acquisition_; }
     MonitorExporter& Exporter() { return *exporter_; }
     MonitorRunMenu& RunMenu() { return *runMenu_; }
+    MonitorRunJournal& RunJournal() { return *runJournal_; }
     // Writes the window's keys into the application's settings file (saved at exit).
     void WriteSettings();
 
@@ -64,6 +66,8 @@ private:
     // The free-running reader's news of a record, on this thread.
     void recordArrived();
     void UpdateCharts();
+    // The recorded run, if one is open, on both charts as they are now.
+    void refreshOverlay();
     // A chart whose picture changed is drawn at once, or at the display rate's next slot
     // when one was drawn less than a display interval ago.
     void markDirty(int chart);
@@ -84,6 +88,7 @@ private:
     std::array<MonitorChartPanel*, 2> panels_{};
     std::array<bool, 2> dirty_{false, false};
     MonitorRunMenu* runMenu_ = nullptr;
+    MonitorRunJournal* runJournal_ = nullptr;
     MonitorExporter* exporter_ = nullptr;
     QGroupBox* grInterface_ = nullptr;
     QButtonGroup* interfaces_ = nullptr;
