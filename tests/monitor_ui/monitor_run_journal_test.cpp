@@ -102,10 +102,14 @@ TEST_F(RunJournalFixture, ARecordedRunOpensAsANamedDashedOverlayUntilCleared) {
     auto* overlay = view->chart()->findChild<QLineSeries*>("Overlay1");
     ASSERT_NE(overlay, nullptr);
     ASSERT_TRUE(pump([&] { return overlay->count() == int(recorded.size()); }));
+    // One output period per step from the run's start, as the live points count; a record
+    // the controller's counter skipped leaves its gap.
+    EXPECT_EQ(overlay->at(0).x(), 0);
     for (int i = 0; i < overlay->count(); ++i) {
         EXPECT_EQ(overlay->at(i).y(), recorded[std::size_t(i)]);
-        EXPECT_NEAR(overlay->at(i).x(), i, 0.01) << "aligned as the live points were";
+        if (i > 0) EXPECT_GE(overlay->at(i).x(), overlay->at(i - 1).x() + 1);
     }
+    EXPECT_LT(overlay->at(overlay->count() - 1).x(), 2.0 * overlay->count());
     EXPECT_EQ(overlay->pen().style(), Qt::DashLine);
     EXPECT_TRUE(overlay->name().startsWith("Run 20"));
     EXPECT_TRUE(view->chart()->legend()->isVisible());
@@ -118,6 +122,33 @@ TEST_F(RunJournalFixture, ARecordedRunOpensAsANamedDashedOverlayUntilCleared) {
     find<QAction>("miClearOverlay")->trigger();
     ASSERT_TRUE(pump([&] { return overlay->count() == 0; }));
     EXPECT_FALSE(view->chart()->legend()->isVisible());
+}
+
+TEST_F(RunJournalFixture, WithoutAControllerTheMonitorShowsARecordedRunAlone) {
+    ui::MonitorWindow* monitor = openMonitor();
+    ASSERT_NE(monitor, nullptr);
+    find<QAction>("miRecordRuns")->trigger();
+    chartRun(monitor, 10);
+    const int charted = int(monitor->Model().Chart(0).series.Count());
+    QMetaObject::invokeMethod(find<QObject>("btCloseCOM"), "click");
+    ASSERT_TRUE(pump([&] { return !window->findChild<ui::MonitorWindow*>("TfrmChart"); }));
+    ASSERT_FALSE(context->connected());
+
+    find<QAction>("actMonitor")->trigger();
+    monitor = window->findChild<ui::MonitorWindow*>("TfrmChart");
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_FALSE(monitor->findChild<QPushButton*>("btStart")->isEnabled());
+    int listed = 0;
+    testing::OnNextModal<ui::RecordedRunDialog>([&](ui::RecordedRunDialog* dialog) {
+        listed = dialog->findChild<QListWidget*>("lbRecordedRuns")->count();
+        dialog->findChild<QPushButton*>("btOpenRun")->click();
+    });
+    find<QAction>("miOpenRecordedRun")->trigger();
+    EXPECT_EQ(listed, 1) << "every controller's runs";
+    auto* overlay =
+        find<ui::MonitorChartView>("Chart1")->chart()->findChild<QLineSeries*>("Overlay1");
+    ASSERT_TRUE(pump([&] { return overlay->count() == charted; }));
+    EXPECT_EQ(monitor->Model().Chart(0).series.Count(), 0u);
 }
 
 TEST_F(RunJournalFixture, AFailingJournalLeavesTheRunGoingWithOneMessage) {

@@ -141,6 +141,9 @@ MonitorWindow::MonitorWindow(AppContext& context, QWidget* parent)
     connect(&context_, &AppContext::temperatureUnitChanged, this,
             [this](double, double offset) { model_.SetTemperatureOffset(offset); });
     connect(&context_, &AppContext::connectionClosing, this, [this] { close(); });
+    connect(&context_, &AppContext::connectionChanged, this, [this](bool connected) {
+        if (connected) takeController();
+    });
 
     resize(980, 720);
     restoreSettings();
@@ -265,14 +268,7 @@ void MonitorWindow::WriteSettings() {
 }
 
 void MonitorWindow::Open() {
-    settings::ReadAllDevicesStatus(context_.device(), context_.status(), true);
-    for (int ch = 0; ch < 2; ++ch)
-        model_.States().SetAcceptedPresence(ch, context_.status().channel[ch].ChlPresent);
-    enableRunButtons();
-    const bool freeRunning = context_.device().GetPortSlot(1).handle != nullptr;
-    grInterface_->setEnabled(freeRunning);
-    if (!freeRunning) selectInterface(monitor::TelemetryInterface::Command);
-
+    takeController();
     if (!initialised_) {
         for (MonitorChartPanel* panel : panels_)
             panel->FillParameterList(model_.States().AcceptedPresence(0),
@@ -289,9 +285,24 @@ void MonitorWindow::Open() {
     activateWindow();
 }
 
+void MonitorWindow::takeController() {
+    // Without a controller the window shows recorded runs alone: nothing to start or run.
+    const bool connected = context_.connected();
+    btStart_->setEnabled(connected);
+    btStop_->setEnabled(connected);
+    if (connected) settings::ReadAllDevicesStatus(context_.device(), context_.status(), true);
+    for (int ch = 0; ch < 2; ++ch)
+        model_.States().SetAcceptedPresence(ch,
+                                            !connected || context_.status().channel[ch].ChlPresent);
+    enableRunButtons();
+    const bool freeRunning = connected && context_.device().GetPortSlot(1).handle != nullptr;
+    grInterface_->setEnabled(freeRunning);
+    if (connected && !freeRunning) selectInterface(monitor::TelemetryInterface::Command);
+}
+
 void MonitorWindow::enableRunButtons() {
     for (int ch = 0; ch < 2; ++ch)
-        btRun_[ch]->setEnabled(context_.status().channel[ch].ChlPresent);
+        btRun_[ch]->setEnabled(context_.connected() && context_.status().channel[ch].ChlPresent);
 }
 
 void MonitorWindow::grInterfaceClick() {
@@ -329,7 +340,7 @@ void MonitorWindow::cbChartTypeChange(int chart) {
 }
 
 void MonitorWindow::btStartClick() {
-    if (RefusedByLongOperation(context_, this)) return;
+    if (!context_.connected() || RefusedByLongOperation(context_, this)) return;
     auto* status = findChild<QStatusBar*>("Status");
     if (!telemetryTime_->Value()) {
         status->showMessage(kNotStarted + telemetryTime_->Problem());

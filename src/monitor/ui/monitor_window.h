@@ -37,7 +37,8 @@ public:
     ~MonitorWindow() override;
 
     // The "Monitor" action: refreshes the device status quietly, takes channel presence
-    // from it and shows the window (initialising it the first time).
+    // from it and shows the window (initialising it the first time). Without a connection
+    // it shows the window for recorded runs only.
     void Open();
 
     void btStartClick();
@@ -79,6 +80,8 @@ private:
     void fitHeight();
     void askPointsWindow();
     void editChart(int chart);
+    // Channel presence, the interface and the buttons from the controller connected now.
+    void takeController();
     void enableRunButtons();
     void askToTerminateRegulation();
 

@@ -10,8 +10,6 @@
 #include <QAction>
 #include <QMenu>
 
-#include <algorithm>
-
 namespace kt::ui {
 namespace {
 
@@ -92,20 +90,13 @@ void MonitorRunJournal::writerMessage(const QString& text) {
 std::vector<journal::TelemetryRun> MonitorRunJournal::Runs(QString& error) const {
     std::string problem;
     const auto store = journal::JournalStore::Open(context_.dataFolder(), problem);
-    std::vector<journal::TelemetryRun> runs;
     if (!store) {
         error = QString::fromStdString(problem);
-        return runs;
+        return {};
     }
-    std::vector<std::int32_t> serials;
-    if (context_.connected())
-        serials.push_back(context_.device().SerialNumber());
-    else
-        for (const journal::ControllerRecord& record : store->Controllers())
-            serials.push_back(record.controller.serialNumber);
-    for (std::int32_t serial : serials)
-        std::ranges::move(store->TelemetryRuns(serial), std::back_inserter(runs));
-    std::ranges::stable_sort(runs, std::greater{}, &journal::TelemetryRun::startMs);
+    std::vector<journal::TelemetryRun> runs = store->TelemetryRuns(
+        context_.connected() ? std::optional<std::int32_t>(context_.device().SerialNumber())
+                             : std::nullopt);
     error = QString::fromStdString(store->error());
     return runs;
 }
