@@ -1,19 +1,21 @@
 // The whole Device Monitor window on the offscreen platform, both charts drawn, fed by the
 // virtual controller's free-running output at period 1 (100 records/s) and 25 (4
-// records/s). The virtual controller runs in this process, so its threads (the ones its
-// construction started) are timed apart and left out of the program's figure. Counters:
-// records charted per second; CPU time over wall time in percent of one core for the
-// program (every other thread: main, free-running reader, Qt's), for the main thread
-// alone (drawing and text layout live there), for the virtual controller and for the whole
-// process; and the program's CPU time per record.
+// records/s), at period 1 also with each run recorded in the journal (its writer thread
+// counts as the program's). The virtual controller runs in this process, so its threads (the ones
+// its construction started) are timed apart and left out of the program's figure. Counters: records
+// charted per second; CPU time over wall time in percent of one core for the program (every other
+// thread: main, free-running reader, Qt's), for the main thread alone (drawing and text layout live
+// there), for the virtual controller and for the whole process; and the program's CPU time per
+// record.
 
 #include "bench_support.h"
 
 #include "app/ui/app_context.h"
 #include "app/ui/main_window.h"
 #include "common/ui/number_field.h"
-#include "monitor/ui/monitor_window.h"
 #include "connection/port_discovery.h"
+#include "monitor/ui/monitor_window.h"
+#include "monitor/ui/run_journal.h"
 #include "sim/sim_server.h"
 
 #include <QAbstractItemModel>
@@ -111,6 +113,7 @@ void runFor(int ms) {
 
 void BM_MonitorWindow(benchmark::State& state) {
     const int period = int(state.range(0));
+    const bool recording = state.range(1) != 0; // each run's records go to the journal
     const std::string folder = std::filesystem::temp_directory_path().string() +
                                "/kt7200-monitor-bench-" + std::to_string(getpid()) + "/";
     std::filesystem::create_directories(folder);
@@ -149,6 +152,7 @@ void BM_MonitorWindow(benchmark::State& state) {
         auto* periodField = monitor->findChild<ui::NumberField*>("TelemetryTime");
         if (!bench::Require(state, periodField != nullptr, "no telemetry period field")) return;
         periodField->SetTypedValue(period);
+        monitor->RunJournal().SetRecording(recording);
         monitor->findChild<QPushButton*>("btStart")->click();
         pumpUntil([&] { return monitor->Model().Chart(0).series.Count() > 0; }, 3000);
 
@@ -197,8 +201,10 @@ void BM_MonitorWindow(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_MonitorWindow)
-    ->Arg(1)
-    ->Arg(25)
+    ->ArgNames({"period", "record"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({25, 0})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -556,12 +556,13 @@ std::optional<Snapshot> JournalStore::ReadSnapshot(std::int64_t id) {
     return snapshot;
 }
 
-std::vector<TelemetryRun> JournalStore::TelemetryRuns(std::int32_t serialNumber) {
+std::vector<TelemetryRun> JournalStore::TelemetryRuns(std::optional<std::int32_t> serialNumber) {
     std::vector<TelemetryRun> runs;
     Statement statement(db_, "SELECT id, serial, start_ms, user, source, columns FROM "
-                             "telemetry_runs WHERE serial = ?1 ORDER BY start_ms DESC, id DESC");
+                             "telemetry_runs WHERE ?1 IS NULL OR serial = ?1 "
+                             "ORDER BY start_ms DESC, id DESC");
     if (!statement.ok()) return fail(), runs;
-    statement.bind(1, std::int64_t{serialNumber});
+    if (serialNumber) statement.bind(1, std::int64_t{*serialNumber});
     if (!Collect(statement, runs, [](const Statement& row) {
             TelemetryRun run;
             run.id = row.integer(0);

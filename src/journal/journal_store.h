@@ -118,7 +118,8 @@ public:
     std::vector<ControllerRecord> Controllers(); // most recently seen first
     std::vector<TimelineEntry> Timeline(const TimelineQuery& query);
     std::optional<Snapshot> ReadSnapshot(std::int64_t id);
-    std::vector<TelemetryRun> TelemetryRuns(std::int32_t serialNumber);
+    // Newest first; every controller's when `serialNumber` is unset.
+    std::vector<TelemetryRun> TelemetryRuns(std::optional<std::int32_t> serialNumber);
     std::vector<TelemetrySample> ReadTelemetry(std::int64_t runId);
 
     // The message of the last failure, in the form Open gives it.

@@ -64,6 +64,23 @@ std::vector<ChartPoint> ChartSeries::Reduced(double xFrom, double xTo, std::size
     return points;
 }
 
+std::vector<ChartPoint> PointsInRange(const std::vector<ChartPoint>& points, double xFrom,
+                                      double xTo, std::size_t most) {
+    auto begin = std::ranges::lower_bound(points, xFrom, {}, &ChartPoint::x);
+    auto end = std::upper_bound(begin, points.end(), xTo,
+                                [](double x, const ChartPoint& p) { return x < p.x; });
+    if (begin != points.begin()) --begin;
+    if (end != points.end()) ++end;
+    const auto count = std::size_t(end - begin);
+    const std::size_t step = most ? std::max<std::size_t>(1, (count + most - 1) / most) : 1;
+    std::vector<ChartPoint> shown;
+    shown.reserve(count / step + 2);
+    for (std::size_t i = 0; i < count; i += step)
+        shown.push_back(begin[std::ptrdiff_t(i)]);
+    if (count && (count - 1) % step != 0) shown.push_back(*(end - 1));
+    return shown;
+}
+
 AxisRange FollowingBottomAxis(std::size_t count, int w) {
     const double largest = count ? double(count - 1) : 0.0;
     if (largest <= w) return {0.0, 1.05 * w};

@@ -32,6 +32,8 @@ public:
     double MinY() const { return values_[minQueue_.front() - first_]; }
     double MaxY() const { return values_[maxQueue_.front() - first_]; }
     std::vector<double> Values() const { return {values_.begin(), values_.end()}; }
+    // Points trimmed since the last Clear: a kept point was the Dropped() + x-th appended.
+    std::size_t Dropped() const { return first_; }
 
     // At most 2 × `columns` + 2 points that draw like the points whose x lies in
     // [xFrom, xTo]: the first and the last, each column's smallest and largest in their
@@ -43,6 +45,11 @@ private:
     std::size_t first_ = 0;                       // running number of values_.front()
     std::deque<std::size_t> minQueue_, maxQueue_; // running numbers, values rising / falling
 };
+
+// The points of `points` (x rising) whose x lies in [xFrom, xTo], with the one just outside
+// each edge so the line reaches it; every k-th of them when there are more than `most`.
+std::vector<ChartPoint> PointsInRange(const std::vector<ChartPoint>& points, double xFrom,
+                                      double xTo, std::size_t most);
 
 // The bottom axis that follows the newest of `count` points with a window of `w` points.
 AxisRange FollowingBottomAxis(std::size_t count, int w);

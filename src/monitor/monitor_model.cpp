@@ -2,6 +2,8 @@
 
 #include "common/number_format.h"
 
+#include <algorithm>
+
 namespace kt::monitor {
 
 void MonitorModel::SetTemperatureOffset(double offset) {
@@ -67,6 +69,18 @@ void MonitorModel::plot(MonitorChart& chart, int index, double value) {
     chart.bottom = FollowingBottomAxis(chart.series.Count(), w_);
     GrowLeftAxis(chart.left, chart.series);
     chart.savedBottom = chart.bottom;
+}
+
+void MonitorModel::SetOverlay(int index, std::vector<ChartPoint> points, std::string name) {
+    MonitorChart& chart = charts_[index];
+    chart.overlay = std::move(points);
+    chart.overlayName = chart.overlay.empty() ? std::string() : std::move(name);
+    if (chart.overlay.empty()) return;
+    const auto [low, high] = std::ranges::minmax(chart.overlay, {}, &ChartPoint::y);
+    chart.left.min = std::min(chart.left.min, low.y);
+    chart.left.max = std::max(chart.left.max, high.y);
+    if (chart.series.Empty())
+        chart.bottom = {0, std::max(chart.bottom.max, chart.overlay.back().x)};
 }
 
 void MonitorModel::SetTabs(int index) {

@@ -22,6 +22,10 @@ struct MonitorChart {
     AxisRange savedBottom{0, 210};
     std::string unitLabel; // "K ", "V " ...
     std::string display;   // the numeric display: "298.15 K "
+    // A recorded run drawn beside the live points: x counted from the run's start as the
+    // live points count from theirs, y in the display unit. Empty when none is shown.
+    std::vector<ChartPoint> overlay;
+    std::string overlayName;
 };
 
 // What one chart update changed, for the widgets.
@@ -58,6 +62,10 @@ public:
     void ClearForStart();
 
     ChartUpdate UpdateCharts(const protocol::TelemetryRecord& record, const std::string& clockText);
+
+    // Shows `points` of a recorded run named `name` on chart `index`; the left axis widens
+    // to take them, and a chart with no live points yet shows the whole run.
+    void SetOverlay(int index, std::vector<ChartPoint> points, std::string name);
 
     // "Set Tabs": with more than w points, the axes take the whole series (the bottom
     // range shown before is saved). "Last Record": the saved ranges come back.

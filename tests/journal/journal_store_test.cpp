@@ -223,6 +223,14 @@ TEST(JournalStoreTest, ATelemetryRunReadsBackAsRecorded) {
     EXPECT_EQ(read[1].timeMs, 5100);
     EXPECT_EQ(read[1].values, samples[1].values);
     EXPECT_TRUE(store->TelemetryRuns(2002).empty());
+
+    run.serialNumber = 3003;
+    run.startMs = 6000;
+    const std::int64_t other = store->BeginTelemetryRun(run);
+    const auto every = store->TelemetryRuns(std::nullopt);
+    ASSERT_EQ(every.size(), 2u) << "every controller's runs";
+    EXPECT_EQ(every[0].id, other) << "newest first";
+    EXPECT_EQ(every[1].id, id);
 }
 
 } // namespace

@@ -22,6 +22,22 @@ TEST(ChartSeriesTest, TrimmingKeepsTenWindowsAndTheAxisFollowsTheNewestPoint) {
     EXPECT_EQ(FollowingBottomAxis(series.Count(), 200), (AxisRange{1798, 2008}));
     EXPECT_EQ(FollowingBottomAxis(150, 200), (AxisRange{0, 210}));
     EXPECT_EQ(FollowingBottomAxis(201, 200), (AxisRange{0, 210}));
+    EXPECT_EQ(series.Dropped(), 3u) << "a kept point's running number is its x plus this";
+}
+
+TEST(ChartSeriesTest, PointsInRangeReachBothEdgesAndThinOutBeyondTheirMost) {
+    std::vector<ChartPoint> points;
+    for (int i = 0; i < 100; ++i)
+        points.push_back({i * 0.5, double(i)});
+    const auto inside = PointsInRange(points, 10, 20, 1000);
+    ASSERT_EQ(inside.size(), 23u);
+    EXPECT_EQ(inside.front().x, 9.5) << "the one before the left edge";
+    EXPECT_EQ(inside.back().x, 20.5) << "the one after the right edge";
+    const auto thinned = PointsInRange(points, -5, 100, 10);
+    EXPECT_LE(thinned.size(), 11u);
+    EXPECT_EQ(thinned.front().x, 0);
+    EXPECT_EQ(thinned.back().x, 49.5) << "the last point stays";
+    EXPECT_TRUE(PointsInRange({}, 0, 10, 10).empty());
 }
 
 TEST(ChartSeriesTest, ExtremesFollowTheTrimmedSeries) {

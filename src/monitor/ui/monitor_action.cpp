@@ -16,7 +16,7 @@ void openMonitor(AppContext& context, MainWindowServices& window) {
 
 const MainActionRegistration monitorAction{{
     {"actMonitor", "Monitor", "Device Monitor: live telemetry charts and run control",
-     ActionGroup::Options, 25, true, "Ctrl+M"},
+     ActionGroup::Options, 25, false, "Ctrl+M"},
     nullptr,
     openMonitor,
 }};

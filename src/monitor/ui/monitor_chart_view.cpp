@@ -5,6 +5,8 @@
 #include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsSimpleTextItem>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPalette>
@@ -45,6 +47,13 @@ MonitorChartView::MonitorChartView(int index, QWidget* parent) : QChartView(new 
     series_->setObjectName("Series" + number);
     series_->setPen(QPen(Qt::red, 1.5));
     chart->addSeries(series_);
+    overlay_ = new QLineSeries(chart);
+    overlay_->setObjectName("Overlay" + number);
+    overlay_->setPen(QPen(QColor(0, 90, 200), 1.5, Qt::DashLine));
+    chart->addSeries(overlay_);
+    // Only the recorded run is named: the live series is the chart's own.
+    chart->legend()->setAlignment(Qt::AlignTop);
+    chart->legend()->markers(series_).first()->setVisible(false);
     left_ = new QValueAxis(chart);
     left_->setRange(200, 450);
     left_->setLabelFormat("%.2f");
@@ -62,8 +71,10 @@ MonitorChartView::MonitorChartView(int index, QWidget* parent) : QChartView(new 
         axis->setMinorGridLinePen(cosmetic(axis->minorGridLinePen()));
         axis->setLinePen(cosmetic(axis->linePen()));
     }
-    series_->attachAxis(left_);
-    series_->attachAxis(bottom_);
+    for (QLineSeries* each : {series_, overlay_}) {
+        each->attachAxis(left_);
+        each->attachAxis(bottom_);
+    }
 
     unitLabel_ = new QGraphicsSimpleTextItem(chart);
     unitLabel_->setPos(8, 4);
@@ -102,7 +113,22 @@ void MonitorChartView::ShowChart(const monitor::MonitorChart& chart) {
     for (const monitor::ChartPoint& p : points)
         shown.append(QPointF(p.x - shift_, p.y));
     series_->replace(shown);
+    showOverlay(chart, std::size_t(columns));
     unitLabel_->setText(text(chart.unitLabel));
+}
+
+void MonitorChartView::showOverlay(const monitor::MonitorChart& chart, std::size_t columns) {
+    // Trimming the live series renumbers its points from 0; the run keeps to their times.
+    const double start = double(chart.series.Dropped());
+    const auto points = monitor::PointsInRange(chart.overlay, chart.bottom.min + start,
+                                               chart.bottom.max + start, 4 * columns);
+    QList<QPointF> shown;
+    shown.reserve(qsizetype(points.size()));
+    for (const monitor::ChartPoint& p : points)
+        shown.append(QPointF(p.x - start - shift_, p.y));
+    overlay_->replace(shown);
+    overlay_->setName(text(chart.overlayName));
+    this->chart()->legend()->setVisible(!chart.overlay.empty());
 }
 
 void MonitorChartView::ShowPointAnnotation(const monitor::MonitorChart& chart, std::size_t index) {

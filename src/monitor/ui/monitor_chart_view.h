@@ -20,7 +20,8 @@ public:
     // `index` 0 or 1 names the chart: "Chart1", "Series1", hint "Chart 1".
     MonitorChartView(int index, QWidget* parent = nullptr);
 
-    // Draws `chart` as it is now: the points in its bottom range, both axes, the label.
+    // Draws `chart` as it is now: the points in its bottom range, a recorded run's dashed
+    // beside them with its name in the legend, both axes, the label.
     void ShowChart(const monitor::MonitorChart& chart);
     // The point annotation for point `index` of `chart`; hidden when there is no such
     // point, shown (with its callout) only above point 0.
@@ -47,7 +48,10 @@ protected:
     void enterEvent(QEnterEvent* event) override;
 
 private:
+    void showOverlay(const monitor::MonitorChart& chart, std::size_t columns);
+
     QLineSeries* series_;
+    QLineSeries* overlay_;
     QValueAxis* left_;
     QValueAxis* bottom_;
     QGraphicsSimpleTextItem* unitLabel_;

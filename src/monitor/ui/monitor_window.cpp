@@ -4,13 +4,14 @@
 #include "app/ui/long_operation_guard.h"
 #include "common/ui/number_field.h"
 #include "monitor/clock_text.h"
-#include "settings/run_control.h"
 #include "monitor/ui/chart_panel.h"
 #include "monitor/ui/chart_settings_dialog.h"
-#include "terminal/ui/macro_wait_link.h"
 #include "monitor/ui/monitor_chart_view.h"
 #include "monitor/ui/monitor_exporter.h"
+#include "monitor/ui/run_journal.h"
 #include "monitor/ui/run_menu.h"
+#include "settings/run_control.h"
+#include "terminal/ui/macro_wait_link.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -83,6 +84,9 @@ MonitorWindow::MonitorWindow(AppContext& context, QWidget* parent)
     exporter_ = new MonitorExporter(context_, model_, this);
     connect(exporter_, &MonitorExporter::reported, status,
             [status](const QString& text) { status->showMessage(text); });
+    connect(runJournal_, &MonitorRunJournal::message, status,
+            [status](const QString& text) { status->showMessage(text); });
+    connect(runJournal_, &MonitorRunJournal::overlayChanged, this, &MonitorWindow::refreshOverlay);
     connect(runMenu_, &MonitorRunMenu::modeSent, this,
             [this](const QString& caption) { runStatus_->setText(caption); });
 
@@ -137,6 +141,9 @@ MonitorWindow::MonitorWindow(AppContext& context, QWidget* parent)
     connect(&context_, &AppContext::temperatureUnitChanged, this,
             [this](double, double offset) { model_.SetTemperatureOffset(offset); });
     connect(&context_, &AppContext::connectionClosing, this, [this] { close(); });
+    connect(&context_, &AppContext::connectionChanged, this, [this](bool connected) {
+        if (connected) takeController();
+    });
 
     resize(980, 720);
     restoreSettings();
@@ -194,6 +201,15 @@ void MonitorWindow::buildToolbar() {
                 [this, i] { runMenu_->PopUp(i, btRun_[i]); });
         bar->addWidget(btRun_[i]);
     }
+    runJournal_ = new MonitorRunJournal(context_, this);
+    auto* journal = new QToolButton(toolbar);
+    journal->setObjectName("btJournal");
+    journal->setText("Journal");
+    journal->setToolTip("Record runs, open a recorded run beside the live one");
+    journal->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    journal->setPopupMode(QToolButton::InstantPopup);
+    journal->setMenu(runJournal_->Menu());
+    bar->addWidget(journal);
     bar->addStretch(1);
     auto button = [&](const char* name, const char* text, const char* hint) {
         auto* b = new QPushButton(text, toolbar);
@@ -252,14 +268,7 @@ void MonitorWindow::WriteSettings() {
 }
 
 void MonitorWindow::Open() {
-    settings::ReadAllDevicesStatus(context_.device(), context_.status(), true);
-    for (int ch = 0; ch < 2; ++ch)
-        model_.States().SetAcceptedPresence(ch, context_.status().channel[ch].ChlPresent);
-    enableRunButtons();
-    const bool freeRunning = context_.device().GetPortSlot(1).handle != nullptr;
-    grInterface_->setEnabled(freeRunning);
-    if (!freeRunning) selectInterface(monitor::TelemetryInterface::Command);
-
+    takeController();
     if (!initialised_) {
         for (MonitorChartPanel* panel : panels_)
             panel->FillParameterList(model_.States().AcceptedPresence(0),
@@ -276,9 +285,24 @@ void MonitorWindow::Open() {
     activateWindow();
 }
 
+void MonitorWindow::takeController() {
+    // Without a controller the window shows recorded runs alone: nothing to start or run.
+    const bool connected = context_.connected();
+    btStart_->setEnabled(connected);
+    btStop_->setEnabled(connected);
+    if (connected) settings::ReadAllDevicesStatus(context_.device(), context_.status(), true);
+    for (int ch = 0; ch < 2; ++ch)
+        model_.States().SetAcceptedPresence(ch,
+                                            !connected || context_.status().channel[ch].ChlPresent);
+    enableRunButtons();
+    const bool freeRunning = connected && context_.device().GetPortSlot(1).handle != nullptr;
+    grInterface_->setEnabled(freeRunning);
+    if (connected && !freeRunning) selectInterface(monitor::TelemetryInterface::Command);
+}
+
 void MonitorWindow::enableRunButtons() {
     for (int ch = 0; ch < 2; ++ch)
-        btRun_[ch]->setEnabled(context_.status().channel[ch].ChlPresent);
+        btRun_[ch]->setEnabled(context_.connected() && context_.status().channel[ch].ChlPresent);
 }
 
 void MonitorWindow::grInterfaceClick() {
@@ -306,6 +330,7 @@ void MonitorWindow::cbChartTypeChange(int chart) {
     const int entry = panels_[chart]->Entry();
     model_.SetParameter(chart, entry);
     acquisition_.SetChartEntry(chart, entry);
+    refreshOverlay();
     if (wasRunning) {
         acquisition_.SendOutput();
         btStartClick();
@@ -315,7 +340,7 @@ void MonitorWindow::cbChartTypeChange(int chart) {
 }
 
 void MonitorWindow::btStartClick() {
-    if (RefusedByLongOperation(context_, this)) return;
+    if (!context_.connected() || RefusedByLongOperation(context_, this)) return;
     auto* status = findChild<QStatusBar*>("Status");
     if (!telemetryTime_->Value()) {
         status->showMessage(kNotStarted + telemetryTime_->Problem());
@@ -333,12 +358,15 @@ void MonitorWindow::btStartClick() {
     acquisition_.SetPeriod(int(*telemetryTime_->Value()));
     acquisition_.Start();
     showPeriod();
+    refreshOverlay();
+    if (acquisition_.Running()) runJournal_->RunStarted({panels_[0]->Entry(), panels_[1]->Entry()});
     telemetryTimer_->start(0);
 }
 
 void MonitorWindow::btStopClick() {
     telemetryTimer_->stop();
     acquisition_.Stop();
+    runJournal_->RunStopped();
 }
 
 void MonitorWindow::TelemetryTimerTimer() {
@@ -390,6 +418,22 @@ void MonitorWindow::UpdateCharts() {
     for (int i = 0; i < 2; ++i) {
         panels_[i]->AddStateLines(update.stateLines[i]);
         if (update.plotted[i] || update.unitApplied) dirty_[i] = true;
+    }
+    if (update.unitApplied) return refreshOverlay();
+    runJournal_->RecordUpdate(acquisition_.Record(),
+                              {model_.States().PresentNow(0), model_.States().PresentNow(1)});
+}
+
+void MonitorWindow::refreshOverlay() {
+    // Live points come one per output period, so the run's times map onto the same steps.
+    const double intervalMs = acquisition_.Period() * 10.0;
+    const std::string name = runJournal_->OverlayName();
+    for (int i = 0; i < 2; ++i) {
+        model_.SetOverlay(i,
+                          runJournal_->OverlayPoints(model_.Chart(i).entry, intervalMs,
+                                                     model_.TemperatureOffset()),
+                          name);
+        markDirty(i);
     }
 }
 
@@ -485,6 +529,7 @@ void MonitorWindow::closeEvent(QCloseEvent* event) {
     } else {
         acquisition_.Abandon();
     }
+    runJournal_->RunStopped();
     exporter_->StopLog();
     model_.ClearForStart();
     for (MonitorChartPanel* panel : panels_)
@@ -497,7 +542,8 @@ void MonitorWindow::closeEvent(QCloseEvent* event) {
 void MonitorWindow::askToTerminateRegulation() {
     settings::MainWindowStatus& status = context_.status();
     settings::ReadAllDevicesStatus(context_.device(), status, true);
-    const std::string lines = settings::RegulatingChannelLines(status, context_.temperatureOffset());
+    const std::string lines =
+        settings::RegulatingChannelLines(status, context_.temperatureOffset());
     if (lines.empty()) return;
     QMessageBox box(QMessageBox::Warning, "Warning",
                     QString::fromStdString(settings::TerminateRegulationQuestion(lines)),

@@ -25,6 +25,7 @@ namespace kt::ui {
 class AppContext;
 class MonitorChartPanel;
 class MonitorExporter;
+class MonitorRunJournal;
 class MonitorRunMenu;
 class NumberField;
 
@@ -36,7 +37,8 @@ public:
     ~MonitorWindow() override;
 
     // The "Monitor" action: refreshes the device status quietly, takes channel presence
-    // from it and shows the window (initialising it the first time).
+    // from it and shows the window (initialising it the first time). Without a connection
+    // it shows the window for recorded runs only.
     void Open();
 
     void btStartClick();
@@ -46,6 +48,7 @@ public:
     const monitor::TelemetryAcquisition& Acquisition() const { return acquisition_; }
     MonitorExporter& Exporter() { return *exporter_; }
     MonitorRunMenu& RunMenu() { return *runMenu_; }
+    MonitorRunJournal& RunJournal() { return *runJournal_; }
     // Writes the window's keys into the application's settings file (saved at exit).
     void WriteSettings();
 
@@ -64,6 +67,8 @@ private:
     // The free-running reader's news of a record, on this thread.
     void recordArrived();
     void UpdateCharts();
+    // The recorded run, if one is open, on both charts as they are now.
+    void refreshOverlay();
     // A chart whose picture changed is drawn at once, or at the display rate's next slot
     // when one was drawn less than a display interval ago.
     void markDirty(int chart);
@@ -75,6 +80,8 @@ private:
     void fitHeight();
     void askPointsWindow();
     void editChart(int chart);
+    // Channel presence, the interface and the buttons from the controller connected now.
+    void takeController();
     void enableRunButtons();
     void askToTerminateRegulation();
 
@@ -84,6 +91,7 @@ private:
     std::array<MonitorChartPanel*, 2> panels_{};
     std::array<bool, 2> dirty_{false, false};
     MonitorRunMenu* runMenu_ = nullptr;
+    MonitorRunJournal* runJournal_ = nullptr;
     MonitorExporter* exporter_ = nullptr;
     QGroupBox* grInterface_ = nullptr;
     QButtonGroup* interfaces_ = nullptr;
