@@ -105,10 +105,10 @@ TEST_F(RunJournalFixture, ARecordedRunOpensAsANamedDashedOverlayUntilCleared) {
     // One output period per step from the run's start, as the live points count; a record
     // the controller's counter skipped leaves its gap.
     EXPECT_EQ(overlay->at(0).x(), 0);
-    for (int i = 0; i < overlay->count(); ++i) {
+    for (int i = 0; i < overlay->count(); ++i)
         EXPECT_EQ(overlay->at(i).y(), recorded[std::size_t(i)]);
-        if (i > 0) EXPECT_GE(overlay->at(i).x(), overlay->at(i - 1).x() + 1);
-    }
+    for (int i = 1; i < overlay->count(); ++i)
+        EXPECT_GE(overlay->at(i).x(), overlay->at(i - 1).x() + 1);
     EXPECT_LT(overlay->at(overlay->count() - 1).x(), 2.0 * overlay->count());
     EXPECT_EQ(overlay->pen().style(), Qt::DashLine);
     EXPECT_TRUE(overlay->name().startsWith("Run 20"));
