@@ -2,14 +2,17 @@
 // desktop entry's icon, state colours and tick boxes readable on a light and a dark theme,
 // and the data folder one menu item away.
 
-#include "app/ui/status_colour.h"
+#include "common/ui/number_field.h"
+#include "common/ui/status_colour.h"
 #include "common/ui/tick_cell_delegate.h"
 #include "connection/ui/port_table_model.h"
+#include "typing.h"
 #include "ui_fixture.h"
 
 #include <QAction>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPalette>
 #include <QPixmap>
@@ -18,6 +21,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 namespace kt {
@@ -139,14 +143,55 @@ TEST(TickCells, AnUntickedBoxAndTheActiveRowStayVisibleOnALightAndADarkTheme) {
 // light and a dark theme: 4.5:1 is the contrast of readable text.
 TEST(StatusColours, ReadOnALightAndADarkTheme) {
     for (const QPalette& palette : {QApplication::palette(), darkPalette()})
-        for (const ui::StatusKind kind :
-             {ui::StatusKind::Good, ui::StatusKind::Bad, ui::StatusKind::Muted}) {
+        for (const ui::StatusKind kind : {ui::StatusKind::Good, ui::StatusKind::Bad,
+                                          ui::StatusKind::Muted, ui::StatusKind::Warning}) {
             SCOPED_TRACE(palette.color(QPalette::Base).name().toStdString() + " kind " +
                          std::to_string(int(kind)));
             const QColor text = ui::StatusColour(kind, palette);
             EXPECT_GE(contrast(text, palette.color(QPalette::Window)), 4.5);
             EXPECT_GE(contrast(text, palette.color(QPalette::Base)), 4.5);
             EXPECT_GE(contrast(palette.color(QPalette::Text), ui::StatusTint(kind, palette)), 4.5);
+        }
+}
+
+// The number field's marks as drawn, each state reached from another: a frame stands out
+// from the window and the cells by 3:1 (a control's outline), a background keeps the text on
+// it readable (4.5:1).
+TEST(StatusColours, MarkANumberFieldOnALightAndADarkTheme) {
+    enum class Mark { Frame, Background };
+    struct Case {
+        const char* state;
+        std::function<void(ui::NumberField&)> reach;
+        Mark mark;
+    };
+    const Case cases[] = {
+        {"refused", [](ui::NumberField& f) { testing::TypeInto(&f, "abc"); }, Mark::Frame},
+        {"beyond range", [](ui::NumberField& f) { f.ShowControllerValue(1000); }, Mark::Frame},
+        {"edited", [](ui::NumberField& f) { testing::TypeInto(&f, "88"); }, Mark::Background},
+        {"not read", [](ui::NumberField& f) { f.ShowNotRead("no answer"); }, Mark::Background},
+    };
+    for (const QPalette& palette : {QApplication::palette(), darkPalette()})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(palette.color(QPalette::Base).name().toStdString() + " " + c.state);
+            QWidget page;
+            page.setPalette(palette);
+            ui::NumberField field(&page, "spinKP", "Kp", 1, 0, 100);
+            field.resize(160, 30);
+            field.ShowControllerValue(10);
+            testing::TypeInto(&field, "12");
+            c.reach(field);
+            const QImage image = field.grab().toImage();
+            if (c.mark == Mark::Frame) {
+                const QColor frame = image.pixelColor(1, image.height() / 2);
+                EXPECT_GE(contrast(frame, palette.color(QPalette::Window)), 3.0)
+                    << frame.name().toStdString();
+                EXPECT_GE(contrast(frame, palette.color(QPalette::Base)), 3.0);
+            } else {
+                const QRect edit = field.findChild<QLineEdit*>()->geometry();
+                const QColor background = image.pixelColor(edit.right() - 2, edit.center().y());
+                EXPECT_GE(contrast(palette.color(QPalette::Text), background), 4.5)
+                    << background.name().toStdString();
+            }
         }
 }
 

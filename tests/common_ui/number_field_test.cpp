@@ -130,8 +130,9 @@ TEST_F(NumberFieldTest, AnEditedValueStaysReadableOnADarkTheme) {
     dark.setColor(QPalette::Window, QColor(49, 54, 59));
     for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText})
         dark.setColor(role, QColor(239, 240, 241));
-    NumberField field(nullptr, "spinKP", "Kp", 3, 0, 100);
-    field.setPalette(dark);
+    QWidget page;
+    page.setPalette(dark);
+    NumberField field(&page, "spinKP", "Kp", 3, 0, 100);
     field.resize(160, 30);
     testing::TypeInto(&field, "88");
     ASSERT_EQ(field.FieldState(), State::Edited);

@@ -2,10 +2,10 @@
 // telemetry with state lines, the run menu's checks and commands, the close query, the
 // persisted settings, the exports of both series and its help.
 
-#include "app/ui/status_colour.h"
 #include "common/atomic_file.h"
 #include "common/csv.h"
 #include "common/ui/number_field.h"
+#include "common/ui/status_colour.h"
 #include "modal_hand.h"
 #include "monitor/ui/monitor_chart_view.h"
 #include "monitor/ui/monitor_exporter.h"

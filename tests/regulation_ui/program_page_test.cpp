@@ -9,6 +9,7 @@
 #include "ui_fixture.h"
 
 #include <QAction>
+#include <QChartView>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTableView>
@@ -163,7 +164,8 @@ TEST_F(ProgramPageTest, AWriteThatGetsNoAnswerStaysMarkedWithTheReason) {
     EXPECT_TRUE(row(2, 0).IsChanged);
     EXPECT_EQ(page()->editor().Slot(2).failures[0], "no reply from the controller");
     EXPECT_EQ(grid(2)->index(0, 8).data().toString().toStdString(), "no reply from the controller");
-    EXPECT_EQ(stateText().toStdString(), "Line 0 of program 2 was not written: no reply from the controller");
+    EXPECT_EQ(stateText().toStdString(),
+              "Line 0 of program 2 was not written: no reply from the controller");
 }
 
 TEST_F(ProgramPageTest, AProgramSavedFromOneSlotLoadsIntoAnotherAndABadFileChangesNothing) {
@@ -273,6 +275,23 @@ TEST_F(ProgramPageTest, TheProfileMarksACycleAndAJumpToAnEmptyLine) {
     edit(5, 1, ProgramColumn::Mode, 7); // the edit shows at once, before it is written
     EXPECT_TRUE(profile->MarkTexts().isEmpty());
     EXPECT_TRUE(profile->Summary().contains("stops at program 5, line 1"));
+}
+
+// The grid wants the room of many rows; the profile keeps enough height for its axes to
+// number their ticks (a squashed chart shows only "…"), the page scrolling when the window
+// is too small for both.
+TEST_F(ProgramPageTest, TheProfileKeepsARoomyChartInTheDefaultAndInSmallerWindows) {
+    openVirtualController();
+    store(3, 0, 3, 300.0f, 120, 3, 1);
+    store(3, 1, 2, 310.0f, 60, 3, 1);
+    window->show();
+    showProgram(3);
+    auto* chart = find<QChartView>("chartProgramProfile")->chart();
+    for (const QSize size : {QSize(1180, 780), QSize(1024, 768), QSize(800, 600)}) {
+        window->resize(size);
+        EXPECT_TRUE(pump([&] { return chart->plotArea().height() >= 120; }))
+            << size.width() << "×" << size.height() << ": " << chart->plotArea().height();
+    }
 }
 
 TEST_F(ProgramPageTest, ClosedConnectionGreysThePageAndAReadCanBeCancelled) {

@@ -2,7 +2,9 @@
 
 #include "common/number_format.h"
 #include "common/typed_number.h"
+#include "common/ui/status_colour.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -168,6 +170,13 @@ void NumberField::showValue() {
 }
 
 void NumberField::showState() {
+    // The colours around the field, not its own: a style sheet's colours end up in the field's
+    // palette, and each state would then be mixed from the one before.
+    const QPalette palette =
+        parentWidget() ? parentWidget()->palette() : QApplication::palette(this);
+    const auto frame = [&palette](StatusKind kind) {
+        return "border: 2px solid " + StatusColour(kind, palette).name() + ";";
+    };
     QString style;
     QString tip = hint_;
     const auto addTip = [&tip](const QString& line) {
@@ -175,21 +184,24 @@ void NumberField::showState() {
     };
     switch (state_) {
     case State::NotRead:
-        style = "background: #e4e4e4; color: #808080;";
+        style = "background: " + StatusTint(StatusKind::Muted, palette).name() + ";";
         addTip(problem_);
         break;
     case State::Refused:
-        style = "border: 2px solid #c00000;";
+        style = frame(StatusKind::Bad);
         addTip(problem_);
         break;
     case State::Edited:
-        // The text colour goes with the light mark: a dark theme's light text vanished on it.
-        style = "font-weight: bold; background: #fff4c8; color: #202020;";
+        // The text colour is named with the mark: a theme's text colour meant for its own
+        // background could vanish on it.
+        style =
+            "font-weight: bold; background: " + StatusTint(StatusKind::Warning, palette).name() +
+            "; color: " + palette.color(QPalette::Text).name() + ";";
         addTip("Edited: not written to the controller yet.");
         break;
     case State::Controller:
         if (OutsideRange()) {
-            style = "border: 2px solid #d08000;";
+            style = frame(StatusKind::Warning);
             addTip(field_ + ": the controller holds " + formatted(*value_, decimals_) + suffix_ +
                    ", outside " + formatted(minimum_, decimals_) + " … " +
                    formatted(maximum_, decimals_) +

@@ -1,6 +1,6 @@
 #include "connection/ui/port_table_model.h"
 
-#include "app/ui/status_colour.h"
+#include "common/ui/status_colour.h"
 
 #include <QApplication>
 #include <QBrush>

@@ -1,6 +1,6 @@
 #include "flash/ui/flash_compare_view.h"
 
-#include "app/ui/status_colour.h"
+#include "common/ui/status_colour.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -2,9 +2,9 @@
 
 #include "app/ui/app_context.h"
 #include "app/ui/main_actions.h"
-#include "app/ui/status_colour.h"
 #include "app/ui/worker_progress.h"
 #include "common/atomic_file.h"
+#include "common/ui/status_colour.h"
 #include "diagnostics/logger.h"
 #include "flash/flash_backup.h"
 #include "flash/image_compare.h"

@@ -1,7 +1,7 @@
 #include "journal/ui/timeline_model.h"
 
-#include "app/ui/status_colour.h"
 #include "common/ui/colour_mix.h"
+#include "common/ui/status_colour.h"
 
 #include <QApplication>
 #include <QBrush>

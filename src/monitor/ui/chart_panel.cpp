@@ -1,6 +1,6 @@
 #include "monitor/ui/chart_panel.h"
 
-#include "app/ui/status_colour.h"
+#include "common/ui/status_colour.h"
 #include "monitor/ui/monitor_chart_view.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "regulation/ui/program_grid_model.h"
 
-#include "app/ui/status_colour.h"
 #include "common/typed_number.h"
+#include "common/ui/status_colour.h"
 
 #include <QApplication>
 #include <QColor>

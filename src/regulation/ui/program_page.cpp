@@ -3,7 +3,7 @@
 #include "app/ui/app_context.h"
 #include "app/ui/ask_user.h"
 #include "app/ui/main_actions.h"
-#include "app/ui/status_colour.h"
+#include "common/ui/status_colour.h"
 #include "protocol/exchange_failure.h"
 #include "regulation/program_device.h"
 #include "regulation/program_profile.h"
@@ -134,8 +134,9 @@ ProgramPage::ProgramPage(AppContext& context, MainWindowServices& window)
     profile_ = new ProgramProfileView(splitter);
     splitter->addWidget(pages_);
     splitter->addWidget(profile_);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
+    // The grid's own size wish is many rows; the profile shares the room evenly with it.
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);
 
     runner_ = new StepRunner(this);

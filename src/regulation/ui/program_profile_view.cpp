@@ -1,7 +1,7 @@
 #include "regulation/ui/program_profile_view.h"
 
-#include "app/ui/status_colour.h"
 #include "charts/ui/step_chart_view.h"
+#include "common/ui/status_colour.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -34,6 +34,9 @@ ProgramProfileView::ProgramProfileView(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     chart_ = new StepChartView(this);
     chart_->setObjectName("chartProgramProfile");
+    // Below this height the axes have no room for their numbers and show only "…"; a window
+    // too small for it scrolls the page instead.
+    chart_->setMinimumHeight(16 * fontMetrics().height());
     summary_ = new QLabel(this);
     summary_->setObjectName("lblProfile");
     summary_->setWordWrap(true);

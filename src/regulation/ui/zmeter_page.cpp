@@ -3,7 +3,7 @@
 #include "app/ui/app_context.h"
 #include "app/ui/long_operation_guard.h"
 #include "app/ui/main_actions.h"
-#include "app/ui/status_colour.h"
+#include "common/ui/status_colour.h"
 #include "protocol/exchange_failure.h"
 
 #include <QGridLayout>

@@ -2,10 +2,10 @@
 
 #include "app/ui/app_context.h"
 #include "app/ui/main_actions.h"
-#include "app/ui/status_colour.h"
 #include "common/number_format.h"
 #include "common/temperature_unit.h"
 #include "common/ui/number_field.h"
+#include "common/ui/status_colour.h"
 #include "protocol/device_status.h"
 #include "protocol/exchange_failure.h"
 #include "regulation/ui/program_page.h"

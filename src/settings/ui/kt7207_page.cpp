@@ -2,8 +2,8 @@
 
 #include "app/ui/app_context.h"
 #include "app/ui/main_actions.h"
-#include "app/ui/status_colour.h"
 #include "common/ui/number_field.h"
+#include "common/ui/status_colour.h"
 #include "regulation/ui/program_page.h"
 #include "settings/ui/setting_field.h"
 #include "settings/ui/settings_page.h"

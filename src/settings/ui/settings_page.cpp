@@ -2,8 +2,8 @@
 
 #include "app/ui/app_context.h"
 #include "app/ui/ask_user.h"
-#include "app/ui/status_colour.h"
 #include "common/ui/number_field.h"
+#include "common/ui/status_colour.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

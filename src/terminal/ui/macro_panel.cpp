@@ -1,7 +1,7 @@
 #include "terminal/ui/macro_panel.h"
 
 #include "app/ui/app_context.h"
-#include "app/ui/status_colour.h"
+#include "common/ui/status_colour.h"
 #include "common/ui/tick_cell_delegate.h"
 #include "journal/write_source.h"
 #include "terminal/macro_file.h"

@@ -1,7 +1,7 @@
 #include "thermistor/ui/calibration_wizard_dialog.h"
 
 #include "app/ui/app_context.h"
-#include "app/ui/status_colour.h"
+#include "common/ui/status_colour.h"
 #include "connection/connection_model.h"
 
 #include <QCloseEvent>

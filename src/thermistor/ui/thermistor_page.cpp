@@ -2,12 +2,12 @@
 
 #include "app/ui/app_context.h"
 #include "app/ui/main_actions.h"
-#include "app/ui/status_colour.h"
 #include "charts/ui/curve_chart_view.h"
 #include "common/number_format.h"
 #include "common/temperature_unit.h"
 #include "common/typed_number.h"
 #include "common/ui/number_field.h"
+#include "common/ui/status_colour.h"
 #include "thermistor/ui/calibration_wizard_dialog.h"
 #include "thermistor/ui/thermistor_table_window.h"
 

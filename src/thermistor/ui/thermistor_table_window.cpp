@@ -1,8 +1,8 @@
 #include "thermistor/ui/thermistor_table_window.h"
 
 #include "app/ui/app_context.h"
-#include "app/ui/status_colour.h"
 #include "common/number_format.h"
+#include "common/ui/status_colour.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/ui/status_colour.h"
+#include "common/ui/status_colour.h"
 
 #include "common/ui/colour_mix.h"
 
@@ -10,6 +10,7 @@ QColor StatusColour(StatusKind kind, const QPalette& palette) {
                            0.6f);
     const bool dark = palette.color(QPalette::Base).lightness() < 128;
     if (kind == StatusKind::Good) return dark ? QColor(120, 220, 120) : QColor(0, 110, 0);
+    if (kind == StatusKind::Warning) return dark ? QColor(240, 170, 60) : QColor(150, 80, 0);
     return dark ? QColor(255, 130, 130) : QColor(160, 0, 0);
 }
 

@@ -10,7 +10,8 @@
 namespace kt::ui {
 
 // Muted: a note or an entry that does not apply now, set back from the normal text.
-enum class StatusKind { Good, Bad, Muted };
+// Warning: a value to look at before it is trusted (beyond its range, typed but not written).
+enum class StatusKind { Good, Bad, Muted, Warning };
 
 QColor StatusColour(StatusKind kind, const QPalette& palette);
 
