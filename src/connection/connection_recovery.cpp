@@ -29,7 +29,7 @@ std::vector<std::uint8_t> textBytes(std::string_view text) {
     return {text.begin(), text.end()};
 }
 
-bool write(HANDLE port, const RecoveryFrame& frame) {
+bool writeFrame(HANDLE port, const RecoveryFrame& frame) {
     return TxFrame(port, kRecoveryAddress, frame.command, BYTE(frame.data.size()),
                    frame.data.data()) != 0;
 }
@@ -108,6 +108,7 @@ bool ThreadConnection::Start(std::string portPath, std::uint32_t targetBaud, std
     cancel_->Reset();
     speed_ = 0;
     probing_ = false;
+    wrote_ = false;
     result_ = kRecoveryRunning;
     running_ = true;
     thread_ = std::thread([this, path = std::move(portPath), targetBaud,
@@ -150,19 +151,24 @@ int ThreadConnection::run(const std::string& portPath, std::uint32_t targetBaud,
     const RecoveryFrame binaryAccess = AccessFrame(accessCode, false);
     const RecoveryFrame binarySettings = SettingsFrame(baudCode, false);
     const RecoveryFrame closing = ClosingFrame();
+    const auto write = [&](const RecoveryFrame& frame) {
+        const bool sent = writeFrame(port, frame);
+        if (sent) wrote_ = true;
+        return sent;
+    };
     for (std::uint32_t speed : kRecoverySpeeds) {
         speed_ = speed;
         serial::setState(port, RecoveryLineSettings(speed));
         if (!pause(timings_.afterSpeedMs)) return kRecoveryCancelled;
-        const bool symbolicAccessSent = write(port, symbolicAccess);
+        const bool symbolicAccessSent = write(symbolicAccess);
         if (!pause(timings_.afterFrameMs)) return kRecoveryCancelled;
-        if (symbolicAccessSent) write(port, symbolicSettings);
+        if (symbolicAccessSent) write(symbolicSettings);
         if (!pause(timings_.afterFrameMs)) return kRecoveryCancelled;
-        const bool binaryAccessSent = write(port, binaryAccess);
+        const bool binaryAccessSent = write(binaryAccess);
         if (!pause(timings_.afterFrameMs)) return kRecoveryCancelled;
-        const bool binarySettingsSent = binaryAccessSent && write(port, binarySettings);
+        const bool binarySettingsSent = binaryAccessSent && write(binarySettings);
         if (!pause(timings_.beforeResetMs)) return kRecoveryCancelled;
-        if (binarySettingsSent) write(port, closing);
+        if (binarySettingsSent) write(closing);
         if (!pause(timings_.afterFrameMs)) return kRecoveryCancelled;
     }
     return probeAfterwards(port, targetBaud);

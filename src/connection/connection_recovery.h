@@ -99,6 +99,8 @@ public:
     std::uint32_t CurrentSpeed() const { return speed_.load(); }
     // Every frame went out; the worker now waits for the controller at the new settings.
     bool Probing() const { return probing_.load(); }
+    // Some frame of the run went out: the controller may have taken new settings.
+    bool Wrote() const { return wrote_.load(); }
     // Ends the worker at its next wait; the waits end at once.
     void Cancel();
     // Waits until the worker has ended.
@@ -118,6 +120,7 @@ private:
     std::atomic<int> result_{kRecoveryRunning};
     std::atomic<std::uint32_t> speed_{0};
     std::atomic<bool> probing_{false};
+    std::atomic<bool> wrote_{false};
 };
 
 } // namespace kt::connection
