@@ -40,7 +40,7 @@ int runRecover(CliContext& context, const std::vector<std::string>& args) {
     worker.Join();
     const int result = worker.Result();
     if (journal::JournalSink* sink = worker.Wrote() ? context.journal() : nullptr)
-        sink->WriteMade(journal::RecoveryEntry(target, result, journal::CurrentWriteSource()));
+        journal::RecordRecovery(*sink, worker, target, journal::CurrentWriteSource());
     const std::string connection = "RS232-BIN-" + std::to_string(target);
     if (options.json) {
         context.out() << "{\"result\":" << result

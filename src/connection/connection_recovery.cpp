@@ -4,6 +4,7 @@
 #include "connection/port_discovery.h"
 #include "protocol/baud_code.h"
 #include "protocol/command_table.h"
+#include "protocol/kt7200_adv.h"
 #include "protocol/manual_reset_event.h"
 #include "protocol/service_access.h"
 #include "serial/port_io.h"
@@ -27,6 +28,25 @@ constexpr std::uint8_t kCommSettingsCode = protocol::Code(Cmd::WriteCommSettings
 
 std::vector<std::uint8_t> textBytes(std::string_view text) {
     return {text.begin(), text.end()};
+}
+
+// The controller at the recovered settings, identified through a controller object of its
+// own on the port, so that what it took is known to have gone to this controller.
+std::optional<RecoveredController> identify(const std::string& portPath, std::uint32_t targetBaud) {
+    const std::uint32_t speed = protocol::BaudRateOfCode(protocol::BaudCodeOf(targetBaud));
+    const DCB lineSettings = RecoveryLineSettings(speed);
+    protocol::PortSlot slot = protocol::OpenPortSlot(portPath, speed, true, &lineSettings);
+    if (!slot.handle) return std::nullopt;
+    protocol::TKT7200Adv device;
+    device.SetPortSlots(&slot, nullptr);
+    device.SetAddress(kRecoveryAddress, protocol::kDefaultAdvAddress);
+    protocol::BusStatus bus;
+    protocol::ChannelStatus ch1, ch2;
+    std::optional<RecoveredController> found;
+    if (device.Identify(bus, ch1, ch2))
+        found = RecoveredController{device.SerialNumber(), device.deviceInfo, device.firmwareText};
+    device.CloseAllPorts();
+    return found;
 }
 
 bool writeFrame(HANDLE port, const RecoveryFrame& frame) {
@@ -109,11 +129,13 @@ bool ThreadConnection::Start(std::string portPath, std::uint32_t targetBaud, std
     speed_ = 0;
     probing_ = false;
     wrote_ = false;
+    recovered_.reset();
     result_ = kRecoveryRunning;
     running_ = true;
     thread_ = std::thread([this, path = std::move(portPath), targetBaud,
                            access = std::move(accessCode), finished = std::move(finished)] {
         const int result = run(path, targetBaud, access);
+        if (result == kRecoveryDone) recovered_ = identify(path, targetBaud);
         result_ = result;
         running_ = false;
         if (finished) finished(result);

@@ -1,6 +1,5 @@
 #include "journal/recovery_record.h"
 
-#include "connection/connection_recovery.h"
 #include "diagnostics/system_state.h"
 #include "journal/journal_recorder.h"
 #include "protocol/baud_code.h"
@@ -23,6 +22,17 @@ WriteEntry RecoveryEntry(std::uint32_t targetBaud, int result, std::string sourc
         entry.readBack = entry.sent;
     }
     return entry;
+}
+
+void RecordRecovery(JournalSink& sink, const connection::ThreadConnection& worker,
+                    std::uint32_t targetBaud, std::string source) {
+    if (!worker.Wrote()) return;
+    WriteEntry entry = RecoveryEntry(targetBaud, worker.Result(), std::move(source));
+    if (const auto& recovered = worker.Recovered(); recovered && recovered->serialNumber != 0) {
+        sink.ControllerSeen({recovered->serialNumber, recovered->identity, recovered->firmware});
+        entry.serialNumber = recovered->serialNumber;
+    }
+    sink.WriteMade(entry);
 }
 
 } // namespace kt::journal

@@ -1,11 +1,12 @@
 #pragma once
 // The journal's entry for a connection recovery. The recovery worker talks to the port on
-// its own, before anything identified the controller and without a controller object, so
-// the exchange observer never sees its frames: the program records one entry per run that
-// wrote something. It is filed under serial number 0, the unidentified controller, since
-// the worker never learns which controller took its settings. The access code it sent is
-// not kept.
+// its own, without a controller object, so the exchange observer never sees its frames: the
+// program records one entry per run that wrote something. It is filed under the controller
+// that answered and identified itself at the new settings, else under serial number 0, the
+// unidentified controller: which controller took frames that nobody answered is unknown.
+// The access code the worker sent is not kept.
 
+#include "connection/connection_recovery.h"
 #include "journal/journal_entry.h"
 
 #include <cstdint>
@@ -22,5 +23,10 @@ inline constexpr std::int32_t kUnidentifiedController = 0;
 // accepted with that as its read-back only when a controller answered at those settings
 // afterwards, no answer otherwise.
 WriteEntry RecoveryEntry(std::uint32_t targetBaud, int result, std::string source);
+
+// Hands `sink` the entry of a recovery that wrote, under the controller that answered
+// (which is handed over as seen) when it identified itself.
+void RecordRecovery(JournalSink& sink, const connection::ThreadConnection& worker,
+                    std::uint32_t targetBaud, std::string source);
 
 } // namespace kt::journal

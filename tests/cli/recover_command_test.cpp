@@ -90,10 +90,15 @@ TEST_F(RecoverCommandTest, ControllerAt57600SymbolicAnswersAt19200BinaryAfterwar
     const auto recoveries = recordedRecoveries();
     ASSERT_EQ(recoveries.size(), 1u);
     EXPECT_EQ(recoveries[0].source, "kt7200 recover");
-    EXPECT_EQ(recoveries[0].serialNumber, 0) << "the worker never identifies the controller";
+    EXPECT_EQ(recoveries[0].serialNumber, 1234) << "the controller that answered afterwards";
     EXPECT_EQ(recoveries[0].sent, "address 1 RS232 BIN 19200");
     EXPECT_EQ(recoveries[0].outcome, journal::WriteOutcome::Accepted);
     EXPECT_EQ(recoveries[0].readBack, recoveries[0].sent);
+    std::string error;
+    const auto store = journal::JournalStore::Open(dataHome_ + "Norwel/KT7200 Ostra", error);
+    ASSERT_NE(store, nullptr) << error;
+    ASSERT_EQ(store->Controllers().size(), 1u);
+    EXPECT_EQ(store->Controllers()[0].controller.serialNumber, 1234);
 }
 
 TEST_F(RecoverCommandTest, APortWithoutAControllerIsNoSuccess) {
@@ -108,6 +113,7 @@ TEST_F(RecoverCommandTest, APortWithoutAControllerIsNoSuccess) {
     ASSERT_EQ(recoveries.size(), 1u) << "every frame went out, so the run is recorded";
     EXPECT_EQ(recoveries[0].outcome, journal::WriteOutcome::NoAnswer);
     EXPECT_EQ(recoveries[0].readBack, std::nullopt);
+    EXPECT_EQ(recoveries[0].serialNumber, 0);
 }
 
 TEST_F(RecoverCommandTest, RefusesABadCodeAndAMissingPort) {

@@ -113,11 +113,11 @@ TEST_F(ConnectionRecoveryActionTest, BringsAControllerAt57600SymbolicBackTo19200
     EXPECT_EQ(now.wakeMode, 0);
     EXPECT_EQ(now.baudCode, 1);
 
-    // One entry, for the run that wrote: the worker never identifies the controller.
+    // One entry, for the run that wrote, under the controller that answered afterwards.
     const auto recoveries = recordedRecoveries();
     ASSERT_EQ(recoveries.size(), 1u);
     EXPECT_EQ(recoveries[0].source, "set baudrate & command interface");
-    EXPECT_EQ(recoveries[0].serialNumber, 0);
+    EXPECT_EQ(recoveries[0].serialNumber, 1234);
     EXPECT_EQ(recoveries[0].sent, "address 1 RS232 BIN 19200");
     EXPECT_EQ(recoveries[0].outcome, journal::WriteOutcome::Accepted);
     EXPECT_EQ(recoveries[0].readBack, recoveries[0].sent);
@@ -151,6 +151,7 @@ TEST_F(ConnectionRecoveryActionTest, APortWhereNoControllerAnswersIsNoSuccess) {
     ASSERT_EQ(recoveries.size(), 1u);
     EXPECT_EQ(recoveries[0].outcome, journal::WriteOutcome::NoAnswer);
     EXPECT_EQ(recoveries[0].readBack, std::nullopt);
+    EXPECT_EQ(recoveries[0].serialNumber, 0) << "nobody answered: no controller is known";
 }
 
 // The connection's controller goes away while the worker runs on another port: the worker

@@ -119,8 +119,8 @@ void ConnectionRecoveryAction::hideProgress() {
 void ConnectionRecoveryAction::ThreadConnectionFinish(int result) {
     ThreadConnection_.Join();
     hideProgress();
-    if (journal::Recorder* journal = ThreadConnection_.Wrote() ? context_.journal() : nullptr)
-        journal->WriteMade(journal::RecoveryEntry(targetBaud_, result, kRecoverySource));
+    if (journal::Recorder* journal = context_.journal())
+        journal::RecordRecovery(*journal, ThreadConnection_, targetBaud_, kRecoverySource);
     if (result == connection::kRecoveryNoAnswer) {
         QMessageBox box(QMessageBox::Warning, "Result",
                         QString::fromStdString(connection::RecoveryNoAnswerReport(targetBaud_)),
