@@ -67,6 +67,12 @@ void CliContext::introduceToJournal(protocol::TKT7200Adv& device) {
         device.ReadSerialNumber(serial);
 }
 
+journal::JournalSink* CliContext::journal() {
+    if (!journalOpened_ && openJournal_) journalSink_ = openJournal_();
+    journalOpened_ = true;
+    return journalSink_;
+}
+
 protocol::TKT7200Adv* CliContext::controller() {
     if (controller_) return controller_.get();
     if (options_.port.empty()) {
@@ -85,7 +91,7 @@ protocol::TKT7200Adv* CliContext::controller() {
     controller->SetPortSlots(&slot, nullptr);
     controller->SetAddress(static_cast<std::uint8_t>(options_.address), options_.advAddress);
     controller_ = std::move(controller);
-    if (openJournal_) journal_ = journal::AttachJournal(*controller_, openJournal_());
+    journal_ = journal::AttachJournal(*controller_, journal());
     if (journal_) introduceToJournal(*controller_);
     return controller_.get();
 }

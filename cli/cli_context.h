@@ -42,6 +42,10 @@ public:
     // after writing a message when there is no port or it cannot be opened.
     protocol::TKT7200Adv* controller();
 
+    // Where writes this command makes outside the controller object are recorded (a
+    // restore's image, a recovery's settings); opened on first use, null without a journal.
+    journal::JournalSink* journal();
+
     // The command catalogue, loaded on first use; its warnings go to the error stream.
     const terminal::TCommands& catalogue();
 
@@ -64,6 +68,8 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     JournalOpener openJournal_;
+    bool journalOpened_ = false;
+    journal::JournalSink* journalSink_ = nullptr;
     std::unique_ptr<protocol::TKT7200Adv> controller_;
     std::unique_ptr<journal::JournalAttachment> journal_; // goes before the controller
     std::unique_ptr<terminal::TCommands> catalogue_;

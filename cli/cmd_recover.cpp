@@ -7,8 +7,10 @@
 #include "cli_values.h"
 
 #include "app/app_settings.h"
-#include "connection/connection_recovery.h"
 #include "common/json_text.h"
+#include "connection/connection_recovery.h"
+#include "journal/recovery_record.h"
+#include "journal/write_source.h"
 #include "protocol/baud_code.h"
 #include "protocol/service_access.h"
 
@@ -37,6 +39,8 @@ int runRecover(CliContext& context, const std::vector<std::string>& args) {
     if (!worker.Start(options.port, target, code)) return kExitFailed;
     worker.Join();
     const int result = worker.Result();
+    if (journal::JournalSink* sink = worker.Wrote() ? context.journal() : nullptr)
+        journal::RecordRecovery(*sink, worker, target, journal::CurrentWriteSource());
     const std::string connection = "RS232-BIN-" + std::to_string(target);
     if (options.json) {
         context.out() << "{\"result\":" << result

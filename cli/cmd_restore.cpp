@@ -8,6 +8,7 @@
 
 #include "common/json_text.h"
 #include "flash/flash_backup.h"
+#include "journal/restore_record.h"
 
 #include <cstdio>
 #include <ostream>
@@ -34,8 +35,12 @@ int runRestore(CliContext& context, const std::vector<std::string>& args) {
     protocol::TKT7200Adv* device = FlashController(context);
     if (!device) return kExitFailed;
 
+    const journal::ControllerIdentity controller = journal::IdentityOf(*device);
     // What the controller held before, so the journal can bring it back.
-    KeepCliSnapshot(context, journal::ReadControllerImage(*device), "before restore");
+    std::string error;
+    const std::optional<journal::KeptImage> before =
+        journal::KeepImageBeforeRestore(*device, JournalFolder(), error);
+    SayJournalProblem(context, "before restore snapshot", error);
     bool asked = false;
     const flash::FlashResult result = flash::RestoreFlash(
         *device, files[0],
@@ -53,6 +58,11 @@ int runRestore(CliContext& context, const std::vector<std::string>& args) {
                               << file.Describe() << ")\n";
             return copyIdentity;
         });
+    if (journal::JournalSink* sink = context.journal()) {
+        error.clear();
+        journal::RecordRestore(*sink, JournalFolder(), controller, before, result, error);
+        SayJournalProblem(context, "snapshot of the restored image", error);
+    }
     for (const std::string& warning : result.warnings)
         context.err() << "kt7200: " << warning << "\n";
     if (!result.ok()) {

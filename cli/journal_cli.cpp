@@ -49,9 +49,13 @@ std::unique_ptr<journal::JournalStore> OpenCliJournal(CliContext& context) {
 void KeepCliSnapshot(CliContext& context, const journal::ControllerImage& image,
                      const std::string& reason) {
     std::string error;
-    if (journal::KeepSnapshot(JournalFolder(), image, journal::CurrentWriteSource(), reason,
-                              error) == 0)
-        context.err() << "kt7200: no " << reason << " snapshot in the journal: " << error << "\n";
+    journal::KeepSnapshot(JournalFolder(), image, journal::CurrentWriteSource(), reason, error);
+    SayJournalProblem(context, reason + " snapshot", error);
+}
+
+void SayJournalProblem(CliContext& context, const std::string& what, const std::string& error) {
+    if (!error.empty())
+        context.err() << "kt7200: no " << what << " in the journal: " << error << "\n";
 }
 
 std::string LocalTimeText(std::int64_t timeMs) {

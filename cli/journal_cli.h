@@ -25,6 +25,9 @@ std::unique_ptr<journal::JournalStore> OpenCliJournal(CliContext& context);
 // journal that would not take it is named on the error stream and the command goes on.
 void KeepCliSnapshot(CliContext& context, const journal::ControllerImage& image,
                      const std::string& reason);
+// Names on the error stream why the journal holds no `what` ("before restore snapshot");
+// nothing when `error` is empty.
+void SayJournalProblem(CliContext& context, const std::string& what, const std::string& error);
 
 // "2026-12-16 07:05:03.123", local time.
 std::string LocalTimeText(std::int64_t timeMs);

@@ -4,6 +4,7 @@
 #include "connection/port_discovery.h"
 #include "protocol/baud_code.h"
 #include "protocol/command_table.h"
+#include "protocol/kt7200_adv.h"
 #include "protocol/manual_reset_event.h"
 #include "protocol/service_access.h"
 #include "serial/port_io.h"
@@ -29,7 +30,26 @@ std::vector<std::uint8_t> textBytes(std::string_view text) {
     return {text.begin(), text.end()};
 }
 
-bool write(HANDLE port, const RecoveryFrame& frame) {
+// The controller at the recovered settings, identified through a controller object of its
+// own on the port, so that what it took is known to have gone to this controller.
+std::optional<RecoveredController> identify(const std::string& portPath, std::uint32_t targetBaud) {
+    const std::uint32_t speed = protocol::BaudRateOfCode(protocol::BaudCodeOf(targetBaud));
+    const DCB lineSettings = RecoveryLineSettings(speed);
+    protocol::PortSlot slot = protocol::OpenPortSlot(portPath, speed, true, &lineSettings);
+    if (!slot.handle) return std::nullopt;
+    protocol::TKT7200Adv device;
+    device.SetPortSlots(&slot, nullptr);
+    device.SetAddress(kRecoveryAddress, protocol::kDefaultAdvAddress);
+    protocol::BusStatus bus;
+    protocol::ChannelStatus ch1, ch2;
+    std::optional<RecoveredController> found;
+    if (device.Identify(bus, ch1, ch2))
+        found = RecoveredController{device.SerialNumber(), device.deviceInfo, device.firmwareText};
+    device.CloseAllPorts();
+    return found;
+}
+
+bool writeFrame(HANDLE port, const RecoveryFrame& frame) {
     return TxFrame(port, kRecoveryAddress, frame.command, BYTE(frame.data.size()),
                    frame.data.data()) != 0;
 }
@@ -108,11 +128,14 @@ bool ThreadConnection::Start(std::string portPath, std::uint32_t targetBaud, std
     cancel_->Reset();
     speed_ = 0;
     probing_ = false;
+    wrote_ = false;
+    recovered_.reset();
     result_ = kRecoveryRunning;
     running_ = true;
     thread_ = std::thread([this, path = std::move(portPath), targetBaud,
                            access = std::move(accessCode), finished = std::move(finished)] {
         const int result = run(path, targetBaud, access);
+        if (result == kRecoveryDone) recovered_ = identify(path, targetBaud);
         result_ = result;
         running_ = false;
         if (finished) finished(result);
@@ -150,19 +173,24 @@ int ThreadConnection::run(const std::string& portPath, std::uint32_t targetBaud,
     const RecoveryFrame binaryAccess = AccessFrame(accessCode, false);
     const RecoveryFrame binarySettings = SettingsFrame(baudCode, false);
     const RecoveryFrame closing = ClosingFrame();
+    const auto write = [&](const RecoveryFrame& frame) {
+        const bool sent = writeFrame(port, frame);
+        if (sent) wrote_ = true;
+        return sent;
+    };
     for (std::uint32_t speed : kRecoverySpeeds) {
         speed_ = speed;
         serial::setState(port, RecoveryLineSettings(speed));
         if (!pause(timings_.afterSpeedMs)) return kRecoveryCancelled;
-        const bool symbolicAccessSent = write(port, symbolicAccess);
+        const bool symbolicAccessSent = write(symbolicAccess);
         if (!pause(timings_.afterFrameMs)) return kRecoveryCancelled;
-        if (symbolicAccessSent) write(port, symbolicSettings);
+        if (symbolicAccessSent) write(symbolicSettings);
         if (!pause(timings_.afterFrameMs)) return kRecoveryCancelled;
-        const bool binaryAccessSent = write(port, binaryAccess);
+        const bool binaryAccessSent = write(binaryAccess);
         if (!pause(timings_.afterFrameMs)) return kRecoveryCancelled;
-        const bool binarySettingsSent = binaryAccessSent && write(port, binarySettings);
+        const bool binarySettingsSent = binaryAccessSent && write(binarySettings);
         if (!pause(timings_.beforeResetMs)) return kRecoveryCancelled;
-        if (binarySettingsSent) write(port, closing);
+        if (binarySettingsSent) write(closing);
         if (!pause(timings_.afterFrameMs)) return kRecoveryCancelled;
     }
     return probeAfterwards(port, targetBaud);

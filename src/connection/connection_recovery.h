@@ -15,7 +15,8 @@
 //
 // Writing every frame proves nothing about the controller, so afterwards the worker asks at
 // the new settings for the communication settings until a controller answers or its
-// restart allowance passes; only that answer makes the recovery a success.
+// restart allowance passes; only that answer makes the recovery a success. The controller
+// that answered is then identified at the new settings, so the journal can name it.
 //
 // The worker runs on its own thread with its own port handle and line records, so the
 // process-wide working records of the serial module stay as the connection pages set them.
@@ -26,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -80,6 +82,13 @@ std::string RecoveryReport(std::uint32_t targetBaud);
 // What the user is told when every frame went out but no controller answered afterwards.
 std::string RecoveryNoAnswerReport(std::uint32_t targetBaud);
 
+// The controller that answered after a recovery, as its identification read it.
+struct RecoveredController {
+    std::int16_t serialNumber = 0;
+    std::string identity; // the device information text
+    std::string firmware; // the firmware version text
+};
+
 class ThreadConnection {
 public:
     explicit ThreadConnection(RecoveryTimings timings = {});
@@ -99,6 +108,11 @@ public:
     std::uint32_t CurrentSpeed() const { return speed_.load(); }
     // Every frame went out; the worker now waits for the controller at the new settings.
     bool Probing() const { return probing_.load(); }
+    // Some frame of the run went out: the controller may have taken new settings.
+    bool Wrote() const { return wrote_.load(); }
+    // Once the worker has ended (Join) with kRecoveryDone: the controller that answered, as
+    // it identified itself at the new settings; nothing when it did not.
+    const std::optional<RecoveredController>& Recovered() const { return recovered_; }
     // Ends the worker at its next wait; the waits end at once.
     void Cancel();
     // Waits until the worker has ended.
@@ -118,6 +132,8 @@ private:
     std::atomic<int> result_{kRecoveryRunning};
     std::atomic<std::uint32_t> speed_{0};
     std::atomic<bool> probing_{false};
+    std::atomic<bool> wrote_{false};
+    std::optional<RecoveredController> recovered_; // the worker's until it ends
 };
 
 } // namespace kt::connection

@@ -173,7 +173,10 @@ FlashResult RestoreFlash(TKT7200Adv& device, const std::filesystem::path& file,
         protocol::DumpRead readBack;
         const int written = device.WriteFlashDump(generation, dump, &readBack);
         if (readBack.sent == 1) dumps.Set(generation, readBack.dump);
-        if (written != static_cast<int>(protocol::DumpLength(generation))) {
+        FlashResult::ImageWrite sent{dump, std::nullopt,
+                                     written == static_cast<int>(protocol::DumpLength(generation))};
+        if (readBack.sent == 1 && readBack.check.ok()) sent.readBack = readBack.dump;
+        if (!sent.matched) {
             const std::vector<std::string> warnings = result.warnings;
             result = failure(FlashOutcome::WriteFailed, kRestoreWrong);
             result.warnings = warnings;
@@ -199,6 +202,7 @@ FlashResult RestoreFlash(TKT7200Adv& device, const std::filesystem::path& file,
                                           device.lastError);
             result.message = kRestoreDone;
         }
+        result.written = std::move(sent);
     }
     result.dumps = std::move(dumps);
     return result;

@@ -56,6 +56,13 @@ struct FlashResult {
     // The dumps the run leaves to show: what the controller sent, the file as accepted (in
     // its own generation and the controller's), what the controller read back after a write.
     DumpTexts dumps;
+    // After a restore that sent its image: what went out and what came back.
+    struct ImageWrite {
+        std::string sent;
+        std::optional<std::string> readBack; // a whole, undamaged dump read after the write
+        bool matched = false;                // the read-back says what was sent
+    };
+    std::optional<ImageWrite> written;
     bool ok() const { return outcome == FlashOutcome::Done; }
 };
 

@@ -24,11 +24,15 @@ ControllerImage ReadControllerImage(protocol::TKT7200Adv& device) {
     return ImageOf(device, image.generation, read.dump);
 }
 
+ControllerIdentity IdentityOf(const protocol::TKT7200Adv& device) {
+    return {device.SerialNumber(), device.deviceInfo, device.firmwareText};
+}
+
 ControllerImage ImageOf(const protocol::TKT7200Adv& device, int generation, std::string dump) {
     ControllerImage image;
     image.generation = generation;
     image.dump = std::move(dump);
-    image.controller = {device.SerialNumber(), device.deviceInfo, device.firmwareText};
+    image.controller = IdentityOf(device);
     image.ok = true;
     return image;
 }

@@ -26,6 +26,9 @@ ControllerImage ReadControllerImage(protocol::TKT7200Adv& device);
 std::int64_t RecordControllerImage(JournalStore& store, const ControllerImage& image,
                                    const SnapshotEvent& event);
 
+// The identified controller as its identification left it.
+ControllerIdentity IdentityOf(const protocol::TKT7200Adv& device);
+
 // The image `dump` of the identified controller, as a backup or a restore got it.
 ControllerImage ImageOf(const protocol::TKT7200Adv& device, int generation, std::string dump);
 

@@ -105,12 +105,6 @@ std::string Message(const std::string& path, int code, const std::string& detail
     return "the journal " + path + " " + Verdict(code) + " (" + detail + ")";
 }
 
-std::vector<std::uint8_t> ImageHash(const std::vector<std::uint8_t>& image) {
-    std::vector<std::uint8_t> hash(crypto_hash_sha256_BYTES);
-    crypto_hash_sha256(hash.data(), image.data(), image.size());
-    return hash;
-}
-
 std::vector<std::uint8_t> PackValues(const std::vector<double>& values) {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(values.size() * 8);
@@ -190,6 +184,13 @@ bool Collect(Statement& statement, std::vector<Row>& rows, Read read) {
 }
 
 } // namespace
+
+std::vector<std::uint8_t> ImageHash(std::string_view image) {
+    std::vector<std::uint8_t> hash(crypto_hash_sha256_BYTES);
+    crypto_hash_sha256(hash.data(), reinterpret_cast<const unsigned char*>(image.data()),
+                       image.size());
+    return hash;
+}
 
 std::string JournalPath(const std::string& folder) {
     if (folder.empty()) return kJournalFileName;
@@ -370,7 +371,8 @@ std::int64_t JournalStore::RecordSnapshot(const SnapshotEvent& event,
         error_ = "the journal " + path_ + " cannot fingerprint images (libsodium did not start)";
         return 0;
     }
-    const std::vector<std::uint8_t> hash = ImageHash(image);
+    const std::vector<std::uint8_t> hash =
+        ImageHash({reinterpret_cast<const char*>(image.data()), image.size()});
     if (!begin()) return 0;
     Statement addImage(db_, "INSERT INTO snapshot_images(hash, bytes) VALUES(?1, ?2) "
                             "ON CONFLICT(hash) DO NOTHING");

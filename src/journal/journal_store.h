@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -146,5 +147,8 @@ private:
 
 // Where the store lives in `folder` (with or without its trailing separator).
 std::string JournalPath(const std::string& folder);
+
+// The SHA-256 the store keys an image by (libsodium must have started).
+std::vector<std::uint8_t> ImageHash(std::string_view image);
 
 } // namespace kt::journal

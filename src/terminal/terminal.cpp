@@ -1,9 +1,11 @@
 #include "terminal/terminal.h"
 
 #include "common/hex_text.h"
+#include "protocol/symbolic_text.h"
 #include "serial/serial_port.h"
 #include "serial/wake.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -21,6 +23,27 @@ std::string addressPrefix(std::uint8_t address, std::uint8_t command, char arrow
     char text[16];
     std::snprintf(text, sizeof text, "%.2X%.2X%c ", address, command, arrow);
     return text;
+}
+
+// Tells `observer` of one exchange as the controller took it: a symbolic frame's text as the
+// bytes it reads, so a write typed as text is seen as one typed in binary. `reply` is
+// empty when no reply to the command came; a request the controller cannot read changed
+// nothing and is not told.
+void observe(protocol::ExchangeObserver& observer, bool symbolic, std::uint8_t address,
+             std::uint8_t code, std::span<const BYTE> data, std::span<const BYTE> reply) {
+    std::optional<std::vector<std::uint8_t>> request(std::in_place, data.begin(), data.end());
+    std::optional<std::vector<std::uint8_t>> answer(std::in_place, reply.begin(), reply.end());
+    if (symbolic) {
+        request = protocol::BytesOfSymbolicText(data);
+        if (!request) return;
+        const auto text = std::find(reply.begin(), reply.end(), BYTE{0});
+        answer = protocol::BytesOfSymbolicText(std::span<const BYTE>(reply.begin(), text));
+    }
+    const auto sent = protocol::RequestAfterAddress(request->data(), request->size(), address != 0);
+    observer.ExchangeFinished(
+        answer && !reply.empty()
+            ? protocol::ReplyExchange(code, sent, answer->data(), answer->size())
+            : protocol::UnansweredExchange(code, sent));
 }
 
 } // namespace
@@ -77,13 +100,10 @@ std::vector<std::string> TerminalSend(const TCommands& catalogue, const Terminal
     BYTE reply[wake::kMaxData + 1] = {};
     const bool replied = RxFrame(target.port, kTerminalByteTimeoutMs, &replyAddress, &replyCommand,
                                  &replyLength, reply);
-    if (target.observer && !target.symbolic) {
-        const auto sent = protocol::RequestAfterAddress(data.data(), data.size(), *address != 0);
-        target.observer->ExchangeFinished(
-            replied && replyCommand == *code
-                ? protocol::ReplyExchange(*code, sent, reply, replyLength)
-                : protocol::UnansweredExchange(*code, sent));
-    }
+    if (target.observer)
+        observe(*target.observer, target.symbolic, *address, *code, data,
+                replied && replyCommand == *code ? std::span<const BYTE>(reply, replyLength)
+                                                 : std::span<const BYTE>());
     if (!replied) {
         log.push_back(kRxFailed);
         return log;

@@ -24,7 +24,8 @@ struct TerminalTarget {
     HANDLE port = nullptr;   // the open port; null sends nothing
     std::string addressText; // "01-0200"
     bool symbolic = false;   // WAKE mode: false binary, true symbolic (data are the text)
-    // Told of each binary exchange, as the controller object's own are (its observer).
+    // Told of each exchange, as the controller object's own are (its observer); a symbolic
+    // frame as the bytes its text stands for.
     protocol::ExchangeObserver* observer = nullptr;
 };
 

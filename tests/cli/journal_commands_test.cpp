@@ -122,6 +122,15 @@ TEST_F(JournalCommandsTest, TheToolJournalsItsWritesBackupsAndWhatARestoreReplac
     EXPECT_NE(std::find(seen.begin(), seen.end(), "snapshot backup by kt7200 backup"), seen.end());
     EXPECT_NE(std::find(seen.begin(), seen.end(), "snapshot before restore by kt7200 restore"),
               seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "snapshot restore by kt7200 restore"),
+              seen.end());
+    const auto restored = std::find_if(timeline.begin(), timeline.end(), [](const auto& entry) {
+        return entry.kind == journal::EntryKind::Write && entry.write.command == "Restore";
+    });
+    ASSERT_NE(restored, timeline.end()) << "the image write, which no reply frame announces";
+    EXPECT_EQ(restored->write.source, "kt7200 restore");
+    EXPECT_EQ(restored->write.outcome, journal::WriteOutcome::Accepted);
+    EXPECT_EQ(restored->write.readBack, restored->write.sent);
     for (const auto& entry : timeline)
         EXPECT_EQ(entry.write.serialNumber, 1234);
 }

@@ -1,6 +1,7 @@
 // kt7200 recover against a virtual controller at another speed and WAKE mode than the
 // tool's: unreachable before, reached at the chosen speed in binary afterwards.
 
+#include "journal/journal_store.h"
 #include "run_program.h"
 #include "sim/pty_pair.h"
 #include "sim/sim_server.h"
@@ -40,6 +41,18 @@ protected:
             << "[Service]\nAccessCode=" << code << "\n";
     }
 
+    // The recoveries the tool's journal recorded.
+    std::vector<journal::WriteEntry> recordedRecoveries() {
+        std::string error;
+        const auto store = journal::JournalStore::Open(dataHome_ + "Norwel/KT7200 Ostra", error);
+        EXPECT_NE(store, nullptr) << error;
+        std::vector<journal::WriteEntry> recoveries;
+        if (!store) return recoveries;
+        for (const auto& entry : store->Timeline({.kind = journal::EntryKind::Write, .limit = 0}))
+            if (entry.write.command == "Recovery") recoveries.push_back(entry.write);
+        return recoveries;
+    }
+
     std::string dataHome_;
     std::string previous_;
 };
@@ -74,6 +87,18 @@ TEST_F(RecoverCommandTest, ControllerAt57600SymbolicAnswersAt19200BinaryAfterwar
     ASSERT_EQ(after.exitCode, 0) << after.err;
     EXPECT_NE(after.out.find("command interface RS232 WAKE-BIN 19200 baud"), std::string::npos)
         << after.out;
+    const auto recoveries = recordedRecoveries();
+    ASSERT_EQ(recoveries.size(), 1u);
+    EXPECT_EQ(recoveries[0].source, "kt7200 recover");
+    EXPECT_EQ(recoveries[0].serialNumber, 1234) << "the controller that answered afterwards";
+    EXPECT_EQ(recoveries[0].sent, "address 1 RS232 BIN 19200");
+    EXPECT_EQ(recoveries[0].outcome, journal::WriteOutcome::Accepted);
+    EXPECT_EQ(recoveries[0].readBack, recoveries[0].sent);
+    std::string error;
+    const auto store = journal::JournalStore::Open(dataHome_ + "Norwel/KT7200 Ostra", error);
+    ASSERT_NE(store, nullptr) << error;
+    ASSERT_EQ(store->Controllers().size(), 1u);
+    EXPECT_EQ(store->Controllers()[0].controller.serialNumber, 1234);
 }
 
 TEST_F(RecoverCommandTest, APortWithoutAControllerIsNoSuccess) {
@@ -84,6 +109,11 @@ TEST_F(RecoverCommandTest, APortWithoutAControllerIsNoSuccess) {
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find("no controller answered at RS232-BIN-19200"), std::string::npos)
         << result.err;
+    const auto recoveries = recordedRecoveries();
+    ASSERT_EQ(recoveries.size(), 1u) << "every frame went out, so the run is recorded";
+    EXPECT_EQ(recoveries[0].outcome, journal::WriteOutcome::NoAnswer);
+    EXPECT_EQ(recoveries[0].readBack, std::nullopt);
+    EXPECT_EQ(recoveries[0].serialNumber, 0);
 }
 
 TEST_F(RecoverCommandTest, RefusesABadCodeAndAMissingPort) {
@@ -97,6 +127,7 @@ TEST_F(RecoverCommandTest, RefusesABadCodeAndAMissingPort) {
     auto missing = testing::RunProgram(KT7200_CLI_PATH, {"recover", "--port", "/dev/kt-none"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("cannot open /dev/kt-none"), std::string::npos) << missing.err;
+    EXPECT_TRUE(recordedRecoveries().empty()) << "nothing was written";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // selector's speed, and the rescan finds it there.
 
 #include "connection/ui/port_table_model.h"
+#include "journal/journal_store.h"
 #include "message_box_log.h"
 #include "modal_hand.h"
 #include "protocol/kt7200_adv.h"
@@ -30,6 +31,17 @@ protected:
         QMetaObject::invokeMethod(find<QObject>("btRescan"), "click");
         ASSERT_TRUE(pump([&] { return find<QPushButton>("btRescan")->isEnabled(); }));
     }
+    // The recoveries the program's journal recorded.
+    std::vector<journal::WriteEntry> recordedRecoveries() {
+        context->journal()->Flush();
+        std::string error;
+        const auto store = journal::JournalStore::Open(dataFolder, error);
+        EXPECT_NE(store, nullptr) << error;
+        std::vector<journal::WriteEntry> recoveries;
+        for (const auto& entry : store->Timeline({.kind = journal::EntryKind::Write, .limit = 0}))
+            if (entry.write.command == "Recovery") recoveries.push_back(entry.write);
+        return recoveries;
+    }
     QString defined(int row) {
         return portModel()->index(row, ui::PortTableModel::Defined).data().toString();
     }
@@ -53,6 +65,7 @@ protected:
 };
 
 TEST_F(ConnectionRecoveryActionTest, BringsAControllerAt57600SymbolicBackTo19200Binary) {
+    context->startJournal();
     replugController({.firmware = 340, .wakeMode = 1, .baudCode = 3});
     ASSERT_EQ(defined(0), "Unknown") << "no answer at 19200";
     selectRow(0);
@@ -99,11 +112,21 @@ TEST_F(ConnectionRecoveryActionTest, BringsAControllerAt57600SymbolicBackTo19200
     const sim::SimOptions now = simulator->firmware().options();
     EXPECT_EQ(now.wakeMode, 0);
     EXPECT_EQ(now.baudCode, 1);
+
+    // One entry, for the run that wrote, under the controller that answered afterwards.
+    const auto recoveries = recordedRecoveries();
+    ASSERT_EQ(recoveries.size(), 1u);
+    EXPECT_EQ(recoveries[0].source, "set baudrate & command interface");
+    EXPECT_EQ(recoveries[0].serialNumber, 1234);
+    EXPECT_EQ(recoveries[0].sent, "address 1 RS232 BIN 19200");
+    EXPECT_EQ(recoveries[0].outcome, journal::WriteOutcome::Accepted);
+    EXPECT_EQ(recoveries[0].readBack, recoveries[0].sent);
 }
 
 // The controller's free-running port hears no command: every frame goes out, nobody answers
 // afterwards, and the user is told so instead of being congratulated.
 TEST_F(ConnectionRecoveryActionTest, APortWhereNoControllerAnswersIsNoSuccess) {
+    context->startJournal();
     selectRow(1);
     ASSERT_TRUE(menuItem()->isEnabled());
     find<QComboBox>("cbSerialBaud")->setCurrentText("19200");
@@ -124,6 +147,11 @@ TEST_F(ConnectionRecoveryActionTest, APortWhereNoControllerAnswersIsNoSuccess) {
               "Result | Every frame was sent, but no controller answered at RS232-BIN-19200 "
               "afterwards: check the cable, the port and the controller's power, then try again.");
     EXPECT_EQ(yes.texts.size(), 2);
+    const auto recoveries = recordedRecoveries();
+    ASSERT_EQ(recoveries.size(), 1u);
+    EXPECT_EQ(recoveries[0].outcome, journal::WriteOutcome::NoAnswer);
+    EXPECT_EQ(recoveries[0].readBack, std::nullopt);
+    EXPECT_EQ(recoveries[0].serialNumber, 0) << "nobody answered: no controller is known";
 }
 
 // The connection's controller goes away while the worker runs on another port: the worker

@@ -367,6 +367,7 @@ TEST_F(JournalPageTest, ASnapshotComparesWithTheControllerNow) {
 }
 
 TEST_F(JournalPageTest, RestoreThisWritesTheSnapshotBackThroughTheRestore) {
+    context->startJournal();
     connect();
     openPage();
     const float kp = simKp();
@@ -382,9 +383,22 @@ TEST_F(JournalPageTest, RestoreThisWritesTheSnapshotBackThroughTheRestore) {
     }
     EXPECT_FLOAT_EQ(simKp(), kp);
     EXPECT_EQ(state(), "snapshot #1 restored into the controller");
+    context->journal()->Flush();
+    // Snapshot #2 is what the restore replaced, #3 the image it wrote (#1's, stored once).
+    const auto writes = store()->Timeline({.kind = EntryKind::Write, .limit = 0});
+    const auto restore = std::find_if(writes.begin(), writes.end(), [](const auto& entry) {
+        return entry.write.command == "Restore";
+    });
+    ASSERT_NE(restore, writes.end());
+    EXPECT_EQ(restore->write.source, "Journal page");
+    EXPECT_EQ(restore->write.outcome, WriteOutcome::Accepted);
+    EXPECT_EQ(restore->write.sent.rfind("snapshot 3 sha256 ", 0), 0u) << restore->write.sent;
+    EXPECT_EQ(restore->write.before.value_or("").rfind("snapshot 2 sha256 ", 0), 0u);
+    EXPECT_EQ(store()->ReadSnapshot(3)->image, store()->ReadSnapshot(1)->image);
 }
 
 TEST_F(JournalPageTest, ARestoreOfAnotherControllersSnapshotDeclinedIsShownAsRefused) {
+    context->startJournal();
     connect();
     openPage();
     press("btnJournalSnapshot");
@@ -413,6 +427,8 @@ TEST_F(JournalPageTest, ARestoreOfAnotherControllersSnapshotDeclinedIsShownAsRef
     }
     EXPECT_EQ(state(), "Restore refused: restore cancelled: the file is from another controller");
     EXPECT_FLOAT_EQ(simKp(), kp);
+    context->journal()->Flush();
+    EXPECT_TRUE(store()->Timeline({.kind = EntryKind::Write}).empty()) << "nothing was sent";
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "app/ui/ask_user.h"
 #include "app/ui/main_page.h"
 #include "connection/ui/port_pane.h"
+#include "journal/journal_recorder.h"
+#include "journal/recovery_record.h"
 
 #include <QAction>
 #include <QMenu>
@@ -18,6 +20,8 @@ namespace kt::ui {
 namespace {
 
 constexpr int kProgressRefreshMs = 50;
+// The journal's name for where a recovery came from: the menu item as the user reads it.
+constexpr char kRecoverySource[] = "set baudrate & command interface";
 
 const connection::PortRow* currentRow(AppContext& context) {
     connection::TPortTable& table = context.connection().table();
@@ -115,6 +119,8 @@ void ConnectionRecoveryAction::hideProgress() {
 void ConnectionRecoveryAction::ThreadConnectionFinish(int result) {
     ThreadConnection_.Join();
     hideProgress();
+    if (journal::Recorder* journal = context_.journal())
+        journal::RecordRecovery(*journal, ThreadConnection_, targetBaud_, kRecoverySource);
     if (result == connection::kRecoveryNoAnswer) {
         QMessageBox box(QMessageBox::Warning, "Result",
                         QString::fromStdString(connection::RecoveryNoAnswerReport(targetBaud_)),

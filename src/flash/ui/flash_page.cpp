@@ -10,6 +10,7 @@
 #include "flash/image_compare.h"
 #include "flash/ui/flash_compare_view.h"
 #include "flash/ui/image_field_view.h"
+#include "journal/restore_record.h"
 #include "journal/write_source.h"
 
 #include <QApplication>
@@ -248,10 +249,15 @@ bool FlashPage::journalOn() {
 void FlashPage::keepSnapshot(const journal::ControllerImage& image, const std::string& reason) {
     if (!journalOn()) return;
     std::string error;
-    if (journal::KeepSnapshot(context().dataFolder(), image, journal::CurrentWriteSource(), reason,
-                              error) == 0)
+    journal::KeepSnapshot(context().dataFolder(), image, journal::CurrentWriteSource(), reason,
+                          error);
+    logJournalProblem(reason + " snapshot", error);
+}
+
+void FlashPage::logJournalProblem(const std::string& what, const std::string& error) {
+    if (!error.empty())
         diagnostics::Log(diagnostics::LogLevel::Warning,
-                         "no " + reason + " snapshot in the journal: " + error);
+                         "no " + what + " in the journal: " + error);
 }
 
 void FlashPage::actBacupFLASHExecute() {
@@ -289,14 +295,26 @@ void FlashPage::actRestoreFLASHExecute() {
 flash::FlashResult FlashPage::RestoreFromFile(const QString& file, const QString& shownName) {
     flash::FlashResult result;
     runTransfer("Writing the parameter image into the controller and reading it back…", [&] {
+        protocol::TKT7200Adv& device = context().device();
+        const journal::ControllerIdentity controller = journal::IdentityOf(device);
         // What the controller held before, so the journal can bring it back.
-        if (journalOn())
-            keepSnapshot(journal::ReadControllerImage(context().device()), "before restore");
+        std::optional<journal::KeptImage> before;
+        if (journalOn()) {
+            std::string error;
+            before = journal::KeepImageBeforeRestore(device, context().dataFolder(), error);
+            logJournalProblem("before restore snapshot", error);
+        }
         result = flash::RestoreFlash(
-            context().device(), file.toStdString(), [this] { return confirmForeignDevice(); },
+            device, file.toStdString(), [this] { return confirmForeignDevice(); },
             [this](const flash::DumpIdentity& fromFile, const flash::DumpIdentity& own) {
                 return confirmCopyIdentity(fromFile, own);
             });
+        if (journalOn()) {
+            std::string error;
+            journal::RecordRestore(*context().journal(), context().dataFolder(), controller, before,
+                                   result, error);
+            logJournalProblem("snapshot of the restored image", error);
+        }
     });
     dumps_.Update(result.dumps);
     if (result.address) {

@@ -44,6 +44,9 @@ private:
     bool journalOn();
     // Keeps the controller's image in the journal; a journal that refuses is only logged.
     void keepSnapshot(const journal::ControllerImage& image, const std::string& reason);
+    // Logs why the journal holds no `what` ("before restore snapshot"); nothing when `error`
+    // is empty.
+    void logJournalProblem(const std::string& what, const std::string& error);
     // Runs `job` on a worker thread; the window repaints and shows `what` meanwhile.
     void runTransfer(const QString& what, std::function<void()> job);
     // The device identification question, asked on the window's thread from the worker.
