@@ -14,6 +14,7 @@ void MonitorModel::SetTemperatureOffset(double offset) {
 void MonitorModel::SetParameter(int index, int entry) {
     MonitorChart& chart = charts_[index];
     chart.entry = entry;
+    chart.display.clear();
     if (Parameter(entry)) {
         chart.left = InitialAxisRange(entry, offset_);
         chart.unitLabel = UnitLabel(entry, offset_);
@@ -30,12 +31,15 @@ void MonitorModel::ApplyTemperatureUnit(double offset) {
         chart.left = InitialAxisRange(chart.entry, offset_);
         chart.unitLabel = UnitLabel(chart.entry, offset_);
         chart.series.Clear();
+        chart.display.clear();
     }
 }
 
 void MonitorModel::ClearForStart() {
-    for (MonitorChart& chart : charts_)
+    for (MonitorChart& chart : charts_) {
         chart.series.Clear();
+        chart.display.clear();
+    }
     states_.ResetTexts();
 }
 

@@ -21,7 +21,7 @@ struct MonitorChart {
     AxisRange savedLeft{200, 450}; // restored by "Last Record"
     AxisRange savedBottom{0, 210};
     std::string unitLabel; // "K ", "V " ...
-    std::string display;   // the numeric display: "298.15 K "
+    std::string display;   // the numeric display: "298.15 K ", empty until a value is measured
     // A recorded run drawn beside the live points: x counted from the run's start as the
     // live points count from theirs, y in the display unit. Empty when none is shown.
     std::vector<ChartPoint> overlay;

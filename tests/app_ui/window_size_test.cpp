@@ -15,20 +15,24 @@ namespace {
 
 using testing::UiFixture;
 
-TEST_F(UiFixture, TheWindowAndEveryPageFit800By600) {
+TEST_F(UiFixture, TheWindowAndEveryPageFit800By600WithAndWithoutAController) {
     const QSize small(800, 600);
-    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
-    EXPECT_TRUE(least.width() <= small.width() && least.height() <= small.height())
-        << least.width() << "×" << least.height();
     window->show();
-    window->resize(small);
-    auto* stack = find<QStackedWidget>("PageControl");
-    for (int i = 0; i < stack->count(); ++i) {
-        const QString name = stack->widget(i)->objectName();
-        stack->setCurrentIndex(i);
-        ASSERT_TRUE(pump([&] { return window->size() == small; }))
-            << name.toStdString() << " holds the window at " << window->width() << "×"
-            << window->height();
+    for (const bool connected : {false, true}) {
+        SCOPED_TRACE(connected ? "connected" : "disconnected");
+        if (connected) openVirtualController();
+        const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+        EXPECT_TRUE(least.width() <= small.width() && least.height() <= small.height())
+            << least.width() << "×" << least.height();
+        window->resize(small);
+        auto* stack = find<QStackedWidget>("PageControl");
+        for (int i = 0; i < stack->count(); ++i) {
+            const QString name = stack->widget(i)->objectName();
+            stack->setCurrentIndex(i);
+            ASSERT_TRUE(pump([&] { return window->size() == small; }))
+                << name.toStdString() << " holds the window at " << window->width() << "×"
+                << window->height();
+        }
     }
 }
 

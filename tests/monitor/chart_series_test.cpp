@@ -124,8 +124,20 @@ TEST_F(ModelFixture, AUnitChangeTakesTheNextUpdateAndClearsTemperatureCharts) {
     EXPECT_EQ(model.Chart(1).series.Count(), 1u);
     EXPECT_DOUBLE_EQ(model.Chart(0).left.min, 200 - 273.15);
     EXPECT_EQ(model.Chart(0).unitLabel, "°C ");
+    EXPECT_EQ(model.Chart(0).display, "") << "a kelvin value is not shown as degrees";
+    EXPECT_EQ(model.Chart(1).display, "12.00 V ");
     model.UpdateCharts(record, "");
     EXPECT_NEAR(model.Chart(0).series.Last(), 26.85, 1e-4);
+}
+
+TEST_F(ModelFixture, TheDisplayIsEmptyUntilTheChartsEntryIsMeasured) {
+    model.UpdateCharts(record, "");
+    model.SetParameter(0, 0);
+    EXPECT_EQ(model.Chart(0).display, "") << "the last value of another entry";
+    model.UpdateCharts(record, "");
+    model.ClearForStart();
+    EXPECT_EQ(model.Chart(0).display, "") << "the last value of the previous run";
+    EXPECT_EQ(model.Chart(1).display, "");
 }
 
 TEST_F(ModelFixture, TheMacroEventWaitsForTheSelectedChartToCrossTheThreshold) {

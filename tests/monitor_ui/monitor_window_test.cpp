@@ -111,6 +111,7 @@ TEST_F(MonitorFixture, OpeningGreysAnAbsentChannelAndRestoresTheChartsChoice) {
     EXPECT_FALSE(find<QToolButton>("btRun2")->isEnabled());
     EXPECT_TRUE(find<QWidget>("grInterface")->isEnabled()) << "the silent port is open";
     EXPECT_EQ(find<ui::NumberField>("TelemetryTime")->Value(), 1) << "the non-command minimum";
+    EXPECT_EQ(find<QLabel>("LedValue1")->text(), "—") << "nothing measured yet";
     EXPECT_EQ(monitor->Acquisition().Mask(), 0xB322);
 
     find<QAction>("actMonitor")->trigger();

@@ -77,9 +77,13 @@ MainWindow::MainWindow(AppContext& context, QWidget* parent)
     statusLabel_->setObjectName("RzLabel39");
     connectionLabel_ = new QLabel(central);
     connectionLabel_->setObjectName("RzLabel40");
-    stateRow->addWidget(statusLabel_);
+    // The controller's identity and the line's description are as long as the controller and
+    // the port make them: they wrap rather than widen the window past a small screen.
+    for (QLabel* label : {statusLabel_, connectionLabel_})
+        label->setWordWrap(true);
+    stateRow->addWidget(statusLabel_, 1);
     stateRow->addSpacing(20);
-    stateRow->addWidget(connectionLabel_, 1);
+    stateRow->addWidget(connectionLabel_);
     layout->addLayout(stateRow);
 
     splitter_ = new QSplitter(Qt::Vertical, central);

@@ -15,6 +15,9 @@
 namespace kt::ui {
 namespace {
 
+// The numeric display before the chart's first value: a number there would read as measured.
+const QString kNothingMeasured = QStringLiteral("—");
+
 // Control names of the two panels, as the window has always called them.
 struct PanelNames {
     const char* panel;
@@ -100,7 +103,7 @@ MonitorChartPanel::MonitorChartPanel(int index, QWidget* parent) : QWidget(paren
     auto* side = new QWidget(body_);
     auto* sideLayout = new QVBoxLayout(side);
     sideLayout->setContentsMargins(2, 2, 2, 2);
-    value_ = new QLabel("0.00", side);
+    value_ = new QLabel(kNothingMeasured, side);
     value_->setObjectName(names.value);
     value_->setAlignment(Qt::AlignCenter);
     value_->setStyleSheet("QLabel { background: black; color: #30ff30; font: bold 22pt monospace; "
@@ -153,7 +156,8 @@ void MonitorChartPanel::FillParameterList(bool channel1Present, bool channel2Pre
 
 void MonitorChartPanel::Refresh(const monitor::MonitorChart& chart) {
     view_->ShowChart(chart);
-    if (!chart.display.empty()) value_->setText(QString::fromStdString(chart.display));
+    value_->setText(chart.display.empty() ? kNothingMeasured
+                                          : QString::fromStdString(chart.display));
     if (!chart.series.Empty()) view_->ShowPointAnnotation(chart, chart.series.Count() - 1);
 }
 
