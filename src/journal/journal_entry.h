@@ -6,9 +6,15 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kt::journal {
+
+// Writes sent before identification, or by a recovery nobody answered afterwards, are filed
+// under this serial number; the controllers list shows them under this identity.
+inline constexpr std::int32_t kUnidentifiedController = 0;
+inline constexpr std::string_view kUnidentifiedIdentity = "not identified";
 
 // A controller as identification reads it; the serial number is the key.
 struct ControllerIdentity {
@@ -27,13 +33,13 @@ enum class WriteOutcome {
 // as text separated by single spaces ("1 25.5 0.3"), so a timeline reads without the
 // command table and two entries compare as text.
 struct WriteEntry {
-    std::int64_t timeMs = 0;      // UTC, milliseconds since 1970
-    std::string user;             // operating-system user
-    std::string source;           // page or CLI verb: "PID page", "kt7200 set"
+    std::int64_t timeMs = 0; // UTC, milliseconds since 1970
+    std::string user;        // operating-system user
+    std::string source;      // page or CLI verb: "PID page", "kt7200 set"
     std::int32_t serialNumber = 0;
-    std::string command;          // the command table's name: "WritePidCoefficients"
-    int channel = -1;             // 0 or 1; -1 when the command has none
-    std::optional<std::string> before;   // the value last read, when one was
+    std::string command;               // the command table's name: "WritePidCoefficients"
+    int channel = -1;                  // 0 or 1; -1 when the command has none
+    std::optional<std::string> before; // the value last read, when one was
     std::string sent;
     WriteOutcome outcome = WriteOutcome::NoAnswer;
     std::uint16_t status = 0;            // the reply's status word, when one came

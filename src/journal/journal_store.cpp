@@ -439,9 +439,20 @@ bool JournalStore::RecordTelemetry(std::int64_t runId,
 
 std::vector<ControllerRecord> JournalStore::Controllers() {
     std::vector<ControllerRecord> controllers;
-    Statement statement(db_, "SELECT serial, identity, firmware, first_seen_ms, last_seen_ms "
-                             "FROM controllers ORDER BY last_seen_ms DESC, serial");
+    // Writes sent before a controller was identified, or by a recovery nobody answered, are
+    // filed under serial 0 with no controller row: listed too, so they can be found.
+    Statement statement(db_, R"sql(
+        SELECT serial, identity, firmware, first_seen_ms, last_seen_ms FROM controllers
+        UNION ALL
+        SELECT ?1, ?2, '', first_ms, last_ms
+          FROM (SELECT MIN(time_ms) AS first_ms, MAX(time_ms) AS last_ms
+                  FROM writes WHERE serial = ?1)
+         WHERE first_ms IS NOT NULL
+           AND NOT EXISTS (SELECT 1 FROM controllers WHERE serial = ?1)
+        ORDER BY 5 DESC, 1)sql");
     if (!statement.ok()) return fail(), controllers;
+    statement.bind(1, std::int64_t{kUnidentifiedController});
+    statement.bind(2, std::string(kUnidentifiedIdentity));
     if (!Collect(statement, controllers, [](const Statement& row) {
             ControllerRecord record;
             record.controller.serialNumber = static_cast<std::int32_t>(row.integer(0));

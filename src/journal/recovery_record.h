@@ -16,7 +16,6 @@
 namespace kt::journal {
 
 inline constexpr std::string_view kRecoveryCommandName = "Recovery";
-inline constexpr std::int32_t kUnidentifiedController = 0;
 
 // The entry of a recovery run towards `targetBaud` that ended with `result` (a
 // connection::kRecovery… code), for `source`: what it set ("address 1 RS232 BIN 19200"),

@@ -38,7 +38,10 @@ protected:
         const auto store = journal::JournalStore::Open(dataFolder, error);
         EXPECT_NE(store, nullptr) << error;
         std::vector<journal::WriteEntry> recoveries;
-        for (const auto& entry : store->Timeline({.kind = journal::EntryKind::Write, .limit = 0}))
+        journal::TimelineQuery writes;
+        writes.kind = journal::EntryKind::Write;
+        writes.limit = 0;
+        for (const auto& entry : store->Timeline(writes))
             if (entry.write.command == "Recovery") recoveries.push_back(entry.write);
         return recoveries;
     }

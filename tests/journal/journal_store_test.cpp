@@ -90,6 +90,25 @@ TEST(JournalStoreTest, AReopenedStoreGivesBackEveryFieldAsRecorded) {
     }
 }
 
+TEST(JournalStoreTest, WritesToNoIdentifiedControllerAreListedUnderTheUnidentifiedOne) {
+    const ScratchFolder scratch("journal_unidentified");
+    auto store = OpenOrFail(scratch.path());
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->RecordController({1001, "KT7200 v3", "340"}, 5000));
+    ASSERT_TRUE(store->RecordWrites({MakeWrite(1000, "1", 1001)}));
+    EXPECT_EQ(store->Controllers().size(), 1u) << "no row while nothing is unidentified";
+
+    ASSERT_TRUE(store->RecordWrites({MakeWrite(3000, "a", kUnidentifiedController),
+                                     MakeWrite(7000, "b", kUnidentifiedController)}));
+    const auto controllers = store->Controllers();
+    ASSERT_EQ(controllers.size(), 2u);
+    EXPECT_EQ(controllers[0].controller.serialNumber, kUnidentifiedController) << "seen last";
+    EXPECT_EQ(controllers[0].controller.identity, kUnidentifiedIdentity);
+    EXPECT_EQ(controllers[0].firstSeenMs, 3000);
+    EXPECT_EQ(controllers[0].lastSeenMs, 7000);
+    EXPECT_EQ(controllers[1].controller.serialNumber, 1001);
+}
+
 TEST(JournalStoreTest, EachDistinctImageIsStoredOnce) {
     const ScratchFolder scratch("journal_snapshots");
     const auto& folder = scratch.path();

@@ -385,7 +385,10 @@ TEST_F(JournalPageTest, RestoreThisWritesTheSnapshotBackThroughTheRestore) {
     EXPECT_EQ(state(), "snapshot #1 restored into the controller");
     context->journal()->Flush();
     // Snapshot #2 is what the restore replaced, #3 the image it wrote (#1's, stored once).
-    const auto writes = store()->Timeline({.kind = EntryKind::Write, .limit = 0});
+    journal::TimelineQuery everyWrite;
+    everyWrite.kind = EntryKind::Write;
+    everyWrite.limit = 0;
+    const auto writes = store()->Timeline(everyWrite);
     const auto restore = std::find_if(writes.begin(), writes.end(), [](const auto& entry) {
         return entry.write.command == "Restore";
     });
@@ -428,7 +431,9 @@ TEST_F(JournalPageTest, ARestoreOfAnotherControllersSnapshotDeclinedIsShownAsRef
     EXPECT_EQ(state(), "Restore refused: restore cancelled: the file is from another controller");
     EXPECT_FLOAT_EQ(simKp(), kp);
     context->journal()->Flush();
-    EXPECT_TRUE(store()->Timeline({.kind = EntryKind::Write}).empty()) << "nothing was sent";
+    journal::TimelineQuery writes;
+    writes.kind = EntryKind::Write;
+    EXPECT_TRUE(store()->Timeline(writes).empty()) << "nothing was sent";
 }
 
 } // namespace
