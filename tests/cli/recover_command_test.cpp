@@ -1,7 +1,7 @@
 // kt7200 recover against a virtual controller at another speed and WAKE mode than the
 // tool's: unreachable before, reached at the chosen speed in binary afterwards.
 
-#include "journal/journal_store.h"
+#include "journal_writes.h"
 #include "run_program.h"
 #include "sim/pty_pair.h"
 #include "sim/sim_server.h"
@@ -43,17 +43,7 @@ protected:
 
     // The recoveries the tool's journal recorded.
     std::vector<journal::WriteEntry> recordedRecoveries() {
-        std::string error;
-        const auto store = journal::JournalStore::Open(dataHome_ + "Norwel/KT7200 Ostra", error);
-        EXPECT_NE(store, nullptr) << error;
-        std::vector<journal::WriteEntry> recoveries;
-        if (!store) return recoveries;
-        journal::TimelineQuery writes;
-        writes.kind = journal::EntryKind::Write;
-        writes.limit = 0;
-        for (const auto& entry : store->Timeline(writes))
-            if (entry.write.command == "Recovery") recoveries.push_back(entry.write);
-        return recoveries;
+        return testing::RecordedWrites(dataHome_ + "Norwel/KT7200 Ostra", "Recovery");
     }
 
     std::string dataHome_;

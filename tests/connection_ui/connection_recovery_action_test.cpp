@@ -3,7 +3,7 @@
 // selector's speed, and the rescan finds it there.
 
 #include "connection/ui/port_table_model.h"
-#include "journal/journal_store.h"
+#include "journal_writes.h"
 #include "message_box_log.h"
 #include "modal_hand.h"
 #include "protocol/kt7200_adv.h"
@@ -34,16 +34,7 @@ protected:
     // The recoveries the program's journal recorded.
     std::vector<journal::WriteEntry> recordedRecoveries() {
         context->journal()->Flush();
-        std::string error;
-        const auto store = journal::JournalStore::Open(dataFolder, error);
-        EXPECT_NE(store, nullptr) << error;
-        std::vector<journal::WriteEntry> recoveries;
-        journal::TimelineQuery writes;
-        writes.kind = journal::EntryKind::Write;
-        writes.limit = 0;
-        for (const auto& entry : store->Timeline(writes))
-            if (entry.write.command == "Recovery") recoveries.push_back(entry.write);
-        return recoveries;
+        return testing::RecordedWrites(dataFolder, "Recovery");
     }
     QString defined(int row) {
         return portModel()->index(row, ui::PortTableModel::Defined).data().toString();
