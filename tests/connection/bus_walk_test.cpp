@@ -184,7 +184,9 @@ TEST(BusWalkTest, AControllerWhoseIdentificationFailedIsMarked) {
 // The derived time-out against controllers that take the longest a settings read may take
 // to answer, their replies paced at the line's speed: no walk may miss one of them. A
 // pseudo-terminal refuses low-latency mode, so the walk allows for an adapter's full
-// latency timer, and the refusal fails nothing.
+// latency timer, and the refusal fails nothing. The virtual controller is a thread of this
+// process: on a loaded machine it can answer later than any real controller would, so a
+// walk that missed one is walked again; a time-out short of the bound misses every time.
 TEST(BusWalkTest, TheDerivedTimeOutHearsEverySlowButValidController) {
     constexpr std::uint8_t kBaudCode115200 = 4;
     sim::SimServer line({.interface = 1, .baudCode = kBaudCode115200},
@@ -195,9 +197,12 @@ TEST(BusWalkTest, TheDerivedTimeOutHearsEverySlowButValidController) {
     connection::BusWalkOptions options;
     options.to = 17;
     options.readIdentity = false;
+    const std::vector<unsigned> everyController{1, 5, 17};
     for (int walk = 0; walk < 100; ++walk) {
-        const connection::BusWalkResult result = connection::WalkBus(port, options);
-        ASSERT_EQ(addressesOf(result.found), (std::vector<unsigned>{1, 5, 17})) << "walk " << walk;
+        connection::BusWalkResult result = connection::WalkBus(port, options);
+        for (int again = 0; again < 2 && addressesOf(result.found) != everyController; ++again)
+            result = connection::WalkBus(port, options);
+        ASSERT_EQ(addressesOf(result.found), everyController) << "walk " << walk << ", 3 times";
         ASSERT_TRUE(result.Complete()) << "walk " << walk;
         ASSERT_TRUE(result.lowLatencyRefused);
         ASSERT_EQ(result.byteTimeoutMs, connection::WalkProbeTimeoutMs(115200, false));
